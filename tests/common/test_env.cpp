@@ -1,0 +1,47 @@
+#include "test_env.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+const std::string& TestHome()
+{
+    static const std::string home = [] {
+        std::string pattern = (fs::temp_directory_path() / "manual-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make the test home");
+        return pattern;
+    }();
+    return home;
+}
+
+std::string MakeTestFolder(const std::string& name)
+{
+    static std::atomic<int> serial{0};
+    const fs::path dir = fs::path(TestHome()) / "work" / (name + "-" + std::to_string(++serial));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+void WriteNativeFile(const std::string& path, const std::string& bytes)
+{
+    const fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadNativeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}

@@ -1,0 +1,21 @@
+#include "tool_runner.h"
+
+#include <QProcess>
+#include <QStringList>
+
+RToolRun RunTool(const std::vector<std::string>& args, const std::string& input)
+{
+    QStringList arguments;
+    for (const auto& a : args) arguments << QString::fromStdString(a);
+    QProcess process;
+    process.start(QStringLiteral(MANUAL_TOOL_PATH), arguments);
+    RToolRun run;
+    if (!process.waitForStarted()) return run;
+    process.write(input.data(), static_cast<qint64>(input.size()));
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}

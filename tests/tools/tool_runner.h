@@ -1,0 +1,14 @@
+#pragma once
+
+// Runs the built manual-tool as a user would, and gives back what it printed.
+
+#include <string>
+#include <vector>
+
+struct RToolRun {
+    int exitCode = -1;
+    std::string out; // bytes written to standard output
+    std::string err; // bytes written to standard error
+};
+
+RToolRun RunTool(const std::vector<std::string>& args, const std::string& input = {});

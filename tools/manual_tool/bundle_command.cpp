@@ -1,0 +1,3 @@
+#include "cli.h"
+
+int RunBundleCommand(const TArgs&) { return UsageError("not built yet", ""); }

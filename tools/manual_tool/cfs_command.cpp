@@ -1,0 +1,3 @@
+#include "cli.h"
+
+int RunCfsCommand(const TArgs&) { return UsageError("not built yet", ""); }

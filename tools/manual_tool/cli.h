@@ -1,0 +1,31 @@
+#pragma once
+
+// Shared pieces of manual-tool's commands: argument handling, messages and safe output files.
+// Arguments and messages are UTF-8, as the terminal has them.
+
+#include <string>
+#include <vector>
+
+using TArgs = std::vector<std::string>;
+
+// Each command group takes the arguments after its own name and returns the exit code.
+int RunCfsCommand(const TArgs& args);
+int RunBundleCommand(const TArgs& args);
+int RunPackCommand(const TArgs& args);
+int RunIndexCommand(const TArgs& args);
+
+// True when the arguments ask for help ("-h" or "--help" anywhere).
+bool WantsHelp(const TArgs& args);
+
+// Prints "manual-tool: <file>: <problem>" on standard error; returns the exit code 1.
+int Fail(const std::string& file, const std::string& problem);
+// Prints a usage error with the group's help on standard error; returns the exit code 2.
+int UsageError(const std::string& problem, const std::string& help);
+
+// Reads a whole file; false with a reason when it cannot.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+// Writes a file through a temporary neighbour renamed into place, so a failure never leaves a
+// half-written file where a good one stood.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
+// Writes bytes to standard output exactly as they are.
+void WriteStdout(const std::string& bytes);

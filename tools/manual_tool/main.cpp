@@ -1,0 +1,42 @@
+#include "cli.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const char* const kHelp =
+    "usage: manual-tool <group> <command> [arguments]\n"
+    "\n"
+    "Authoring tool of the manual's data files.\n"
+    "\n"
+    "groups:\n"
+    "  cfs      code and decode configuration files (.cfs)\n"
+    "  bundle   build, list and read the interface bundle (Mev.dhl)\n"
+    "  pack     build, list and read the packed container (interface.dat)\n"
+    "  index    build the word index of the pages (keywords.idx, index.idx, files.idx)\n"
+    "\n"
+    "Every group and command takes --help.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TArgs args(argv + 1, argv + argc);
+    if (args.empty()) return UsageError("no command group given", kHelp);
+    const std::string group = args.front();
+    args.erase(args.begin());
+    try {
+        if (group == "-h" || group == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (group == "cfs") return RunCfsCommand(args);
+        if (group == "bundle") return RunBundleCommand(args);
+        if (group == "pack") return RunPackCommand(args);
+        if (group == "index") return RunIndexCommand(args);
+    } catch (const std::exception& e) {
+        return Fail(group, e.what());
+    }
+    return UsageError("unknown command group: " + group, kHelp);
+}

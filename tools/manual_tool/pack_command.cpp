@@ -1,0 +1,3 @@
+#include "cli.h"
+
+int RunPackCommand(const TArgs&) { return UsageError("not built yet", ""); }

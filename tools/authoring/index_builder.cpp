@@ -1,1 +1,259 @@
-// placeholder
+#include "index_builder.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Tags that sit inside a word (<b>Дв</b>игатель is one word); every other tag separates words.
+constexpr std::array<std::string_view, 13> kInlineTags = {
+    "a", "b", "big", "em", "font", "i", "s", "small", "span", "strong", "sub", "sup", "u",
+};
+
+constexpr std::array<std::pair<std::string_view, char32_t>, 14> kEntities = {{
+    {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", U' '},
+    {"laquo", U'«'}, {"raquo", U'»'}, {"mdash", U'—'}, {"ndash", U'–'}, {"copy", U'©'},
+    {"reg", U'®'}, {"deg", U'°'}, {"hellip", U'…'},
+}};
+
+char ToCp1251OrBlank(char32_t u)
+{
+    const int b = cp1251::FromUnicode(u);
+    return b < 0 ? ' ' : static_cast<char>(b);
+}
+
+bool DeclaresUtf8(const std::string& html)
+{
+    if (html.starts_with("\xEF\xBB\xBF")) return true;
+    const std::string head = AsciiLower(std::string_view(html).substr(0, 4096));
+    for (auto at = head.find("charset"); at != std::string::npos; at = head.find("charset", at + 1)) {
+        std::size_t i = at + 7;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\''))
+            ++i;
+        if (head.compare(i, 5, "utf-8") == 0 || head.compare(i, 4, "utf8") == 0) return true;
+    }
+    return false;
+}
+
+std::string Utf8ToCp1251Lenient(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) out += ToCp1251OrBlank(cp1251::NextUtf8(s, i));
+    return out;
+}
+
+// Decodes the entity at text[i] == '&'; advances i past it. An unknown entity stays as text.
+char DecodeEntity(const std::string& text, std::size_t& i)
+{
+    const auto semicolon = text.find(';', i);
+    if (semicolon == std::string::npos || semicolon - i > 10) {
+        ++i;
+        return '&';
+    }
+    const std::string name = text.substr(i + 1, semicolon - i - 1);
+    char32_t u = 0;
+    if (name.size() > 1 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        try {
+            u = static_cast<char32_t>(std::stoul(name.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10));
+        } catch (const std::exception&) {
+            u = 0;
+        }
+    } else {
+        for (auto [entity, code] : kEntities)
+            if (entity == name) u = code;
+    }
+    if (u == 0) {
+        ++i;
+        return '&';
+    }
+    i = semicolon + 1;
+    return ToCp1251OrBlank(u);
+}
+
+std::string CollapseBlanks(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == '\xA0') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::size_t FindAsciiBlind(const std::string& text, std::string_view what, std::size_t from)
+{
+    for (std::size_t i = from; i + what.size() <= text.size(); ++i)
+        if (AsciiSameText(std::string_view(text).substr(i, what.size()), what)) return i;
+    return std::string::npos;
+}
+
+bool IsLetterOrDigit(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= '0' && b <= '9') return true;
+    return LocaleLower(c) != c || LocaleUpper(c) != c;
+}
+
+} // namespace
+
+RPageText ExtractPageText(const std::string& rawHtml)
+{
+    const std::string html = DeclaresUtf8(rawHtml) ? Utf8ToCp1251Lenient(rawHtml) : rawHtml;
+    RPageText page;
+    std::string titleRaw;
+    std::string* sink = &page.text;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const char c = html[i];
+        if (c == '&') {
+            *sink += DecodeEntity(html, i);
+            continue;
+        }
+        if (c != '<') {
+            *sink += c;
+            ++i;
+            continue;
+        }
+        if (html.compare(i, 4, "<!--") == 0) {
+            const auto end = html.find("-->", i + 4);
+            i = end == std::string::npos ? html.size() : end + 3;
+            continue;
+        }
+        std::size_t j = i + 1;
+        const bool closing = j < html.size() && html[j] == '/';
+        if (closing) ++j;
+        const std::size_t nameStart = j;
+        while (j < html.size() && (std::isalnum(static_cast<unsigned char>(html[j])) || html[j] == '!')) ++j;
+        if (j == nameStart) {
+            *sink += c;
+            ++i;
+            continue;
+        }
+        const std::string name = AsciiLower(std::string_view(html).substr(nameStart, j - nameStart));
+        char quote = 0;
+        while (j < html.size() && (quote || html[j] != '>')) {
+            if (quote && html[j] == quote) quote = 0;
+            else if (!quote && (html[j] == '"' || html[j] == '\'')) quote = html[j];
+            ++j;
+        }
+        i = std::min(j + 1, html.size());
+        if (!closing && (name == "script" || name == "style")) {
+            const auto end = FindAsciiBlind(html, "</" + name, i);
+            i = end == std::string::npos ? html.size() : end;
+            continue;
+        }
+        if (name == "title") {
+            sink = closing ? &page.text : &titleRaw;
+            continue;
+        }
+        if (std::find(kInlineTags.begin(), kInlineTags.end(), name) == kInlineTags.end()) *sink += ' ';
+    }
+    page.title = CollapseBlanks(titleRaw);
+    page.text = CollapseBlanks(page.text);
+    return page;
+}
+
+std::vector<std::string> SplitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && !IsLetterOrDigit(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && IsLetterOrDigit(text[i])) ++i;
+        if (i - start >= 2) words.push_back(LocaleLower(std::string_view(text).substr(start, i - start)));
+    }
+    return words;
+}
+
+RWordIndex BuildWordIndex(const std::vector<RIndexPage>& pages)
+{
+    std::map<std::string, std::set<int>> pagesOfWord;
+    RWordIndex result;
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        const RPageText page = ExtractPageText(pages[n].html);
+        for (const auto& word : SplitWords(page.text)) pagesOfWord[word].insert(static_cast<int>(n + 1));
+        std::string title = page.title;
+        if (title.empty()) {
+            const auto slash = pages[n].path.find_last_of("\\/");
+            title = slash == std::string::npos ? pages[n].path : pages[n].path.substr(slash + 1);
+        }
+        if (n > 0) result.files += "\r\n";
+        result.files += pages[n].path + "#:#" + title;
+    }
+    bool first = true;
+    for (const auto& [word, numbers] : pagesOfWord) {
+        if (!first) {
+            result.keywords += "\r\n";
+            result.index += "\r\n";
+        }
+        first = false;
+        result.keywords += word;
+        bool firstNumber = true;
+        for (int number : numbers) {
+            if (!firstNumber) result.index += ':';
+            firstNumber = false;
+            result.index += std::to_string(number);
+        }
+    }
+    result.wordCount = pagesOfWord.size();
+    return result;
+}
+
+namespace {
+
+bool IsPageName(const std::string& name)
+{
+    const std::string lower = AsciiLower(name);
+    return lower.ends_with(".htm") || lower.ends_with(".html");
+}
+
+void CollectFrom(const fs::path& folder, const fs::path& runDir, std::vector<RIndexPage>& pages)
+{
+    std::vector<fs::directory_entry> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".")) continue;
+        if (entry.is_directory()) {
+            CollectFrom(entry.path(), runDir, pages);
+            continue;
+        }
+        if (!entry.is_regular_file() || !IsPageName(name)) continue;
+        std::string relative = entry.path().lexically_relative(runDir).generic_string();
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        auto path = Utf8ToCp1251(relative);
+        if (!path) throw std::runtime_error(entry.path().string() + ": name cannot be written in Windows-1251");
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in) throw std::runtime_error(entry.path().string() + ": cannot be read");
+        pages.push_back({std::move(*path), bytes.str()});
+    }
+}
+
+} // namespace
+
+std::vector<RIndexPage> CollectPages(const std::string& pagesDir, const std::string& runDir)
+{
+    std::vector<RIndexPage> pages;
+    CollectFrom(fs::weakly_canonical(pagesDir), fs::weakly_canonical(runDir), pages);
+    return pages;
+}

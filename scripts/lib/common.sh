@@ -1,0 +1,79 @@
+# Shared by the scripts: the repository's folders and the installation of its Debian packages.
+# shellcheck shell=bash
+
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build_dir="${MANUAL_BUILD_DIR:-$repo_root/build}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+# Installs every package of scripts/packages.txt that is missing: as root directly, through sudo
+# when it needs no password, otherwise prints the command to run and fails.
+install_packages() {
+  local wanted missing=() p
+  mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$repo_root/scripts/packages.txt")
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+      sudo="sudo"
+    else
+      echo "These Debian packages are missing; install them with:" >&2
+      echo "  sudo apt-get install -y ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+  echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! $sudo apt-get install -y -q "${missing[@]}"; then
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q "${missing[@]}"
+  fi
+}
+
+# Configures (once) and builds the main tree.
+build_tree() {
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build_dir" -j "$jobs"
+}
+
+# Configures (once) and builds the fuzz targets with clang and AddressSanitizer.
+build_fuzz_tree() {
+  local dir="$repo_root/build-fuzz"
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$repo_root" -B "$dir" -G Ninja -DMANUAL_FUZZ=ON \
+      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$dir" -j "$jobs"
+}
+
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs)
+
+# Runs every fuzz target for the given number of seconds; a finding fails the run.
+run_fuzzers() {
+  local seconds="$1" target corpus log
+  for target in "${fuzz_targets[@]}"; do
+    corpus="$repo_root/build-fuzz/corpus/$target"
+    log="$repo_root/build-fuzz/$target.log"
+    mkdir -p "$corpus"
+    echo "== $target for ${seconds}s"
+    if ! (cd "$repo_root/build-fuzz" && "./fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+          -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$log" 2>&1); then
+      tail -n 60 "$log"
+      echo "$target found a fault; its log: $log" >&2
+      return 1
+    fi
+    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | tail -n 2 || true
+  done
+}
+
+# The audio daemon with its null sink, for the tests that play media.
+start_audio() {
+  command -v pulseaudio >/dev/null 2>&1 || return 0
+  pulseaudio --check 2>/dev/null && return 0
+  pulseaudio -D --exit-idle-time=-1 >/dev/null 2>&1 || echo "note: the audio daemon did not start" >&2
+}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#ifdef MANUAL_TEST_GUI
+#include <QApplication>
+#endif
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -36,7 +39,13 @@ int main(int argc, char** argv)
 {
     IsolateHome();
     QStandardPaths::setTestModeEnabled(true);
+#ifdef MANUAL_TEST_GUI
+    // Widget tests draw offscreen unless a display is asked for.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;

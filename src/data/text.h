@@ -61,6 +61,9 @@ constexpr char32_t NextUtf8(std::string_view s, std::size_t& i)
         u = (u << 6) | (b & 0x3F);
     }
     i += extra + 1;
+    // Overlong forms and surrogates are not UTF-8 (C0 80 would smuggle in a NUL).
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (u < kLeast[extra] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return 0xFFFFFFFF;
     return u;
 }
 

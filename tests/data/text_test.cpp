@@ -27,6 +27,8 @@ TEST(Text, TextOutsideTheCodePageIsRefused)
     EXPECT_FALSE(Utf8ToCp1251("漢字").has_value());
     EXPECT_FALSE(Utf8ToCp1251("\xD0").has_value()); // cut sequence
     EXPECT_FALSE(Utf8ToCp1251("\xFF\xFE").has_value());
+    EXPECT_FALSE(Utf8ToCp1251("\xC0\x80").has_value()); // overlong NUL
+    EXPECT_FALSE(Utf8ToCp1251("\xED\xA0\x80").has_value()); // surrogate
     EXPECT_EQ(FromQString(QStringLiteral("a漢b")), "a?b");
 }
 

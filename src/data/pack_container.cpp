@@ -115,10 +115,7 @@ private:
 
 TPackContainer g_container;
 
-std::string_view NameOf(const RPackEntry& e)
-{
-    return std::string_view(e.Name, strnlen(e.Name, kPackNameField));
-}
+std::string_view NameOf(const RPackEntry& e) { return std::string_view(e.Name, strnlen(e.Name, kPackNameField)); }
 
 void TPackContainer::Release()
 {
@@ -148,8 +145,7 @@ void TPackContainer::Open(const std::string& fileName)
     try {
         unsigned char header[kPackHeaderSize];
         if (m_fileSize < kPackHeaderSize) throw EPackError("not a packed container: too short for its header");
-        if (!ReadAt(m_fd, 0, reinterpret_cast<char*>(header), sizeof header))
-            throw EInOutError(fileName);
+        if (!ReadAt(m_fd, 0, reinterpret_cast<char*>(header), sizeof header)) throw EFOpenError(fileName);
         const std::uint32_t difference = Le32(header) ^ kPackDiffMask;
         const std::uint32_t stored = Le32(header + 4) ^ kPackSizeMask;
         // The sum wraps as the words do: a block that zlib made larger has a negative difference.
@@ -157,7 +153,7 @@ void TPackContainer::Open(const std::string& fileName)
         if (stored > m_fileSize - kPackHeaderSize)
             throw EPackError("not a packed container: the directory block runs past the end of the file");
         std::string storedBytes(stored, '\0');
-        if (!ReadAt(m_fd, kPackHeaderSize, storedBytes.data(), stored)) throw EInOutError(fileName);
+        if (!ReadAt(m_fd, kPackHeaderSize, storedBytes.data(), stored)) throw EFOpenError(fileName);
         std::string block;
         if (difference == 0) {
             block = std::move(storedBytes);
@@ -195,8 +191,7 @@ void TPackContainer::LoadDirectory(const std::string& block)
         d.FirstEntry = LeInt32(p);
         d.Count = LeInt32(p + 4);
         p += kPackDirRecordSize;
-        if (d.FirstEntry < 0 || d.Count < 0 ||
-            static_cast<std::int64_t>(d.FirstEntry) + d.Count > entryCount)
+        if (d.FirstEntry < 0 || d.Count < 0 || static_cast<std::int64_t>(d.FirstEntry) + d.Count > entryCount)
             throw EPackError("damaged packed container: a directory's entries lie outside the entry records");
     }
     std::vector<RPackEntry> entries(static_cast<std::size_t>(entryCount));

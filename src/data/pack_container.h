@@ -3,6 +3,7 @@
 // The packed container (interface.dat) and the read-through layer in front of the disk: every
 // reader names a file by its Windows path, and the layer serves it from the one container of the
 // process when that holds it, from the disk otherwise. Paths are Windows-1251 Windows-form strings.
+// The container has no lock: it is used from the main thread only.
 
 #include "data/memory_stream.h"
 #include "data/text.h"

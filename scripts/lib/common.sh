@@ -59,7 +59,10 @@ run_fuzzers() {
   for target in "${fuzz_targets[@]}"; do
     corpus="$repo_root/build-fuzz/corpus/$target"
     log="$repo_root/build-fuzz/$target.log"
-    mkdir -p "$corpus"
+    if [ ! -d "$corpus" ]; then
+      mkdir -p "$corpus"
+      seed_corpus "$target" "$corpus" || echo "note: no seed inputs for $target" >&2
+    fi
     echo "== $target for ${seconds}s"
     if ! (cd "$repo_root/build-fuzz" && "./fuzz/$target" -max_total_time="$seconds" -timeout=10 \
           -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$log" 2>&1); then
@@ -69,6 +72,24 @@ run_fuzzers() {
     fi
     grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | tail -n 2 || true
   done
+}
+
+# A few well-formed inputs made by manual-tool, so the fuzzers start past the headers' checks.
+seed_corpus() {
+  local target="$1" corpus="$2" tool="$build_dir/tools/manual-tool"
+  [ -x "$tool" ] || return 0
+  case "$target" in
+    fuzz_pack)
+      "$tool" pack create "$corpus/sources.dat" "$repo_root/src/data" >/dev/null
+      "$tool" pack create "$corpus/tests.dat" "$repo_root/tests/common" >/dev/null ;;
+    fuzz_bundle)
+      "$tool" bundle create "$corpus/small.dhl" "$repo_root/README.md" "$repo_root/scripts/packages.txt" >/dev/null ;;
+    fuzz_cfs)
+      printf 'title=Demo\nbtn1\nvx=10;vy=20;fn1=a.bmp\ncolor=255,128,0\nvertexmain=[0,0;10,0;\n10,10;0,10]\ngo=html2=pages\\a.htm=x\n' \
+        >"$corpus/struct.txt"
+      "$tool" cfs encode "$corpus/struct.txt" "$corpus/struct.cfs" >/dev/null
+      rm -f "$corpus/struct.txt" ;;
+  esac
 }
 
 # The audio daemon with its null sink, for the tests that play media.

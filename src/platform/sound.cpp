@@ -1,1 +1,134 @@
-// placeholder
+#include "platform/sound.h"
+
+#include "data/paths.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::optional<std::string> ExistingFile(std::string_view winPath)
+{
+    const auto native = WinToNative(winPath);
+    struct stat st {};
+    if (!native || ::stat(native->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return native;
+}
+
+} // namespace
+
+TSoundChannel& TSoundChannel::Instance()
+{
+    // Owned by the application, so that the player is gone before the application is.
+    static QPointer<TSoundChannel> channel;
+    if (!channel) {
+        channel = new TSoundChannel;
+        channel->setParent(QCoreApplication::instance());
+    }
+    return *channel;
+}
+
+TSoundChannel::TSoundChannel() { MakePlayer(); }
+
+TSoundChannel::~TSoundChannel() = default;
+
+// A player that failed is replaced by a new one: what its media pipeline still reports of the
+// failed file must not be taken for the next sound.
+void TSoundChannel::MakePlayer()
+{
+    if (m_player) {
+        m_player->disconnect(this);
+        m_player->stop();
+        m_player->deleteLater();
+    }
+    m_player = new QMediaPlayer(this);
+    m_player->setAudioOutput(new QAudioOutput(m_player));
+    m_playerFailed = false;
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (!m_active) return;
+        if (status == QMediaPlayer::EndOfMedia) {
+            Finish(true);
+        } else if (status == QMediaPlayer::InvalidMedia) {
+            m_playerFailed = true;
+            Finish(false);
+        }
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString&) {
+        if (error == QMediaPlayer::NoError) return;
+        m_playerFailed = true;
+        if (m_active) Finish(false);
+    });
+}
+
+void TSoundChannel::Finish(bool playedToEnd)
+{
+    m_active = false;
+    emit Ended(playedToEnd);
+}
+
+void TSoundChannel::Stop()
+{
+    if (!m_active) return;
+    // Marked ended first, so that the stop's own status changes are not taken for the end.
+    m_active = false;
+    m_player->stop();
+    emit Ended(false);
+}
+
+bool TSoundChannel::Play(std::string_view winPath)
+{
+    const auto native = ExistingFile(winPath);
+    if (!native) return false;
+    Stop();
+    if (m_playerFailed) MakePlayer();
+    m_active = true;
+    m_player->setSource(QUrl::fromLocalFile(QString::fromStdString(*native)));
+    m_player->play();
+    return true;
+}
+
+bool TSoundChannel::PlayToEnd(std::string_view winPath, std::chrono::milliseconds limit)
+{
+    Stop();
+    bool ended = false;
+    bool playedToEnd = false;
+    QEventLoop loop;
+    const auto connection = connect(this, &TSoundChannel::Ended, &loop, [&](bool toEnd) {
+        ended = true;
+        playedToEnd = toEnd;
+        loop.quit();
+    });
+    if (!Play(winPath)) {
+        disconnect(connection);
+        return false;
+    }
+    QTimer limitTimer;
+    limitTimer.setSingleShot(true);
+    connect(&limitTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limitTimer.start(limit);
+    if (!ended) loop.exec();
+    disconnect(connection);
+    if (!ended) Stop();
+    return ended && playedToEnd;
+}
+
+bool PlaySoundAsync(std::string_view winPath)
+{
+    return QCoreApplication::instance() && TSoundChannel::Instance().Play(winPath);
+}
+
+bool PlaySoundToEnd(std::string_view winPath, std::chrono::milliseconds limit)
+{
+    return QCoreApplication::instance() && TSoundChannel::Instance().PlayToEnd(winPath, limit);
+}

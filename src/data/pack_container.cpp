@@ -80,6 +80,20 @@ bool ReadAt(int fd, std::uint64_t offset, char* buffer, std::size_t count)
     return true;
 }
 
+// Opens a regular file named by a Windows path, read-only; EFOpenError names the path otherwise.
+int OpenRegularFile(const std::string& fileName, struct stat& st)
+{
+    const auto native = WinToNative(fileName);
+    if (!native) throw EFOpenError(fileName);
+    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFOpenError(fileName);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EFOpenError(fileName);
+    }
+    return fd;
+}
+
 // The one container of the process.
 class TPackContainer {
 public:
@@ -131,15 +145,8 @@ void TPackContainer::Release()
 void TPackContainer::Open(const std::string& fileName)
 {
     Release();
-    const auto native = WinToNative(fileName);
-    if (!native) throw EFOpenError(fileName);
-    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError(fileName);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw EFOpenError(fileName);
-    }
+    const int fd = OpenRegularFile(fileName, st);
     m_fd = fd;
     m_fileSize = static_cast<std::uint64_t>(st.st_size);
     try {
@@ -376,15 +383,8 @@ std::string PackEntryName(const RPackEntry& entry) { return std::string(NameOf(e
 TComprStream::TComprStream(const std::string& fileName, [[maybe_unused]] std::uint16_t mode)
 {
     if (LoadFromPack(fileName, *this) == 0) return;
-    const auto native = WinToNative(fileName);
-    if (!native) throw EFOpenError(fileName);
-    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError(fileName);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw EFOpenError(fileName);
-    }
+    const int fd = OpenRegularFile(fileName, st);
     std::string bytes;
     char buffer[64 * 1024];
     while (true) {

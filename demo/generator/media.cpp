@@ -1,0 +1,3 @@
+#include "generator.h"
+
+int GenerateMedia(const QString&) { return 0; }

@@ -1,0 +1,3 @@
+#include "generator.h"
+
+int GeneratePagePictures(const QString&) { return 0; }

@@ -1,0 +1,3 @@
+#include "generator.h"
+
+int GenerateSkin(const QString&) { return 0; }

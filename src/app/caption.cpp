@@ -1,0 +1,45 @@
+#include "app/caption.h"
+
+#include "data/qt_text.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QFont MakeFont(const RCaptionFont& f, bool bold)
+{
+    QFont font(ToQString(f.name));
+    // Point sizes of the data are meant at 96 pixels to the inch, whatever the screen says.
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(f.size * 96.0 / 72.0))));
+    font.setBold(bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strikeout);
+    return font;
+}
+
+} // namespace
+
+void DrawCaption(QImage& picture, const QRect& rect, const std::string& text, const RCaptionFont& font)
+{
+    if (picture.isNull() || text.empty()) return;
+    const QFont styled = MakeFont(font, font.bold);
+    const QFontMetrics boldMetrics(MakeFont(font, true));
+    QPainter painter(&picture);
+    painter.setClipRect(rect);
+    painter.setFont(styled);
+    painter.setPen(QColor(font.color & 0xFF, (font.color >> 8) & 0xFF, (font.color >> 16) & 0xFF));
+    int left = rect.left();
+    for (const QChar ch : ToQString(text)) {
+        const int advance = boldMetrics.horizontalAdvance(ch);
+        painter.drawText(QRect(left, rect.top(), std::max(advance, 1) + 2, rect.height()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString(ch));
+        left += advance + LetterSpacing;
+    }
+}

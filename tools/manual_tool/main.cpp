@@ -15,6 +15,7 @@ const char* const kHelp =
     "  bundle   build, list and read the interface bundle (Mev.dhl)\n"
     "  pack     build, list and read the packed container (interface.dat)\n"
     "  index    build the word index of the pages (keywords.idx, index.idx, files.idx)\n"
+    "  registry read and write the registry's values (settings, the games' records)\n"
     "\n"
     "Every group and command takes --help.\n";
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
         if (group == "bundle") return RunBundleCommand(args);
         if (group == "pack") return RunPackCommand(args);
         if (group == "index") return RunIndexCommand(args);
+        if (group == "registry") return RunRegistryCommand(args);
     } catch (const std::exception& e) {
         return Fail(group, e.what());
     }

@@ -4,7 +4,7 @@
 // line shown in the labels named "statusline", and the path input fields whose texts persist in
 // the registry.
 
-#include "settings/control_records.h"
+#include "app/screen_description.h"
 
 #include <QColor>
 #include <QFont>

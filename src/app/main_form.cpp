@@ -1,0 +1,735 @@
+#include "app/main_form.h"
+
+#include "app/caption.h"
+#include "app/command_table.h"
+#include "app/games.h"
+#include "app/window_effects.h"
+#include "data/bundle_reader.h"
+#include "data/busy.h"
+#include "data/cfs.h"
+#include "data/file_routines.h"
+#include "data/memory_stream.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/qt_text.h"
+#include "data/text.h"
+#include "media/btn_fade.h"
+#include "media/super_timer.h"
+#include "platform/fonts.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+#include "platform/sound.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMovie>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QWindow>
+
+#include <set>
+
+namespace {
+
+const std::string kSettingsKey = "SOFTWARE\\Torvemsa\\";
+
+// The windows of the manual that the shutdown closes, and whether every one of that title goes.
+struct RClosedTitle {
+    std::string title;
+    bool all;
+};
+
+std::vector<RClosedTitle> ClosedTitles()
+{
+    const std::string manual = "Руководство по ремонту и эксплуатации автомобиля"_w;
+    return {
+        {"Помощь"_w, false},
+        {"Тезаурус"_w, false},
+        {"Электросхема"_w, true},
+        {"Help System: " + manual, true},
+        {"Справка: "_w + manual, true},
+        {"Help Topics: " + manual, true},
+        {manual, true},
+    };
+}
+
+bool Inside(QPoint p, int left, int top, int right, int bottom)
+{
+    return left < p.x() && p.x() < right && top < p.y() && p.y() < bottom;
+}
+
+template <typename R>
+bool Holds(const R& r, QPoint p)
+{
+    return Inside(p, r.vx, r.vy, r.Right, r.Bottom);
+}
+
+RCaptionFont CaptionFont(const std::string& name, int size, const TFontStyles& style, int color)
+{
+    return {name, size, style.bold, style.italic, style.underline, style.strikeout, color};
+}
+
+bool HasSound(const std::string& wav) { return !wav.empty() && wav != "no"; }
+
+// The button's effect runs at speed 3 for a context menu and 4 otherwise.
+int FadeSpeedOf(const std::string& command)
+{
+    return LocaleLower(command).find("contextmenu") != std::string::npos ? 3 : 4;
+}
+
+QRegion RegionOf(const RWindowOutline& outline)
+{
+    if (outline.rect.isEmpty()) return QRegion(outline.rect.center().x(), outline.rect.center().y(), 1, 1);
+    if (outline.shape == RWindowOutline::TShape::Ellipse) return QRegion(outline.rect, QRegion::Ellipse);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(outline.rect), kClosingCorner / 2.0, kClosingCorner / 2.0);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+} // namespace
+
+TMyControl::TMyControl(TMainForm* form, const QRect& rect, const std::string& hint)
+    : QWidget(form), m_form(form)
+{
+    setGeometry(rect);
+    setToolTip(ToQString(hint));
+    setMouseTracking(true);
+    show();
+}
+
+void TMyControl::mouseMoveEvent(QMouseEvent* event)
+{
+    m_form->FormMouseMove(event->position().toPoint() + pos(), event->modifiers());
+}
+
+void TMyControl::mousePressEvent(QMouseEvent* event)
+{
+    m_form->FormMouseDown(event->position().toPoint() + pos(), event->button(), event->modifiers());
+}
+
+void TMyControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_form->FormMouseUp(event->position().toPoint() + pos(), event->button());
+}
+
+TMainForm::TMainForm(QWidget* parent) : TFaceWindow(parent, Qt::FramelessWindowHint)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+TMainForm::~TMainForm()
+{
+    UnregisterWindow(this);
+    for (const auto& font : m_fonts) RemoveFontFile(font);
+}
+
+int TMainForm::ScreenCount() const { return static_cast<int>(Desc.ScreenPics.size()); }
+
+bool TMainForm::Closing() const { return m_closing; }
+
+QImage TMainForm::ReadPicture(const std::string& member) const
+{
+    if (!m_bundle || member.empty()) return {};
+    TMemoryStream stream;
+    if (!m_bundle->ReadToStream(member, stream)) return {};
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(stream.Memory()), static_cast<int>(stream.Size()));
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool TMainForm::StartUp()
+{
+    // Authoring files beside the run files mean the disc was made carelessly: say so and stop.
+    const std::pair<const char*, std::string> developerFiles[] = {
+        {"Struct.txt", "Файл Struct.txt не удален"_w},
+        {"About.txt", "Файл About.txt не удален"_w},
+        {"Dialog.txt", "Файл Dialog.txt не удален"_w},
+        {"Coder.exe", "А зачем тут кодер лежит?"_w},
+    };
+    bool developer = false;
+    for (const auto& [file, message] : developerFiles) {
+        if (!WinFileExists(ExeDir + file)) continue;
+        developer = true;
+        QMessageBox::warning(nullptr, QString(), ToQString(message));
+    }
+    if (developer) return false;
+
+    if (!WinFileExists(ExeDir + "Mev.dhl")) return false;
+    m_bundle = std::make_unique<TReadBin>();
+    try {
+        m_bundle->Open(ExeDir + "Mev.dhl");
+    } catch (const std::exception&) {
+        return false;
+    }
+    BinSize = m_bundle->ReadToBuffer("Struct.cfs", BinBuffer);
+    if (BinSize < 0) return false;
+    TDynamicStringArray lines;
+    DecodeCfs(BinBuffer, BinSize, lines, true);
+
+    ReadHeader(lines, Desc);
+    AppTitle = Desc.Title;
+    if (!AppTitle.empty()) AppTitle[0] = LocaleUpper(AppTitle[0]);
+    m_instance = std::make_unique<TSingleInstance>(AppTitle);
+    if (m_instance->AlreadyExists()) {
+        AuxMode = true;
+        return false;
+    }
+    QApplication::setApplicationName(ToQString(AppTitle));
+    setWindowTitle(ToQString(AppTitle));
+    ReadElements(lines, Desc);
+
+    if (!Desc.IconName.empty()) {
+        TMemoryStream icon;
+        if (m_bundle->ReadToStream(Desc.IconName, icon)) {
+            QPixmap pixmap;
+            if (pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
+                setWindowIcon(QIcon(pixmap));
+        }
+    }
+    setAcceptDrops(true);
+
+    CurScreen = 0;
+    Background = ReadPicture(Desc.ScreenPic(0));
+    if (Background.isNull()) Background = QImage(640, 480, QImage::Format_RGB32);
+    setFixedSize(Background.size());
+    BuildScreen(0);
+    RestoreSwitchStates();
+    DrawUpPicturesIntoBackground();
+
+    // The animated picture beside the buttons; a missing one is simply not shown.
+    try {
+        TComprStream gif(ExeDir + "piston.gif", kFmOpenRead);
+        m_pistonBytes = QByteArray(gif.Memory(), static_cast<qsizetype>(gif.Size()));
+        m_pistonBuffer = new QBuffer(&m_pistonBytes, this);
+        m_pistonMovie = new QMovie(m_pistonBuffer, QByteArray(), this);
+        m_piston = new QLabel(this);
+        m_piston->setMovie(m_pistonMovie);
+        m_piston->move(583, 470);
+        m_piston->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_pistonMovie->start();
+        m_piston->adjustSize();
+    } catch (const std::exception&) {
+    }
+
+    TDynamicStringArray masks = {"*.ttf"};
+    TDynamicStringArray fonts;
+    FindFiles(ExeDir, masks, false, fonts, false);
+    for (const auto& font : fonts)
+        if (AddFontFile(font)) m_fonts.push_back(font);
+
+    RegisterWindow(this, this);
+    IssueSwitchCommands(false);
+    ComposeFace();
+    StartMainWindow();
+    return true;
+}
+
+void TMainForm::StartMainWindow()
+{
+    const std::vector<RWindowOutline> outlines = OpeningOutlines(width(), height());
+    SetOutline(RegionOf(outlines.front()));
+    show();
+    m_effectTimer = std::make_unique<TSuperTimer>(this);
+    m_effectTimer->SetInterval(1);
+    m_effectTimer->SetOnTimer([this, outlines](TSuperTimer* timer) {
+        const auto tick = static_cast<std::size_t>(timer->TickCount());
+        if (tick >= outlines.size()) {
+            timer->SetEnabled(false);
+            return;
+        }
+        SetOutline(RegionOf(outlines[tick]));
+    });
+    m_effectTimer->SetEnabled(true);
+}
+
+void TMainForm::SetOutline(const QRegion& region)
+{
+    m_outlineLog.push_back(region.boundingRect());
+    setMask(region);
+}
+
+void TMainForm::BuildScreen(int screen)
+{
+    BtnPics.clear();
+    SwthOnePics.clear();
+    SwthGrpPics.clear();
+    if (Desc.BtnList.size() <= static_cast<std::size_t>(screen)) Desc.BtnList.resize(screen + 1);
+    auto& buttons = Desc.BtnList[screen];
+    BtnPics.resize(buttons.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        RBtn& b = buttons[i];
+        RBtnPic& pic = BtnPics[i];
+        const bool caption = !TrimBlanks(b.textcaption).empty();
+        const QRect rect(QPoint(b.texttx, b.textty), QPoint(b.textbx - 1, b.textby - 1));
+        pic.Up = ReadPicture(b.fn1);
+        b.Right = pic.Up.isNull() ? 0 : b.vx + pic.Up.width();
+        b.Bottom = pic.Up.isNull() ? 0 : b.vy + pic.Up.height();
+        pic.Mv = ReadPicture(b.fn2);
+        pic.Dn = ReadPicture(b.fn3);
+        if (caption) {
+            DrawCaption(pic.Up, rect, b.textcaption, CaptionFont(b.textfontname, b.textfontsize, b.textfontstyleup, b.textfontcolorup));
+            DrawCaption(pic.Mv, rect, b.textcaption, CaptionFont(b.textfontname, b.textfontsize, b.textfontstylemv, b.textfontcolormv));
+            DrawCaption(pic.Dn, rect, b.textcaption, CaptionFont(b.textfontname, b.textfontsize, b.textfontstyledn, b.textfontcolordn));
+        }
+        pic.Control = std::make_unique<TMyControl>(this, QRect(QPoint(b.vx, b.vy), QPoint(b.Right - 1, b.Bottom - 1)), b.hint);
+        pic.Effect = std::make_unique<TEffBtnCar>(this, static_cast<int>(i));
+        pic.Effect->SetSpeed(FadeSpeedOf(b.go));
+    }
+
+    auto buildSwitches = [&](auto& list, std::vector<RSwthPic>& pics, auto captionOf) {
+        pics.resize(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto& s = list[i];
+            RSwthPic& pic = pics[i];
+            pic.Up = ReadPicture(s.fn1);
+            s.Right = pic.Up.isNull() ? 0 : s.vx + pic.Up.width();
+            s.Bottom = pic.Up.isNull() ? 0 : s.vy + pic.Up.height();
+            pic.MvUp = ReadPicture(s.fn2);
+            pic.MvDn = ReadPicture(s.fn3);
+            pic.Dn = ReadPicture(s.fn4);
+            captionOf(s, pic);
+            pic.Control = std::make_unique<TMyControl>(this, QRect(QPoint(s.vx, s.vy), QPoint(s.Right - 1, s.Bottom - 1)), s.hint);
+            pic.Effect = std::make_unique<TEffBtnCar>(this, static_cast<int>(i));
+            pic.Effect->SetSpeed(4);
+        }
+    };
+    if (Desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
+        buildSwitches(Desc.SwthOneList[screen], SwthOnePics, [](const RSwthOne& s, RSwthPic& pic) {
+            const QRect up(QPoint(s.texttxup, s.texttyup), QPoint(s.textbxup - 1, s.textbyup - 1));
+            const QRect dn(QPoint(s.texttxdn, s.texttydn), QPoint(s.textbxdn - 1, s.textbydn - 1));
+            if (!TrimBlanks(s.textcaptionup).empty()) {
+                DrawCaption(pic.Up, up, s.textcaptionup, CaptionFont(s.textfontname, s.textfontsize, s.textfontstyleup, s.textfontcolorup));
+                DrawCaption(pic.MvUp, up, s.textcaptionup, CaptionFont(s.textfontname, s.textfontsize, s.textfontstylemvup, s.textfontcolormvup));
+            }
+            if (!TrimBlanks(s.textcaptiondn).empty()) {
+                DrawCaption(pic.MvDn, dn, s.textcaptiondn, CaptionFont(s.textfontname, s.textfontsize, s.textfontstylemvdn, s.textfontcolormvdn));
+                DrawCaption(pic.Dn, dn, s.textcaptiondn, CaptionFont(s.textfontname, s.textfontsize, s.textfontstyledn, s.textfontcolordn));
+            }
+        });
+    }
+    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        buildSwitches(Desc.SwthGrpList[screen], SwthGrpPics, [](const RSwthGrp& s, RSwthPic& pic) {
+            const QRect rect(QPoint(s.texttx, s.textty), QPoint(s.textbx - 1, s.textby - 1));
+            // "2d" and "3d" arrive lower-cased from the description.
+            auto shown = [](std::string text) {
+                if (AsciiSameText(text, "2d") || AsciiSameText(text, "3d")) text = AsciiUpper(text);
+                return text;
+            };
+            if (!TrimBlanks(s.textcaptionup).empty()) {
+                DrawCaption(pic.Up, rect, shown(s.textcaptionup), CaptionFont(s.textfontname, s.textfontsize, s.textfontstyleup, s.textfontcolorup));
+                DrawCaption(pic.MvUp, rect, shown(s.textcaptionup), CaptionFont(s.textfontname, s.textfontsize, s.textfontstylemvup, s.textfontcolormvup));
+            }
+            if (!TrimBlanks(s.textcaptiondn).empty()) {
+                DrawCaption(pic.MvDn, rect, shown(s.textcaptiondn), CaptionFont(s.textfontname, s.textfontsize, s.textfontstylemvdn, s.textfontcolormvdn));
+                DrawCaption(pic.Dn, rect, shown(s.textcaptiondn), CaptionFont(s.textfontname, s.textfontsize, s.textfontstyledn, s.textfontcolordn));
+            }
+        });
+    }
+}
+
+void TMainForm::DrawUpPicturesIntoBackground()
+{
+    QPainter painter(&Background);
+    const auto& buttons = Desc.Buttons(CurScreen);
+    for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i)
+        if (!BtnPics[i].Up.isNull()) painter.drawImage(buttons[i].vx, buttons[i].vy, BtnPics[i].Up);
+    const auto& ones = Desc.SwitchesOne(CurScreen);
+    for (std::size_t i = 0; i < SwthOnePics.size() && i < ones.size(); ++i)
+        if (!SwthOnePics[i].Up.isNull()) painter.drawImage(ones[i].vx, ones[i].vy, SwthOnePics[i].Up);
+    const auto& groups = Desc.SwitchesGrp(CurScreen);
+    for (std::size_t i = 0; i < SwthGrpPics.size() && i < groups.size(); ++i)
+        if (!SwthGrpPics[i].Up.isNull()) painter.drawImage(groups[i].vx, groups[i].vy, SwthGrpPics[i].Up);
+}
+
+void TMainForm::ComposeFace()
+{
+    QImage& face = Face();
+    {
+        QPainter painter(&face);
+        painter.drawImage(0, 0, Background);
+        const auto& buttons = Desc.Buttons(CurScreen);
+        for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i)
+            if (BtnPics[i].Hover) painter.drawImage(buttons[i].vx, buttons[i].vy, BtnPics[i].Mv);
+        auto drawSwitches = [&](const auto& list, const std::vector<RSwthPic>& pics) {
+            for (std::size_t i = 0; i < pics.size() && i < list.size(); ++i) {
+                const auto& s = list[i];
+                const QImage* picture = s.Hover ? (s.state ? &pics[i].MvDn : &pics[i].MvUp) : (s.state ? &pics[i].Dn : nullptr);
+                if (picture && !picture->isNull()) painter.drawImage(s.vx, s.vy, *picture);
+            }
+        };
+        drawSwitches(Desc.SwitchesOne(CurScreen), SwthOnePics);
+        drawSwitches(Desc.SwitchesGrp(CurScreen), SwthGrpPics);
+    }
+    RepaintFace(rect());
+}
+
+void TMainForm::CopyToFace(const QImage& picture, int x, int y)
+{
+    if (!picture.isNull()) DrawOnFace(picture, QPoint(x, y));
+}
+
+void TMainForm::Fade(TEffBtnCar* effect, const QImage& from, const QImage& to, int x, int y)
+{
+    if (!effect || from.isNull() || to.isNull()) {
+        CopyToFace(to, x, y);
+        return;
+    }
+    effect->StartFade(from, to, QPoint(x, y));
+}
+
+bool TMainForm::IsTree2Blocked(const RSwthOne&) const
+{
+    // Only a second content tree that is present and hidden blocks the switches of "tree2"; the
+    // trees come with the page viewer.
+    return false;
+}
+
+void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
+{
+    const int screen = CurScreen;
+    if (Desc.BtnList.size() <= static_cast<std::size_t>(screen)) Desc.BtnList.resize(screen + 1);
+    auto& buttons = Desc.BtnList[screen];
+    for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i) {
+        RBtnPic& pic = BtnPics[i];
+        const RBtn& b = buttons[i];
+        if (Holds(b, point) && !pic.Hover) {
+            Fade(pic.Effect.get(), pic.Up, pic.Mv, b.vx, b.vy);
+            pic.Hover = true;
+        } else if (!Holds(b, point) && pic.Hover) {
+            Fade(pic.Effect.get(), pic.Mv, pic.Up, b.vx, b.vy);
+            pic.Hover = false;
+            pic.Pressed = false;
+        }
+    }
+    if (Desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
+        auto& ones = Desc.SwthOneList[screen];
+        for (std::size_t i = 0; i < SwthOnePics.size() && i < ones.size(); ++i) {
+            RSwthOne& s = ones[i];
+            RSwthPic& pic = SwthOnePics[i];
+            if (Holds(s, point) && !s.Hover) {
+                if (IsTree2Blocked(s)) return;
+                if (s.state) Fade(pic.Effect.get(), pic.Dn, pic.MvDn, s.vx, s.vy);
+                else Fade(pic.Effect.get(), pic.Up, pic.MvUp, s.vx, s.vy);
+                s.Hover = true;
+            } else if (!Holds(s, point) && s.Hover) {
+                if (s.state) Fade(pic.Effect.get(), pic.MvDn, pic.Dn, s.vx, s.vy);
+                else Fade(pic.Effect.get(), pic.MvUp, pic.Up, s.vx, s.vy);
+                s.Hover = false;
+            }
+        }
+    }
+    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        auto& groups = Desc.SwthGrpList[screen];
+        for (std::size_t i = 0; i < SwthGrpPics.size() && i < groups.size(); ++i) {
+            RSwthGrp& s = groups[i];
+            const RSwthPic& pic = SwthGrpPics[i];
+            if (Holds(s, point) && !s.Hover) {
+                CopyToFace(s.state ? pic.MvDn : pic.MvUp, s.vx, s.vy);
+                s.Hover = true;
+            } else if (!Holds(s, point) && s.Hover) {
+                CopyToFace(s.state ? pic.Dn : pic.Up, s.vx, s.vy);
+                s.Hover = false;
+            }
+        }
+    }
+}
+
+void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton, Qt::KeyboardModifiers modifiers)
+{
+    const int screen = CurScreen;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    const auto& buttons = Desc.Buttons(screen);
+    for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i) {
+        if (!Holds(buttons[i], point) || BtnPics[i].Pressed) continue;
+        Fade(BtnPics[i].Effect.get(), BtnPics[i].Mv, BtnPics[i].Dn, buttons[i].vx, buttons[i].vy);
+        BtnPics[i].Pressed = true;
+        return;
+    }
+    if (Desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
+        auto& ones = Desc.SwthOneList[screen];
+        for (std::size_t i = 0; i < SwthOnePics.size() && i < ones.size(); ++i) {
+            RSwthOne& s = ones[i];
+            if (!Holds(s, point)) continue;
+            if (IsTree2Blocked(s)) return;
+            RSwthPic& pic = SwthOnePics[i];
+            std::string command;
+            if (s.state) {
+                Fade(pic.Effect.get(), pic.MvDn, pic.MvUp, s.vx, s.vy);
+                command = s.goup;
+            } else {
+                Fade(pic.Effect.get(), pic.MvUp, pic.MvDn, s.vx, s.vy);
+                command = s.godown;
+            }
+            s.state = !s.state;
+            const std::string wav = s.wav;
+            if (!shift) ExecCommand(command, wav, false, kKindSwitchOne, static_cast<int>(i));
+            return;
+        }
+    }
+    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        auto& groups = Desc.SwthGrpList[screen];
+        for (std::size_t i = 0; i < SwthGrpPics.size() && i < groups.size(); ++i) {
+            RSwthGrp& s = groups[i];
+            if (!Holds(s, point)) continue;
+            if (s.state) return;
+            CopyToFace(shift ? SwthGrpPics[i].Dn : SwthGrpPics[i].MvDn, s.vx, s.vy);
+            for (std::size_t j = 0; j < groups.size() && j < SwthGrpPics.size(); ++j) {
+                if (j == i || groups[j].group != s.group || !groups[j].state) continue;
+                CopyToFace(SwthGrpPics[j].Up, groups[j].vx, groups[j].vy);
+                groups[j].state = false;
+            }
+            s.state = true;
+            const std::string go = s.go;
+            const std::string wav = s.wav;
+            if (!shift) ExecCommand(go, wav, false, kKindSwitchGrp, static_cast<int>(i));
+            return;
+        }
+    }
+    if (windowHandle()) windowHandle()->startSystemMove();
+}
+
+void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
+{
+    const int screen = CurScreen;
+    // Walk by index over what the screen had: a command may switch the screen under the loop.
+    const TDynamicBtnArray buttons = Desc.Buttons(screen);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (CurScreen != screen || i >= BtnPics.size()) return;
+        const RBtn& b = buttons[i];
+        if (!Holds(b, point)) continue;
+        RBtnPic& pic = BtnPics[i];
+        if (!pic.Pressed) {
+            Fade(pic.Effect.get(), pic.Dn, pic.Up, b.vx, b.vy);
+            continue;
+        }
+        pic.Pressed = false;
+        if (!b.go.starts_with("screen2") && b.go != "1" && !b.go.starts_with("exit"))
+            Fade(pic.Effect.get(), pic.Dn, pic.Mv, b.vx, b.vy);
+        ExecCommand(b.go, b.wav, false, kKindButton, static_cast<int>(i));
+        if (CurScreen != screen) return;
+    }
+    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        auto& groups = Desc.SwthGrpList[screen];
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (!Holds(groups[i], point)) continue;
+            groups[i].Hover = false;
+            FormMouseMove(point, Qt::NoModifier);
+        }
+    }
+}
+
+void TMainForm::SimulatePress(int kind, int index)
+{
+    if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesOne(CurScreen).size()) {
+        const RSwthOne& s = Desc.SwitchesOne(CurScreen)[index];
+        FormMouseDown(QPoint(s.vx + 1, s.vy + 1), Qt::LeftButton, Qt::ShiftModifier);
+    } else if (kind == kKindSwitchGrp && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesGrp(CurScreen).size()) {
+        const RSwthGrp& s = Desc.SwitchesGrp(CurScreen)[index];
+        FormMouseDown(QPoint(s.vx + 1, s.vy + 1), Qt::LeftButton, Qt::ShiftModifier);
+    }
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* event) { FormMouseMove(event->position().toPoint(), event->modifiers()); }
+
+void TMainForm::mousePressEvent(QMouseEvent* event)
+{
+    FormMouseDown(event->position().toPoint(), event->button(), event->modifiers());
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* event) { FormMouseUp(event->position().toPoint(), event->button()); }
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && AuxMode) close();
+}
+
+void TMainForm::RestoreSwitchStates()
+{
+    TRegistry registry;
+    const bool open = registry.OpenKey(kSettingsKey + AppTitle, true);
+    auto restore = [&](auto& lists, const char* prefix) {
+        for (std::size_t screen = 0; screen < lists.size(); ++screen)
+            for (std::size_t i = 0; i < lists[screen].size(); ++i) {
+                auto& s = lists[screen][i];
+                s.Hover = false;
+                if (!open || !s.store) continue;
+                const auto value = registry.ReadBool(prefix + std::to_string(screen) + std::to_string(i));
+                if (value) s.state = *value;
+            }
+    };
+    restore(Desc.SwthOneList, "SwOne");
+    restore(Desc.SwthGrpList, "SwGrp");
+}
+
+void TMainForm::StoreSwitchStates()
+{
+    TRegistry registry;
+    if (!registry.OpenKey(kSettingsKey + AppTitle, true)) return;
+    auto store = [&](const auto& lists, const char* prefix) {
+        for (std::size_t screen = 0; screen < lists.size(); ++screen)
+            for (std::size_t i = 0; i < lists[screen].size(); ++i)
+                if (lists[screen][i].store)
+                    registry.WriteBool(prefix + std::to_string(screen) + std::to_string(i), lists[screen][i].state);
+    };
+    store(Desc.SwthOneList, "SwOne");
+    store(Desc.SwthGrpList, "SwGrp");
+}
+
+void TMainForm::IssueSwitchCommands(bool skip3d)
+{
+    const int screen = CurScreen;
+    const TDynamicSwthOneArray ones = Desc.SwitchesOne(screen);
+    for (std::size_t i = 0; i < ones.size(); ++i) {
+        if (CurScreen != screen) return;
+        if (skip3d && ones[i].godown == "3d") continue;
+        ExecCommand(ones[i].state ? ones[i].godown : ones[i].goup, {}, true, kKindSwitchOne, static_cast<int>(i));
+    }
+    const TDynamicSwthGrpArray groups = Desc.SwitchesGrp(screen);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (CurScreen != screen) return;
+        if (!groups[i].state || (skip3d && groups[i].go == "3d")) continue;
+        ExecCommand(groups[i].go, {}, true, kKindSwitchGrp, static_cast<int>(i));
+    }
+}
+
+void TMainForm::ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind, int index)
+{
+    if (Busy) return;
+    if (IsExitCommand(command)) {
+        TWindowHandle handle = 0;
+        if (FindWindowByTitle(AppTitle, handle)) CloseWindow(handle);
+        if (kind == kKindButton) ExitButton = index;
+        return;
+    }
+    if (PlaysClickSound(sound, silent, true)) PlaySoundAsync(ExeDir + sound);
+
+    const RCommand c = RecogniseCommand(command);
+    switch (c.row) {
+    case TCommandRow::Screen:
+    case TCommandRow::ScreenNumber:
+        if (c.number >= 1 && c.number <= ScreenCount()) SwitchScreen(c.number - 1, kind, index);
+        break;
+    case TCommandRow::Minimize:
+        showMinimized();
+        if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
+            BtnPics[index].Hover = false;
+            BtnPics[index].Pressed = false;
+        }
+        break;
+    case TCommandRow::Run: {
+        const auto slash = c.first.find_last_of('\\');
+        ShellOpen(c.first, c.last, slash == std::string::npos ? std::string() : c.first.substr(0, slash));
+        break;
+    }
+    case TCommandRow::RunGame:
+        RunGame(command);
+        break;
+    case TCommandRow::DelGame:
+        DelGame(command, [](const std::string&) {});
+        break;
+    default:
+        // The rows of the page viewer, trees, popups, search, media and the other windows act
+        // only when their component exists.
+        break;
+    }
+}
+
+void TMainForm::SwitchScreen(int screen, int kind, int index)
+{
+    if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
+        BtnPics[index].Hover = false;
+        BtnPics[index].Pressed = false;
+        if (BtnPics[index].Effect) BtnPics[index].Effect->StopFade();
+    } else if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesOne(CurScreen).size()) {
+        Desc.SwthOneList[CurScreen][index].Hover = false;
+    } else if (kind == kKindSwitchGrp && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesGrp(CurScreen).size()) {
+        Desc.SwthGrpList[CurScreen][index].Hover = false;
+    }
+    CurScreen = screen;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QImage background = ReadPicture(Desc.ScreenPic(screen));
+    if (!background.isNull()) Background = background;
+    BuildScreen(screen);
+    DrawUpPicturesIntoBackground();
+    if (m_piston) m_piston->setVisible(screen != 1);
+    IssueSwitchCommands(true);
+    ComposeFace();
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (AuxMode) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!m_closing) StartClosing();
+}
+
+void TMainForm::StartClosing()
+{
+    m_closing = true;
+    const TWindowHandle own = WindowHandleOf(this);
+    for (const auto& [title, all] : ClosedTitles()) {
+        // A window that does not close when asked is asked once; the walk always ends.
+        std::set<TWindowHandle> asked;
+        TWindowHandle handle = 0;
+        while (FindWindowByTitle(title, handle) && handle != own && asked.insert(handle).second) {
+            CloseWindow(handle);
+            if (!all) break;
+        }
+    }
+    if (!AuxMode) {
+        std::set<TWindowHandle> asked;
+        TWindowHandle handle = 0;
+        while (FindWindowByTitle("Увеличенная картинка"_w, handle) && handle != own && asked.insert(handle).second)
+            CloseWindow(handle);
+    }
+    m_closeA = 0;
+    m_closeB = 0;
+    m_effectTimer = std::make_unique<TSuperTimer>(this);
+    m_effectTimer->SetInterval(2);
+    m_effectTimer->SetOnTimer([this](TSuperTimer*) { ClosingTick(); });
+    m_effectTimer->SetEnabled(true);
+}
+
+void TMainForm::ClosingTick()
+{
+    TClosingOutline closing{m_closeA, m_closeB};
+    RWindowOutline outline;
+    const bool more = closing.Step(width(), height(), outline);
+    m_closeA = closing.a;
+    m_closeB = closing.b;
+    if (more) {
+        SetOutline(RegionOf(outline));
+        return;
+    }
+    m_effectTimer->SetEnabled(false);
+    EndProgram();
+}
+
+void TMainForm::EndProgram()
+{
+    if (m_ended) return;
+    m_ended = true;
+    hide();
+    const auto& buttons = Desc.Buttons(CurScreen);
+    if (ExitButton >= 0 && static_cast<std::size_t>(ExitButton) < buttons.size() && HasSound(buttons[ExitButton].wav))
+        PlaySoundToEnd(ExeDir + buttons[ExitButton].wav);
+    for (const auto& font : m_fonts) RemoveFontFile(font);
+    m_fonts.clear();
+    if (!AuxMode) StoreSwitchStates();
+    QApplication::quit();
+}

@@ -1,0 +1,66 @@
+#include "app/program.h"
+
+#include "app/main_form.h"
+#include "data/cfs.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/qt_text.h"
+#include "data/text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// An operation that fails without a trap of its own ends quietly: the event that started it is
+// dropped, the program goes on.
+class TViewerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+TRole RoleOf(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strstr(argv[i], "/t")) return TRole::Thesaurus;
+    return argc > 1 ? TRole::Help : TRole::MainViewer;
+}
+
+int RunViewer(int argc, char** argv)
+{
+    TViewerApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    FillValueTerminators();
+    InitSharedPaths(argv[0]);
+    try {
+        OpenPackFile(ExeDir + "interface.dat");
+    } catch (const std::exception&) {
+        // Without its container the manual cannot show anything: say so instead of vanishing.
+        QMessageBox::critical(nullptr, QString(),
+                              ToQString("Не удалось открыть файл "_w + ExeDir + "interface.dat"));
+        return 1;
+    }
+    SetPackBasePath(DataDir);
+
+    // The thesaurus and help windows come with their own windows; until then those roles end here.
+    if (RoleOf(argc, argv) != TRole::MainViewer) return 0;
+
+    auto form = std::make_unique<TMainForm>();
+    if (!form->StartUp()) return 0;
+    return app.exec();
+}

@@ -1,0 +1,168 @@
+// The main window on the demo manual, offscreen: start-up, pictures, pointer and screen switches.
+
+#include "app/main_form.h"
+#include "data/cfs.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/qt_text.h"
+#include "data/text.h"
+#include "media/btn_fade.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FillValueTerminators();
+        InitSharedPathsFrom(DEMO_RUN_DIR);
+        OpenPackFile(ExeDir + "interface.dat");
+        SetPackBasePath(DataDir);
+        form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(form->StartUp());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ClosePackFile();
+    }
+
+    // The face where an element stands.
+    QImage FaceAt(const QRect& rect) const { return form->Face().copy(rect); }
+
+    static QRect RectOf(const RBtn& b) { return QRect(QPoint(b.vx, b.vy), QPoint(b.Right - 1, b.Bottom - 1)); }
+
+    // Waits until the button's cross-fade has ended.
+    bool FadeEnded(int index) const
+    {
+        return QTest::qWaitFor([&] { return !form->BtnPics[index].Effect->Running(); }, 5000);
+    }
+
+    // The index of the first button of the screen whose command is go.
+    int ButtonWith(const std::string& go) const
+    {
+        const auto& buttons = form->Desc.Buttons(form->CurScreen);
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].go == go) return static_cast<int>(i);
+        return -1;
+    }
+
+    std::unique_ptr<TMainForm> form;
+};
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+// A cross-fade ends on the blend at level 255, which may lie one step short of the picture.
+bool LooksLike(const QImage& face, const QImage& picture)
+{
+    const QImage a = Rgb(face);
+    const QImage b = Rgb(picture);
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+TEST_F(MainFormTest, TheFirstScreenShowsItsBackgroundAndEveryUpPicture)
+{
+    EXPECT_EQ(form->windowTitle(), ToQString(form->AppTitle));
+    EXPECT_FALSE(form->AppTitle.empty());
+    EXPECT_EQ(form->size(), form->Background.size());
+    const auto& buttons = form->Desc.Buttons(0);
+    ASSERT_FALSE(buttons.empty());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (form->BtnPics[i].Up.isNull()) continue;
+        EXPECT_EQ(Rgb(FaceAt(RectOf(buttons[i]))), Rgb(form->BtnPics[i].Up)) << "button " << i;
+    }
+    // Captions are drawn into the pictures: the up picture differs from the blank plate.
+    const int guide = ButtonWith("screen2=html\\start.htm");
+    ASSERT_GE(guide, 0);
+    EXPECT_FALSE(form->Desc.Buttons(0)[guide].textcaption.empty());
+    form->Face().save(QStringLiteral("/tmp/main-form-screen1.png"));
+}
+
+TEST_F(MainFormTest, HoverPressAndReleaseIssueTheButtonsCommand)
+{
+    const int guide = ButtonWith("screen2=html\\start.htm");
+    ASSERT_GE(guide, 0);
+    const RBtn b = form->Desc.Buttons(0)[guide];
+    const QPoint inside(b.vx + 10, b.vy + 10);
+
+    form->FormMouseMove(inside, Qt::NoModifier);
+    ASSERT_TRUE(FadeEnded(guide));
+    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->BtnPics[guide].Mv));
+    EXPECT_FALSE(LooksLike(form->BtnPics[guide].Up, form->BtnPics[guide].Mv));
+
+    form->FormMouseDown(inside, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(FadeEnded(guide));
+    EXPECT_TRUE(form->BtnPics[guide].Pressed);
+    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->BtnPics[guide].Dn));
+
+    form->FormMouseUp(inside, Qt::LeftButton);
+    EXPECT_EQ(form->CurScreen, 1);
+    EXPECT_EQ(form->size(), form->Background.size());
+    form->Face().save(QStringLiteral("/tmp/main-form-screen2.png"));
+
+    form->ExecCommand("1", {}, true, 0, 0);
+    EXPECT_EQ(form->CurScreen, 0);
+    for (const char* ignored : {"0", "-1", "99"}) {
+        form->ExecCommand(ignored, {}, true, 0, 0);
+        EXPECT_EQ(form->CurScreen, 0) << ignored;
+    }
+    form->ExecCommand("Screen3=", {}, true, 0, 0);
+    EXPECT_EQ(form->CurScreen, 2);
+}
+
+TEST_F(MainFormTest, APressOnTheEdgePixelMissesTheButton)
+{
+    const int guide = ButtonWith("screen2=html\\start.htm");
+    const RBtn b = form->Desc.Buttons(0)[guide];
+    form->FormMouseMove(QPoint(b.vx, b.vy + 5), Qt::NoModifier);
+    form->FormMouseDown(QPoint(b.vx, b.vy + 5), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(form->BtnPics[guide].Pressed);
+    EXPECT_FALSE(form->BtnPics[guide].Hover);
+    form->FormMouseUp(QPoint(b.vx, b.vy + 5), Qt::LeftButton);
+    EXPECT_EQ(form->CurScreen, 0);
+}
+
+TEST_F(MainFormTest, AShiftPressChangesASwitchWithoutItsCommand)
+{
+    const auto& ones = form->Desc.SwitchesOne(0);
+    ASSERT_FALSE(ones.empty());
+    const bool before = ones[0].state;
+    form->FormMouseDown(QPoint(ones[0].vx + 2, ones[0].vy + 2), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_NE(form->Desc.SwitchesOne(0)[0].state, before);
+    EXPECT_EQ(form->CurScreen, 0);
+}
+
+TEST(WindowOutlines, TheOpeningEffectEndsOnAnEllipseAroundTheWindow)
+{
+    FillValueTerminators();
+    InitSharedPathsFrom(DEMO_RUN_DIR);
+    OpenPackFile(ExeDir + "interface.dat");
+    SetPackBasePath(DataDir);
+    TMainForm form;
+    ASSERT_TRUE(form.StartUp());
+    const int w = form.width();
+    const int h = form.height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.OutlineLog().size() >= static_cast<std::size_t>(w / 4 + 1); }, 20000));
+    const QRect last = form.OutlineLog().back();
+    EXPECT_LE(last.left(), -(w / 2) + 4);
+    EXPECT_GE(last.right(), w + w / 2 - 5);
+    EXPECT_LE(last.top(), 0);
+    EXPECT_GE(last.bottom(), h - 1);
+    ClosePackFile();
+}

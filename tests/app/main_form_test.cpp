@@ -7,12 +7,15 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "media/btn_fade.h"
+#include "platform/instance_bus.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -165,4 +168,60 @@ TEST(WindowOutlines, TheOpeningEffectEndsOnAnEllipseAroundTheWindow)
     EXPECT_LE(last.top(), 0);
     EXPECT_GE(last.bottom(), h - 1);
     ClosePackFile();
+}
+
+TEST_F(MainFormTest, ExitClosesThroughTheEffectAndStoresTheSwitches)
+{
+    // A switch marked to be stored, changed without its command.
+    int stored = -1;
+    int storedScreen = -1;
+    for (int screen = 0; screen < form->ScreenCount() && stored < 0; ++screen) {
+        const auto& ones = form->Desc.SwitchesOne(screen);
+        for (std::size_t i = 0; i < ones.size(); ++i)
+            if (ones[i].store) {
+                stored = static_cast<int>(i);
+                storedScreen = screen;
+                break;
+            }
+    }
+    ASSERT_GE(stored, 0) << "the demo stores no one-way switch";
+    if (storedScreen != 0) form->ExecCommand(std::to_string(storedScreen + 1), {}, true, 0, 0);
+    const bool changed = !form->Desc.SwitchesOne(storedScreen)[stored].state;
+    form->SimulatePress(kKindSwitchOne, stored);
+    ASSERT_EQ(form->Desc.SwitchesOne(storedScreen)[stored].state, changed);
+
+    form->ExecCommand("exit", {}, true, kKindSwitchOne, 0);
+    EXPECT_EQ(form->ExitButton, -1); // only a button records itself
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Closing() && !form->isVisible(); }, 20000));
+    const QRect last = form->OutlineLog().back();
+    EXPECT_LE(last.width(), 2); // the vanishing ellipse at the middle
+    EXPECT_NEAR(last.center().x(), form->width() / 2, 2);
+
+    form.reset();
+    form = std::make_unique<TMainForm>();
+    ASSERT_TRUE(form->StartUp());
+    EXPECT_EQ(form->Desc.SwitchesOne(storedScreen)[stored].state, changed);
+}
+
+TEST(ViewerProcess, ASecondViewerEndsSilentlyWhileTheFirstStays)
+{
+    const QString viewer = QStringLiteral(DEMO_RUN_DIR "/manual-viewer");
+    QProcess first;
+    first.setWorkingDirectory(QStringLiteral(DEMO_RUN_DIR));
+    first.start(viewer, {});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first viewer serves the bus once it holds the lock and shows its window.
+    const std::string socket = InstanceBusSocketPath(static_cast<std::uint32_t>(first.processId()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(socket); }, 30000));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    QProcess second;
+    second.start(viewer, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().isEmpty());
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
 }

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -228,6 +229,7 @@ bool TMainForm::StartUp()
     for (const auto& font : fonts)
         if (AddFontFile(font)) m_fonts.push_back(font);
 
+    BuildComponents(*this, Components);
     RegisterWindow(this, this);
     IssueSwitchCommands(false);
     ComposeFace();
@@ -447,6 +449,7 @@ void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
 
 void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton, Qt::KeyboardModifiers modifiers)
 {
+    if (Components.Popups) Components.Popups->HidePopups();
     const int screen = CurScreen;
     const bool shift = modifiers == Qt::ShiftModifier;
     const auto& buttons = Desc.Buttons(screen);
@@ -551,7 +554,81 @@ void TMainForm::mouseReleaseEvent(QMouseEvent* event) { FormMouseUp(event->posit
 
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && AuxMode) close();
+    if (m_closing) return;
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    auto& c = Components;
+    if (AuxMode) {
+        if (key == Qt::Key_Escape) close();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        if (c.TextSearch && c.Dialog && c.Dialog->Visible()) {
+            if (c.TextSearch->IsIdle()) c.Dialog->CloseDialog();
+            else c.TextSearch->SetIdle(true);
+        } else if (c.Dialog && c.Dialog->Visible()) {
+            c.Dialog->CloseDialog();
+        } else if (c.Popups) {
+            c.Popups->HidePopups();
+        }
+        return;
+    }
+    if (key == Qt::Key_F1) {
+        if (c.Standard && CurScreen == 0) c.Standard->ShowHelpTopic("Topic12");
+        if (c.Standard && CurScreen == 1) c.Standard->ShowHelpTopic("Topic13");
+        return;
+    }
+    if (!c.HtmlFrame || CurScreen != 1) return;
+    const bool shift = mods == Qt::ShiftModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    if (shift && key == Qt::Key_T && c.Thesaurus) c.Thesaurus->OpenThesaurus({});
+    else if ((shift || mods == (Qt::ShiftModifier | Qt::ControlModifier)) && key == Qt::Key_Z) {
+        const char* word = shift ? "tree1" : "offtree";
+        const TDynamicSwthOneArray ones = Desc.SwitchesOne(CurScreen);
+        for (std::size_t i = 0; i < ones.size(); ++i)
+            if (AsciiSameText(ones[i].goup, word) || AsciiSameText(ones[i].godown, word))
+                FormMouseDown(QPoint(ones[i].vx + 1, ones[i].vy + 1), Qt::LeftButton, Qt::NoModifier);
+    } else if (shift && key == Qt::Key_Up) ExecCommand("prevchapter", {}, true, kKindButton, 0);
+    else if (shift && key == Qt::Key_Down) ExecCommand("nextchapter", {}, true, kKindButton, 0);
+    else if (shift && key == Qt::Key_Home) ExecCommand("1", {}, true, kKindButton, 0);
+    else if (ctrl && key == Qt::Key_I && c.Favorites) c.Favorites->AddFavorite();
+    else if (ctrl && key == Qt::Key_P) c.HtmlFrame->PrintPage();
+    else if (ctrl && key == Qt::Key_F && c.Dialog) c.Dialog->ShowDialog(1, {});
+    else if (ctrl && key == Qt::Key_A) c.HtmlFrame->SelectAll();
+}
+
+bool TMainForm::WavOn() const { return !Components.Options || Components.Options->Wav(); }
+
+QPoint TMainForm::ButtonCorner(int index, bool right) const
+{
+    const auto& buttons = Desc.Buttons(CurScreen);
+    if (index < 0 || static_cast<std::size_t>(index) >= buttons.size()) return mapToGlobal(QPoint());
+    const RBtn& b = buttons[index];
+    return mapToGlobal(QPoint(right ? b.Right : b.vx, b.Bottom));
+}
+
+void TMainForm::ChooseTree(ITreeView* chosen, ITreeView* other)
+{
+    if (chosen) {
+        if (!chosen->TreeOff()) {
+            chosen->SetShown(true);
+            if (other) other->SetShown(false);
+        }
+        chosen->SetUnchosen(false);
+    }
+    if (other) {
+        if (!other->TreeOff()) other->SetShown(false);
+        other->SetUnchosen(true);
+    }
+}
+
+void TMainForm::SetTreesOff(bool off)
+{
+    QWidget* viewer = Components.HtmlFrame ? Components.HtmlFrame->ActiveViewer() : nullptr;
+    if (viewer) viewer->hide();
+    for (ITreeView* tree : {Components.Tree2.get(), Components.Tree1.get()})
+        if (tree && tree->TreeOff() != off) tree->SetTreeOff(off);
+    if (viewer) viewer->show();
 }
 
 void TMainForm::RestoreSwitchStates()
@@ -606,41 +683,188 @@ void TMainForm::IssueSwitchCommands(bool skip3d)
 void TMainForm::ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind, int index)
 {
     if (Busy) return;
+    auto& k = Components;
     if (IsExitCommand(command)) {
+        if (k.CarClip && k.CarClip->Shown() && k.CarClip->Playing()) k.CarClip->PauseWithSnapshot();
         TWindowHandle handle = 0;
         if (FindWindowByTitle(AppTitle, handle)) CloseWindow(handle);
         if (kind == kKindButton) ExitButton = index;
         return;
     }
-    if (PlaysClickSound(sound, silent, true)) PlaySoundAsync(ExeDir + sound);
+    if (PlaysClickSound(sound, silent, WavOn())) PlaySoundAsync(ExeDir + sound);
 
     const RCommand c = RecogniseCommand(command);
+    const bool fromButton = kind == kKindButton;
     switch (c.row) {
     case TCommandRow::Screen:
-    case TCommandRow::ScreenNumber:
-        if (c.number >= 1 && c.number <= ScreenCount()) SwitchScreen(c.number - 1, kind, index);
+        if (c.number < 1 || c.number > ScreenCount()) break;
+        if (k.Tree1) k.Tree1->SetPendingPage(c.first);
+        SwitchScreen(c.number - 1, kind, index);
         break;
-    case TCommandRow::Minimize:
-        showMinimized();
-        if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
-            BtnPics[index].Hover = false;
-            BtnPics[index].Pressed = false;
-        }
+    case TCommandRow::TwoD:
+        if (k.CarClip) k.CarClip->SetShown(false);
+        break;
+    case TCommandRow::ThreeD:
+        if (k.CarClip) k.CarClip->SetShown(true);
         break;
     case TCommandRow::Run: {
         const auto slash = c.first.find_last_of('\\');
         ShellOpen(c.first, c.last, slash == std::string::npos ? std::string() : c.first.substr(0, slash));
         break;
     }
+    case TCommandRow::About:
+        if (k.About) k.About->ShowAbout();
+        break;
+    case TCommandRow::Minimize:
+        showMinimized();
+        if (fromButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
+            BtnPics[index].Hover = false;
+            BtnPics[index].Pressed = false;
+        }
+        break;
+    // The crossing is the data's: "tree1" chooses the tree built from "tree2.cfs".
+    case TCommandRow::Tree1:
+        ChooseTree(k.Tree2.get(), k.Tree1.get());
+        break;
+    case TCommandRow::Tree2:
+        ChooseTree(k.Tree1.get(), k.Tree2.get());
+        break;
+    case TCommandRow::OnTree:
+        SetTreesOff(false);
+        break;
+    case TCommandRow::OffTree:
+        SetTreesOff(true);
+        break;
+    case TCommandRow::HistoryBack:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-1, ButtonCorner(index, true));
+        break;
+    case TCommandRow::HistoryForward:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-2, ButtonCorner(index, false));
+        break;
+    case TCommandRow::ShowFavorite:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-3, ButtonCorner(index, false));
+        break;
+    case TCommandRow::AddToFavorite:
+        if (k.Favorites) k.Favorites->AddFavorite();
+        break;
+    case TCommandRow::DeleteFromFavorite:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-4, ButtonCorner(index, false));
+        break;
+    case TCommandRow::Tesaurus:
+        if (k.Thesaurus) k.Thesaurus->OpenThesaurus({});
+        break;
+    case TCommandRow::ContextMenu:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(c.number, QCursor::pos());
+        break;
+    case TCommandRow::Back:
+    case TCommandRow::Forward:
+        if (!k.HtmlFrame) break;
+        if (c.row == TCommandRow::Back) k.HtmlFrame->GoBack();
+        else k.HtmlFrame->GoForward();
+        for (ITreeView* tree : {k.Tree1.get(), k.Tree2.get()})
+            if (tree) tree->SyncToPage("fromhistory");
+        break;
+    case TCommandRow::Html:
+        if (!k.HtmlFrame) break;
+        k.HtmlFrame->AddSection(c.first);
+        k.HtmlFrame->ShowPage(c.number, c.first);
+        break;
+    case TCommandRow::CopyHtml:
+        if (k.HtmlFrame) k.HtmlFrame->CopyPage();
+        break;
+    case TCommandRow::PrintHtml:
+        if (k.HtmlFrame) k.HtmlFrame->PrintPage();
+        break;
+    case TCommandRow::TopHtml:
+        if (k.HtmlFrame) k.HtmlFrame->GoTop();
+        break;
+    case TCommandRow::NextChapter:
+        if (k.HtmlFrame) k.HtmlFrame->NextChapter();
+        break;
+    case TCommandRow::PrevChapter:
+        if (k.HtmlFrame) k.HtmlFrame->PrevChapter();
+        break;
+    case TCommandRow::FindNext:
+        if (ThesaurusMode) {
+            if (k.TextSearch) k.TextSearch->SearchText(c.number);
+        } else if (k.Dialog) {
+            k.Dialog->ShowDialog(1, {});
+        }
+        break;
+    case TCommandRow::FindTxtAll:
+    case TCommandRow::FindTxtLimit:
+        if (k.TextSearch) k.TextSearch->SetWholeCollection(c.row == TCommandRow::FindTxtAll);
+        break;
+    case TCommandRow::CaseOn:
+    case TCommandRow::CaseOff:
+        MatchCase = c.row == TCommandRow::CaseOn;
+        break;
+    case TCommandRow::BgSound:
+        if (fromButton && k.Media) k.Media->ToggleBGMusic();
+        break;
+    case TCommandRow::StandartWin:
+        if (k.Standard) k.Standard->StandardWindow();
+        break;
+    case TCommandRow::Options:
+        if (k.Options) k.Options->ShowOptions();
+        break;
+    case TCommandRow::Help:
+        if (k.Standard && CurScreen == 0) k.Standard->ShowHelpTopic("Topic12");
+        if (k.Standard && CurScreen == 1) k.Standard->ShowHelpTopic("Topic13");
+        break;
+    case TCommandRow::Unarc:
+        if (k.HtmlFrame && k.HtmlFrame->ArchiveShown()) {
+            if (k.Archive) k.Archive->ExtractArchive(true, false);
+        } else if (k.Dialog) {
+            k.Dialog->ShowDialog(0, "Выберите файл для распаковки."_w);
+        }
+        break;
+    case TCommandRow::Play:
+        if (k.Media) k.Media->PlayClip({}, {}, 0);
+        break;
+    case TCommandRow::Stop:
+        if (k.Media) k.Media->Stop();
+        break;
+    case TCommandRow::Pause:
+        if (!k.Media) break;
+        k.Media->SetNotify(false);
+        k.Media->TogglePause();
+        break;
+    case TCommandRow::StepForward:
+        if (k.Media) k.Media->StepForward();
+        break;
+    case TCommandRow::StepBack:
+        if (k.Media) k.Media->StepBack();
+        break;
+    case TCommandRow::Clip:
+        if (k.Media) k.Media->PlayClip(c.first, c.last, 4);
+        break;
+    case TCommandRow::NextPic:
+        if (k.Slides) k.Slides->NextPicture();
+        break;
+    case TCommandRow::PrevPic:
+        if (k.Slides) k.Slides->PrevPicture();
+        break;
+    case TCommandRow::InstallFonts:
+        if (k.FontInstaller) k.FontInstaller->InstallFonts();
+        break;
     case TCommandRow::RunGame:
         RunGame(command);
         break;
     case TCommandRow::DelGame:
-        DelGame(command, [](const std::string&) {});
+        DelGame(command, [this](const std::string& message) {
+            if (Components.Dialog) Components.Dialog->ShowDialog(0, message);
+        });
         break;
-    default:
-        // The rows of the page viewer, trees, popups, search, media and the other windows act
-        // only when their component exists.
+    case TCommandRow::ScreenNumber:
+        if (c.number < 1 || c.number > ScreenCount()) break;
+        if (k.TextSearch && k.Dialog && k.Dialog->Visible()) {
+            k.TextSearch->SetIdle(true);
+            k.Dialog->CloseDialog();
+        }
+        SwitchScreen(c.number - 1, kind, index);
+        break;
+    case TCommandRow::Ignored:
         break;
     }
 }
@@ -657,12 +881,21 @@ void TMainForm::SwitchScreen(int screen, int kind, int index)
         Desc.SwthGrpList[CurScreen][index].Hover = false;
     }
     CurScreen = screen;
+    if (screen == 1 && Components.CarClip) Components.CarClip->PauseWithSnapshot();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QImage background = ReadPicture(Desc.ScreenPic(screen));
     if (!background.isNull()) Background = background;
     BuildScreen(screen);
     DrawUpPicturesIntoBackground();
+    auto& k = Components;
+    if (k.TextSearch) k.TextSearch->ScreenChanged();
+    if (k.Media) k.Media->ShowForScreen();
+    if (k.Slides) k.Slides->ShowForScreen();
+    if (k.Popups) k.Popups->ScreenChanged();
     if (m_piston) m_piston->setVisible(screen != 1);
+    if (k.HtmlFrame) k.HtmlFrame->ScreenChanged();
+    if (k.Tree2) k.Tree2->ScreenChanged();
+    if (k.Tree1) k.Tree1->ScreenChanged();
     IssueSwitchCommands(true);
     ComposeFace();
     QApplication::restoreOverrideCursor();

@@ -4,6 +4,7 @@
 // switches, pointer and keys, the command dispatcher and the shutdown. The window is a picture:
 // its face is the screen's background with the state pictures of its elements drawn over it.
 
+#include "app/components.h"
 #include "app/screen_description.h"
 #include "platform/face_window.h"
 #include "platform/instance_bus.h"
@@ -92,6 +93,7 @@ public:
     std::vector<RBtnPic> BtnPics;
     std::vector<RSwthPic> SwthOnePics;
     std::vector<RSwthPic> SwthGrpPics;
+    TComponents Components;
 
     // The number of screens the description defines.
     int ScreenCount() const;
@@ -125,6 +127,10 @@ private:
     void EndProgram();
     bool IsTree2Blocked(const RSwthOne& s) const;
     void SetOutline(const QRegion& region);
+    void ChooseTree(ITreeView* chosen, ITreeView* other);
+    void SetTreesOff(bool off);
+    QPoint ButtonCorner(int index, bool right) const;
+    bool WavOn() const;
 
     std::unique_ptr<TReadBin> m_bundle;
     std::unique_ptr<TSingleInstance> m_instance;

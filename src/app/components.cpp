@@ -1,0 +1,21 @@
+#include "app/components.h"
+
+#include <vector>
+
+bool MatchCase = false;
+bool ThesaurusMode = false;
+
+namespace {
+std::vector<TComponentFactory>& Factories()
+{
+    static std::vector<TComponentFactory> factories;
+    return factories;
+}
+} // namespace
+
+void AddComponentFactory(TComponentFactory factory) { Factories().push_back(std::move(factory)); }
+
+void BuildComponents(TMainForm& form, TComponents& components)
+{
+    for (const auto& factory : Factories()) factory(form, components);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+// The components the main window drives: page viewers, content trees, popups, favourites, search,
+// the dialog, the thesaurus, media, the slide show, options, fonts, the about box and archives.
+// Each is built by its own part of the system and plugged in through a factory; a component that
+// does not exist (nullptr) makes its commands do nothing.
+
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+class TMainForm;
+
+class IHtmlFrame {
+public:
+    virtual ~IHtmlFrame() = default;
+    virtual void ScreenChanged() = 0;
+    virtual void ShowPage(int area, const std::string& page) = 0;
+    virtual void AddSection(const std::string& page) = 0;
+    // Going through the history presses, from code, the current screen's switches of the section.
+    virtual void GoBack() = 0;
+    virtual void GoForward() = 0;
+    virtual QWidget* ActiveViewer() = 0;
+    virtual bool ArchiveShown() const = 0;
+    virtual void CopyPage() = 0;
+    virtual void PrintPage() = 0;
+    virtual void GoTop() = 0;
+    virtual void NextChapter() = 0;
+    virtual void PrevChapter() = 0;
+    virtual void SelectAll() = 0;
+};
+
+// One content tree.
+class ITreeView {
+public:
+    virtual ~ITreeView() = default;
+    virtual void ScreenChanged() = 0;
+    virtual void SetTreeOff(bool off) = 0;
+    virtual void SyncToPage(const std::string& page) = 0;
+    virtual void SetPendingPage(const std::string& page) = 0;
+    virtual bool TreeOff() const = 0;
+    virtual void SetUnchosen(bool unchosen) = 0;
+    virtual void SetShown(bool shown) = 0;
+    virtual bool Shown() const = 0;
+    virtual int Width() const = 0;
+};
+
+class IPopupController {
+public:
+    virtual ~IPopupController() = default;
+    virtual void ScreenChanged() = 0;
+    virtual void ShowPopup(int number, QPoint screenPoint) = 0;
+    virtual void HidePopups() = 0;
+};
+
+class IFavorites {
+public:
+    virtual ~IFavorites() = default;
+    virtual void AddFavorite() = 0;
+};
+
+// The standard window form and the help topics.
+class IStandardWindow {
+public:
+    virtual ~IStandardWindow() = default;
+    virtual void StandardWindow() = 0;
+    virtual void ShowHelpTopic(const std::string& topic) = 0;
+};
+
+class ITextSearch {
+public:
+    virtual ~ITextSearch() = default;
+    virtual void ScreenChanged() = 0;
+    virtual void SearchText(int area) = 0;
+    virtual void SetWholeCollection(bool whole) = 0;
+    virtual void SetIdle(bool idle) = 0;
+    virtual bool IsIdle() const = 0;
+};
+
+class IThesaurus {
+public:
+    virtual ~IThesaurus() = default;
+    virtual void OpenThesaurus(const std::string& page) = 0;
+};
+
+class ISkinnedDialog {
+public:
+    virtual ~ISkinnedDialog() = default;
+    virtual void ShowDialog(int layout, const std::string& text) = 0;
+    virtual void CloseDialog() = 0;
+    virtual bool Visible() const = 0;
+};
+
+// The media window's player, the clip areas and the background music.
+class IMediaWindow {
+public:
+    virtual ~IMediaWindow() = default;
+    virtual void ShowForScreen() = 0;
+    virtual void PlayClip(const std::string& file, const std::string& page, int mode) = 0;
+    virtual void Stop() = 0;
+    virtual void SetNotify(bool notify) = 0;
+    virtual void TogglePause() = 0;
+    virtual void StepForward() = 0;
+    virtual void StepBack() = 0;
+    virtual void ToggleBGMusic() = 0;
+};
+
+// The 3D car clip.
+class ICarClip {
+public:
+    virtual ~ICarClip() = default;
+    virtual void SetShown(bool shown) = 0;
+    virtual bool Shown() const = 0;
+    virtual bool Playing() const = 0;
+    virtual void PauseWithSnapshot() = 0;
+};
+
+class ISlideShow {
+public:
+    virtual ~ISlideShow() = default;
+    virtual void ShowForScreen() = 0;
+    virtual void NextPicture() = 0;
+    virtual void PrevPicture() = 0;
+};
+
+class IOptionsDialog {
+public:
+    virtual ~IOptionsDialog() = default;
+    virtual void ShowOptions() = 0;
+    // Button click sounds on.
+    virtual bool Wav() const = 0;
+};
+
+class IFontInstaller {
+public:
+    virtual ~IFontInstaller() = default;
+    virtual void InstallFonts() = 0;
+};
+
+class IAboutBox {
+public:
+    virtual ~IAboutBox() = default;
+    virtual void ShowAbout() = 0;
+};
+
+class IArchive {
+public:
+    virtual ~IArchive() = default;
+    virtual void ExtractArchive(bool intoChosenFolder, bool ownSubFolder) = 0;
+};
+
+// The components of one main window, each present only when its part of the system made it.
+struct TComponents {
+    std::unique_ptr<IHtmlFrame> HtmlFrame;
+    std::unique_ptr<ITreeView> Tree1; // built from "tree1.cfs"
+    std::unique_ptr<ITreeView> Tree2; // built from "tree2.cfs", when the bundle has it
+    std::unique_ptr<IPopupController> Popups;
+    std::unique_ptr<IFavorites> Favorites;
+    std::unique_ptr<IStandardWindow> Standard;
+    std::unique_ptr<ITextSearch> TextSearch;
+    std::unique_ptr<IThesaurus> Thesaurus;
+    std::unique_ptr<ISkinnedDialog> Dialog;
+    std::unique_ptr<IMediaWindow> Media;
+    std::unique_ptr<ICarClip> CarClip;
+    std::unique_ptr<ISlideShow> Slides;
+    std::unique_ptr<IOptionsDialog> Options;
+    std::unique_ptr<IFontInstaller> FontInstaller;
+    std::unique_ptr<IAboutBox> About;
+    std::unique_ptr<IArchive> Archive;
+};
+
+// What builds the components of a main window during its start-up, in the start-up's order; each
+// part of the system sets its own entry before the program starts.
+using TComponentFactory = std::function<void(TMainForm& form, TComponents& components)>;
+void AddComponentFactory(TComponentFactory factory);
+void BuildComponents(TMainForm& form, TComponents& components);
+
+// Process-wide search state: letter case counts in text searches; the process is the thesaurus
+// window.
+extern bool MatchCase;
+extern bool ThesaurusMode;

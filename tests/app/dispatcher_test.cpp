@@ -1,0 +1,262 @@
+// Every command form reaches the row of the dispatcher's table, shown by recording stand-ins for
+// the components the rows drive.
+
+#include "app/main_form.h"
+#include "data/cfs.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+std::vector<std::string> g_log;
+
+void Log(std::string s) { g_log.push_back(std::move(s)); }
+
+struct RecHtml : IHtmlFrame {
+    bool archive = false;
+    void ScreenChanged() override { Log("html.ScreenChanged"); }
+    void ShowPage(int area, const std::string& page) override { Log("ShowPage " + std::to_string(area) + " " + page); }
+    void AddSection(const std::string& page) override { Log("AddSection " + page); }
+    void GoBack() override { Log("GoBack"); }
+    void GoForward() override { Log("GoForward"); }
+    QWidget* ActiveViewer() override { return nullptr; }
+    bool ArchiveShown() const override { return archive; }
+    void CopyPage() override { Log("CopyPage"); }
+    void PrintPage() override { Log("PrintPage"); }
+    void GoTop() override { Log("GoTop"); }
+    void NextChapter() override { Log("NextChapter"); }
+    void PrevChapter() override { Log("PrevChapter"); }
+    void SelectAll() override { Log("SelectAll"); }
+};
+
+struct RecTree : ITreeView {
+    explicit RecTree(std::string n) : name(std::move(n)) {}
+    std::string name;
+    bool off = false;
+    void ScreenChanged() override { Log(name + ".ScreenChanged"); }
+    void SetTreeOff(bool o) override { off = o; Log(name + ".SetTreeOff " + std::to_string(o)); }
+    void SyncToPage(const std::string& page) override { Log(name + ".SyncToPage " + page); }
+    void SetPendingPage(const std::string& page) override { Log(name + ".SetPendingPage " + page); }
+    bool TreeOff() const override { return off; }
+    void SetUnchosen(bool u) override { Log(name + ".SetUnchosen " + std::to_string(u)); }
+    void SetShown(bool s) override { Log(name + ".SetShown " + std::to_string(s)); }
+    bool Shown() const override { return true; }
+    int Width() const override { return 200; }
+};
+
+struct RecPopups : IPopupController {
+    void ScreenChanged() override { Log("popups.ScreenChanged"); }
+    void ShowPopup(int number, QPoint) override { Log("ShowPopup " + std::to_string(number)); }
+    void HidePopups() override { Log("HidePopups"); }
+};
+struct RecFavorites : IFavorites {
+    void AddFavorite() override { Log("AddFavorite"); }
+};
+struct RecStandard : IStandardWindow {
+    void StandardWindow() override { Log("StandardWindow"); }
+    void ShowHelpTopic(const std::string& topic) override { Log("ShowHelpTopic " + topic); }
+};
+struct RecSearch : ITextSearch {
+    void ScreenChanged() override { Log("search.ScreenChanged"); }
+    void SearchText(int area) override { Log("SearchText " + std::to_string(area)); }
+    void SetWholeCollection(bool w) override { Log("SetWholeCollection " + std::to_string(w)); }
+    void SetIdle(bool i) override { Log("SetIdle " + std::to_string(i)); }
+    bool IsIdle() const override { return true; }
+};
+struct RecThesaurus : IThesaurus {
+    void OpenThesaurus(const std::string& page) override { Log("OpenThesaurus " + page); }
+};
+struct RecDialog : ISkinnedDialog {
+    bool visible = false;
+    void ShowDialog(int layout, const std::string& text) override { Log("ShowDialog " + std::to_string(layout) + " " + text); }
+    void CloseDialog() override { Log("CloseDialog"); }
+    bool Visible() const override { return visible; }
+};
+struct RecMedia : IMediaWindow {
+    void ShowForScreen() override { Log("media.ShowForScreen"); }
+    void PlayClip(const std::string& f, const std::string& p, int mode) override
+    {
+        Log("PlayClip " + f + " " + p + " " + std::to_string(mode));
+    }
+    void Stop() override { Log("Stop"); }
+    void SetNotify(bool n) override { Log("SetNotify " + std::to_string(n)); }
+    void TogglePause() override { Log("TogglePause"); }
+    void StepForward() override { Log("StepForward"); }
+    void StepBack() override { Log("StepBack"); }
+    void ToggleBGMusic() override { Log("ToggleBGMusic"); }
+};
+struct RecCarClip : ICarClip {
+    void SetShown(bool s) override { Log("clip.SetShown " + std::to_string(s)); }
+    bool Shown() const override { return false; }
+    bool Playing() const override { return false; }
+    void PauseWithSnapshot() override { Log("PauseWithSnapshot"); }
+};
+struct RecSlides : ISlideShow {
+    void ShowForScreen() override { Log("slides.ShowForScreen"); }
+    void NextPicture() override { Log("NextPicture"); }
+    void PrevPicture() override { Log("PrevPicture"); }
+};
+struct RecOptions : IOptionsDialog {
+    void ShowOptions() override { Log("ShowOptions"); }
+    bool Wav() const override { return false; }
+};
+struct RecFonts : IFontInstaller {
+    void InstallFonts() override { Log("InstallFonts"); }
+};
+struct RecAbout : IAboutBox {
+    void ShowAbout() override { Log("ShowAbout"); }
+};
+struct RecArchive : IArchive {
+    void ExtractArchive(bool a, bool b) override { Log("ExtractArchive " + std::to_string(a) + std::to_string(b)); }
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FillValueTerminators();
+        InitSharedPathsFrom(DEMO_RUN_DIR);
+        OpenPackFile(ExeDir + "interface.dat");
+        SetPackBasePath(DataDir);
+        form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(form->StartUp());
+        auto& k = form->Components;
+        k.HtmlFrame = std::make_unique<RecHtml>();
+        k.Tree1 = std::make_unique<RecTree>("tree1");
+        k.Tree2 = std::make_unique<RecTree>("tree2");
+        k.Popups = std::make_unique<RecPopups>();
+        k.Favorites = std::make_unique<RecFavorites>();
+        k.Standard = std::make_unique<RecStandard>();
+        k.TextSearch = std::make_unique<RecSearch>();
+        k.Thesaurus = std::make_unique<RecThesaurus>();
+        k.Dialog = std::make_unique<RecDialog>();
+        k.Media = std::make_unique<RecMedia>();
+        k.CarClip = std::make_unique<RecCarClip>();
+        k.Slides = std::make_unique<RecSlides>();
+        k.Options = std::make_unique<RecOptions>();
+        k.FontInstaller = std::make_unique<RecFonts>();
+        k.About = std::make_unique<RecAbout>();
+        k.Archive = std::make_unique<RecArchive>();
+        g_log.clear();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ClosePackFile();
+    }
+
+    bool Logged(const std::string& entry) const
+    {
+        return std::find(g_log.begin(), g_log.end(), entry) != g_log.end();
+    }
+
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(DispatcherTest, EveryCommandFormReachesItsRow)
+{
+    struct Case {
+        std::string command;
+        int kind;
+        std::string expected; // the first thing the row does
+    };
+    const std::string exe = ExeDir;
+    const std::vector<Case> cases = {
+        {"2d", 0, "clip.SetShown 0"},
+        {"3d", 0, "clip.SetShown 1"},
+        {"about", 0, "ShowAbout"},
+        {"html1=tree1.htm", 0, "tree2.SetUnchosen 0"}, // "tree1" is looked for in the whole command
+        {"tree2", 0, "tree1.SetUnchosen 0"},
+        {"offtree", 0, "tree2.SetTreeOff 1"},
+        {"historyback", 0, "ShowPopup -1"},
+        {"historyforward", 0, "ShowPopup -2"},
+        {"showfavorite", 0, "ShowPopup -3"},
+        {"addtofavorite", 0, "AddFavorite"},
+        {"deletefromfavorite", 0, "ShowPopup -4"},
+        {"tesaurus", 0, "OpenThesaurus "},
+        {"contextmenu3", 0, "ShowPopup 3"},
+        {"contextmenu", 0, "ShowPopup -1"},
+        {"back", 0, "GoBack"},
+        {"forward", 0, "tree1.SyncToPage fromhistory"},
+        {"html2=html\\a.htm", 0, "ShowPage 2 " + exe + "html\\a.htm"},
+        {"html2=html\\a.htm", 0, "AddSection " + exe + "html\\a.htm"},
+        {"copyhtml", 0, "CopyPage"},
+        {"printhtml", 0, "PrintPage"},
+        {"tophtml", 0, "GoTop"},
+        {"nextchapter", 0, "NextChapter"},
+        {"prevchapter", 0, "PrevChapter"},
+        {"findnext", 0, "ShowDialog 1 "},
+        {"findtxtall", 1, "SetWholeCollection 1"},
+        {"findtxtlimit", 1, "SetWholeCollection 0"},
+        {"bgsound", 0, "ToggleBGMusic"},
+        {"standartwin", 0, "StandardWindow"},
+        {"options", 0, "ShowOptions"},
+        {"help", 0, "ShowHelpTopic Topic12"},
+        {"unarc", 0, "ShowDialog 0 " + "Выберите файл для распаковки."_w},
+        {"play", 0, "PlayClip   0"},
+        {"stop", 0, "Stop"},
+        {"pause", 0, "SetNotify 0"},
+        {"stepforward", 0, "StepForward"},
+        {"stepback", 0, "StepBack"},
+        {"clip=media\\c.avi=html\\p.htm", 0, "PlayClip " + exe + "media\\c.avi " + exe + "html\\p.htm 4"},
+        {"nextpic", 0, "NextPicture"},
+        {"prevpic", 0, "PrevPicture"},
+        {"installfonts", 0, "InstallFonts"},
+    };
+    for (const auto& c : cases) {
+        g_log.clear();
+        form->ExecCommand(c.command, {}, true, c.kind, 0);
+        EXPECT_TRUE(Logged(c.expected)) << c.command << " did not give: " << c.expected;
+        EXPECT_EQ(form->CurScreen, 0) << c.command;
+    }
+    // Rows that act only for buttons.
+    for (const char* command : {"contextmenu3", "historyback", "bgsound"}) {
+        g_log.clear();
+        form->ExecCommand(command, {}, true, 1, 0);
+        EXPECT_TRUE(g_log.empty()) << command;
+    }
+    g_log.clear();
+    form->ExecCommand("caseon", {}, true, 0, 0);
+    EXPECT_TRUE(MatchCase);
+    form->ExecCommand("caseoff", {}, true, 0, 0);
+    EXPECT_FALSE(MatchCase);
+    form->ExecCommand("Caseon", {}, true, 0, 0); // exact rows count letter case
+    EXPECT_FALSE(MatchCase);
+}
+
+TEST_F(DispatcherTest, AScreenSwitchTellsTheComponentsInOrder)
+{
+    form->ExecCommand("Screen2=html\\start.htm", {}, true, 0, 0);
+    EXPECT_EQ(form->CurScreen, 1);
+    EXPECT_EQ(g_log.front(), "tree1.SetPendingPage " + ExeDir + "html\\start.htm");
+    const std::vector<std::string> order = {"search.ScreenChanged", "media.ShowForScreen", "slides.ShowForScreen",
+                                            "popups.ScreenChanged", "html.ScreenChanged", "tree2.ScreenChanged",
+                                            "tree1.ScreenChanged"};
+    auto at = g_log.begin();
+    for (const auto& step : order) {
+        at = std::find(at, g_log.end(), step);
+        ASSERT_NE(at, g_log.end()) << step << " missing or out of order";
+    }
+}
+
+TEST_F(DispatcherTest, ANumberClosesARunningSearchDialogFirst)
+{
+    static_cast<RecDialog*>(form->Components.Dialog.get())->visible = true;
+    form->ExecCommand("2", {}, true, 0, 0);
+    EXPECT_EQ(form->CurScreen, 1);
+    ASSERT_GE(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], "SetIdle 1");
+    EXPECT_EQ(g_log[1], "CloseDialog");
+    g_log.clear();
+    form->ExecCommand("screen1=", {}, true, 0, 0); // the screen form does not
+    EXPECT_EQ(form->CurScreen, 0);
+    EXPECT_FALSE(Logged("CloseDialog"));
+}

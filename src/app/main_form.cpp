@@ -20,6 +20,7 @@
 #include "platform/shell.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
+#include "settings/small_controls.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,7 +33,9 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
 #include <QPixmap>
+#include <QSplitter>
 #include <QWindow>
 
 #include <set>
@@ -120,6 +123,31 @@ void TMyControl::mouseReleaseEvent(QMouseEvent* event)
     m_form->FormMouseUp(event->position().toPoint() + pos(), event->button());
 }
 
+// What the small controls need of the main window.
+class TMainForm::TMainHost : public TControlHost {
+public:
+    explicit TMainHost(TMainForm& form) : m_form(form) {}
+    int CurScreen() const override { return m_form.CurScreen; }
+    TFaceWindow* MainWindow() override { return &m_form; }
+    const QImage* MainBackground() const override { return &m_form.Background; }
+    void PointerMoved(QPoint point) override { m_form.FormMouseMove(point, Qt::NoModifier); }
+
+private:
+    TMainForm& m_form;
+};
+
+TPanelBkgrd::TPanelBkgrd(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this))
+{
+    setGeometry(33, 90, 673, 421);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    m_splitter->setGeometry(rect());
+    m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: rgb(136, 132, 125); }"));
+    hide();
+}
+
 TMainForm::TMainForm(QWidget* parent) : TFaceWindow(parent, Qt::FramelessWindowHint)
 {
     setMouseTracking(true);
@@ -131,6 +159,7 @@ TMainForm::TMainForm(QWidget* parent) : TFaceWindow(parent, Qt::FramelessWindowH
 
 TMainForm::~TMainForm()
 {
+    PathInput.reset();
     UnregisterWindow(this);
     for (const auto& font : m_fonts) RemoveFontFile(font);
 }
@@ -179,6 +208,7 @@ bool TMainForm::StartUp()
     DecodeCfs(BinBuffer, BinSize, lines, true);
 
     ReadHeader(lines, Desc);
+    if (Desc.VertexMain.size() > 1) setMask(QRegion(QPolygon(QList<QPoint>(Desc.VertexMain.begin(), Desc.VertexMain.end()))));
     AppTitle = Desc.Title;
     if (!AppTitle.empty()) AppTitle[0] = LocaleUpper(AppTitle[0]);
     m_instance = std::make_unique<TSingleInstance>(AppTitle);
@@ -189,6 +219,10 @@ bool TMainForm::StartUp()
     QApplication::setApplicationName(ToQString(AppTitle));
     setWindowTitle(ToQString(AppTitle));
     ReadElements(lines, Desc);
+    // Open popups close whenever the program loses the focus.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && Components.Popups) Components.Popups->HidePopups();
+    });
 
     if (!Desc.IconName.empty()) {
         TMemoryStream icon;
@@ -207,6 +241,15 @@ bool TMainForm::StartUp()
     BuildScreen(0);
     RestoreSwitchStates();
     DrawUpPicturesIntoBackground();
+
+    m_controlHost = std::make_unique<TMainHost>(*this);
+    StatusLine = std::make_unique<TStatusLine>([this] { return TextMsg.get(); });
+    PanelBkgrd = new TPanelBkgrd(this);
+    TextMsg = TTextMsg::SetupTextElements(Desc.TextList, *m_controlHost);
+    if (!Desc.PathInputList.empty()) {
+        PathInput = std::make_unique<TPathInputBox>(*m_controlHost, AppTitle);
+        PathInput->SetupPathInputs(Desc.PathInputList);
+    }
 
     // The animated picture beside the buttons; a missing one is simply not shown.
     try {
@@ -374,6 +417,7 @@ void TMainForm::ComposeFace()
         drawSwitches(Desc.SwitchesGrp(CurScreen), SwthGrpPics);
     }
     RepaintFace(rect());
+    if (TextMsg) TextMsg->PaintTexts();
 }
 
 void TMainForm::CopyToFace(const QImage& picture, int x, int y)
@@ -390,11 +434,12 @@ void TMainForm::Fade(TEffBtnCar* effect, const QImage& from, const QImage& to, i
     effect->StartFade(from, to, QPoint(x, y));
 }
 
-bool TMainForm::IsTree2Blocked(const RSwthOne&) const
+bool TMainForm::IsTree2Blocked(const RSwthOne& s) const
 {
-    // Only a second content tree that is present and hidden blocks the switches of "tree2"; the
-    // trees come with the page viewer.
-    return false;
+    // With the second tree present and both trees hidden, the switch of "tree2" would show nothing.
+    const auto& k = Components;
+    if (!k.Tree2 || (k.Tree1 && k.Tree1->Shown()) || k.Tree2->Shown()) return false;
+    return AsciiSameText(s.goup, "tree2") || AsciiSameText(s.godown, "tree2");
 }
 
 void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
@@ -889,6 +934,7 @@ void TMainForm::SwitchScreen(int screen, int kind, int index)
     DrawUpPicturesIntoBackground();
     auto& k = Components;
     if (k.TextSearch) k.TextSearch->ScreenChanged();
+    if (PathInput) PathInput->ScreenChanged();
     if (k.Media) k.Media->ShowForScreen();
     if (k.Slides) k.Slides->ShowForScreen();
     if (k.Popups) k.Popups->ScreenChanged();
@@ -963,6 +1009,7 @@ void TMainForm::EndProgram()
         PlaySoundToEnd(ExeDir + buttons[ExitButton].wav);
     for (const auto& font : m_fonts) RemoveFontFile(font);
     m_fonts.clear();
+    PathInput.reset(); // keeps the folders typed into it
     if (!AuxMode) StoreSwitchStates();
     QApplication::quit();
 }

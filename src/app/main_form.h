@@ -18,6 +18,10 @@
 #include <vector>
 
 class QBuffer;
+class QSplitter;
+class TPathInputBox;
+class TStatusLine;
+class TTextMsg;
 class QLabel;
 class QMovie;
 class TEffBtnCar;
@@ -39,6 +43,16 @@ protected:
 
 private:
     TMainForm* m_form;
+};
+
+// The panel that holds the page viewer and the content trees beside each other, with its splitter.
+class TPanelBkgrd : public QWidget {
+public:
+    explicit TPanelBkgrd(QWidget* parent);
+    QSplitter* Splitter() const { return m_splitter; }
+
+private:
+    QSplitter* m_splitter;
 };
 
 // The pictures of one button of the screen on view, captions drawn in.
@@ -94,6 +108,11 @@ public:
     std::vector<RSwthPic> SwthOnePics;
     std::vector<RSwthPic> SwthGrpPics;
     TComponents Components;
+    // The small controls of the main window, each only when the description asks for it.
+    std::unique_ptr<TStatusLine> StatusLine;
+    std::unique_ptr<TTextMsg> TextMsg;
+    std::unique_ptr<TPathInputBox> PathInput;
+    TPanelBkgrd* PanelBkgrd = nullptr;
 
     // The number of screens the description defines.
     int ScreenCount() const;
@@ -132,6 +151,8 @@ private:
     QPoint ButtonCorner(int index, bool right) const;
     bool WavOn() const;
 
+    class TMainHost;
+    std::unique_ptr<TMainHost> m_controlHost;
     std::unique_ptr<TReadBin> m_bundle;
     std::unique_ptr<TSingleInstance> m_instance;
     std::unique_ptr<TSuperTimer> m_effectTimer;

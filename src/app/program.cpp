@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/main_form.h"
+#include "data/busy.h"
 #include "data/cfs.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -45,6 +46,10 @@ int RunViewer(int argc, char** argv)
 {
     TViewerApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    SetBusyCursorHook([](bool busy) {
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else QApplication::restoreOverrideCursor();
+    });
     FillValueTerminators();
     InitSharedPaths(argv[0]);
     try {

@@ -117,7 +117,7 @@ TEST_F(MainFormTest, HoverPressAndReleaseIssueTheButtonsCommand)
     form->FormMouseUp(inside, Qt::LeftButton);
     EXPECT_EQ(form->CurScreen, 1);
     EXPECT_EQ(form->size(), form->Background.size());
-    form->Face().save(QStringLiteral("/tmp/main-form-screen2.png"));
+    form->grab().save(QStringLiteral("/tmp/main-form-screen2.png"));
 
     form->ExecCommand("1", {}, true, 0, 0);
     EXPECT_EQ(form->CurScreen, 0);

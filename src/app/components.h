@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QWidget;
 class TMainForm;
 
@@ -106,6 +107,7 @@ public:
     virtual void StepForward() = 0;
     virtual void StepBack() = 0;
     virtual void ToggleBGMusic() = 0;
+    virtual void StartBGMusic() = 0;
 };
 
 // The 3D car clip.
@@ -116,6 +118,10 @@ public:
     virtual bool Shown() const = 0;
     virtual bool Playing() const = 0;
     virtual void PauseWithSnapshot() = 0;
+    virtual bool PausedOrStopped() const = 0;
+    // Draws the frozen frame into the screen's background.
+    virtual void PaintSnapshot(QImage& background) = 0;
+    virtual void ResumeUnlessUserPaused() = 0;
 };
 
 class ISlideShow {
@@ -130,8 +136,14 @@ class IOptionsDialog {
 public:
     virtual ~IOptionsDialog() = default;
     virtual void ShowOptions() = 0;
-    // Button click sounds on.
+    // Button click sounds on; background music on.
     virtual bool Wav() const = 0;
+    virtual bool BGSound() const = 0;
+    // The start-up's adjustments: which check boxes make sense for this manual, and music off for
+    // the run when the manual has no playlist.
+    virtual void EnableStartClip(bool enabled) = 0;
+    virtual void EnableButtonSounds(bool enabled) = 0;
+    virtual void SwitchBGSoundOffForRun() = 0;
 };
 
 class IFontInstaller {

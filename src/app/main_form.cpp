@@ -15,6 +15,7 @@
 #include "data/text.h"
 #include "media/btn_fade.h"
 #include "media/super_timer.h"
+#include "media/window_fade.h"
 #include "platform/fonts.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -36,6 +37,7 @@
 #include <QPolygon>
 #include <QPixmap>
 #include <QSplitter>
+#include <QTimer>
 #include <QWindow>
 
 #include <set>
@@ -178,6 +180,10 @@ QImage TMainForm::ReadPicture(const std::string& member) const
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
+void TMainForm::ShowWarning(const std::string& text) { QMessageBox::warning(nullptr, QString(), ToQString(text)); }
+
+bool TMainForm::TransitionRunning() const { return m_transition && m_transition->Running(); }
+
 bool TMainForm::StartUp()
 {
     // Authoring files beside the run files mean the disc was made carelessly: say so and stop.
@@ -191,9 +197,10 @@ bool TMainForm::StartUp()
     for (const auto& [file, message] : developerFiles) {
         if (!WinFileExists(ExeDir + file)) continue;
         developer = true;
-        QMessageBox::warning(nullptr, QString(), ToQString(message));
+        ShowWarning(message);
     }
     if (developer) return false;
+    m_transition = std::make_unique<TEffCar>(this);
 
     if (!WinFileExists(ExeDir + "Mev.dhl")) return false;
     m_bundle = std::make_unique<TReadBin>();
@@ -275,6 +282,14 @@ bool TMainForm::StartUp()
     BuildComponents(*this, Components);
     RegisterWindow(this, this);
     IssueSwitchCommands(false);
+    if (auto* options = Components.Options.get()) {
+        options->EnableStartClip(!Desc.StartClipName.empty() && Desc.StartClipName != "no");
+        bool sounds = false;
+        for (const auto& screen : Desc.BtnList)
+            for (const auto& b : screen) sounds = sounds || HasSound(b.wav);
+        options->EnableButtonSounds(sounds);
+        if (Desc.DefPlayList.empty()) options->SwitchBGSoundOffForRun();
+    }
     ComposeFace();
     StartMainWindow();
     return true;
@@ -296,6 +311,11 @@ void TMainForm::StartMainWindow()
         SetOutline(RegionOf(outlines[tick]));
     });
     m_effectTimer->SetEnabled(true);
+    if (Components.Options && Components.Options->BGSound() && Components.Media) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Components.Media->StartBGMusic();
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void TMainForm::SetOutline(const QRegion& region)
@@ -444,6 +464,7 @@ bool TMainForm::IsTree2Blocked(const RSwthOne& s) const
 
 void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
 {
+    if (TransitionRunning()) return;
     const int screen = CurScreen;
     if (Desc.BtnList.size() <= static_cast<std::size_t>(screen)) Desc.BtnList.resize(screen + 1);
     auto& buttons = Desc.BtnList[screen];
@@ -495,6 +516,7 @@ void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
 void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton, Qt::KeyboardModifiers modifiers)
 {
     if (Components.Popups) Components.Popups->HidePopups();
+    if (TransitionRunning()) return;
     const int screen = CurScreen;
     const bool shift = modifiers == Qt::ShiftModifier;
     const auto& buttons = Desc.Buttons(screen);
@@ -549,6 +571,7 @@ void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton, Qt::KeyboardModifie
 
 void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
 {
+    if (TransitionRunning()) return;
     const int screen = CurScreen;
     // Walk by index over what the screen had: a command may switch the screen under the loop.
     const TDynamicBtnArray buttons = Desc.Buttons(screen);
@@ -599,7 +622,7 @@ void TMainForm::mouseReleaseEvent(QMouseEvent* event) { FormMouseUp(event->posit
 
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
-    if (m_closing) return;
+    if (m_closing || TransitionRunning()) return;
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     auto& c = Components;
@@ -916,6 +939,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
 
 void TMainForm::SwitchScreen(int screen, int kind, int index)
 {
+    if (ClipTimer) ClipTimer->stop();
     if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
         BtnPics[index].Hover = false;
         BtnPics[index].Pressed = false;
@@ -943,8 +967,33 @@ void TMainForm::SwitchScreen(int screen, int kind, int index)
     if (k.Tree2) k.Tree2->ScreenChanged();
     if (k.Tree1) k.Tree1->ScreenChanged();
     IssueSwitchCommands(true);
+    if (k.CarClip) k.CarClip->PaintSnapshot(Background);
+    StartClipTimerIfNeeded(screen);
     ComposeFace();
     QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::StartClipTimerIfNeeded(int screen)
+{
+    ICarClip* clip = Components.CarClip.get();
+    bool start = false;
+    if (screen == 0 && clip && clip->Shown() && clip->PausedOrStopped())
+        for (const auto& s : Desc.SwitchesOne(0)) start = start || (s.state && s.godown == "3d");
+    bool groupOn3d = false;
+    for (const auto& s : Desc.SwitchesGrp(screen)) groupOn3d = groupOn3d || (s.state && s.go == "3d");
+    if (groupOn3d && (screen != 0 || (clip && clip->Shown()))) start = true;
+    if (!start) return;
+    if (!ClipTimer) {
+        ClipTimer = new QTimer(this);
+        ClipTimer->setInterval(100);
+        connect(ClipTimer, &QTimer::timeout, this, [this] {
+            // The window's own fade keeps the clip waiting one more period.
+            if (TransitionRunning()) return;
+            ClipTimer->stop();
+            if (CurScreen == 0 && Components.CarClip) Components.CarClip->ResumeUnlessUserPaused();
+        });
+    }
+    ClipTimer->start();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -955,6 +1004,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     if (!m_closing) StartClosing();
+    if (ClipTimer) ClipTimer->stop();
 }
 
 void TMainForm::StartClosing()

@@ -24,7 +24,9 @@ class TStatusLine;
 class TTextMsg;
 class QLabel;
 class QMovie;
+class QTimer;
 class TEffBtnCar;
+class TEffCar;
 class TMainForm;
 class TReadBin;
 class TSingleInstance;
@@ -122,7 +124,14 @@ public:
     // A press made from code: changes a switch's picture and state without issuing its command.
     void SimulatePress(int kind, int index);
 
+    // The window's own transition effect; while it runs, pointer and keys are ignored.
+    TEffCar* Transition() const { return m_transition.get(); }
+    // The one-shot timer that resumes the car clip after a screen switch, once made.
+    QTimer* ClipTimer = nullptr;
+
 protected:
+    // A warning with an OK button; tests replace it.
+    virtual void ShowWarning(const std::string& text);
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -150,12 +159,15 @@ private:
     void SetTreesOff(bool off);
     QPoint ButtonCorner(int index, bool right) const;
     bool WavOn() const;
+    bool TransitionRunning() const;
+    void StartClipTimerIfNeeded(int screen);
 
     class TMainHost;
     std::unique_ptr<TMainHost> m_controlHost;
     std::unique_ptr<TReadBin> m_bundle;
     std::unique_ptr<TSingleInstance> m_instance;
     std::unique_ptr<TSuperTimer> m_effectTimer;
+    std::unique_ptr<TEffCar> m_transition;
     std::vector<std::string> m_fonts;
     // The animated picture beside the buttons, read through the container.
     QByteArray m_pistonBytes;

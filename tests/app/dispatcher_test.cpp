@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -90,12 +95,17 @@ struct RecMedia : IMediaWindow {
     void StepForward() override { Log("StepForward"); }
     void StepBack() override { Log("StepBack"); }
     void ToggleBGMusic() override { Log("ToggleBGMusic"); }
+    void StartBGMusic() override { Log("StartBGMusic"); }
 };
 struct RecCarClip : ICarClip {
+    bool shown = false;
     void SetShown(bool s) override { Log("clip.SetShown " + std::to_string(s)); }
-    bool Shown() const override { return false; }
+    bool Shown() const override { return shown; }
     bool Playing() const override { return false; }
     void PauseWithSnapshot() override { Log("PauseWithSnapshot"); }
+    bool PausedOrStopped() const override { return true; }
+    void PaintSnapshot(QImage&) override { Log("PaintSnapshot"); }
+    void ResumeUnlessUserPaused() override { Log("ResumeUnlessUserPaused"); }
 };
 struct RecSlides : ISlideShow {
     void ShowForScreen() override { Log("slides.ShowForScreen"); }
@@ -105,6 +115,10 @@ struct RecSlides : ISlideShow {
 struct RecOptions : IOptionsDialog {
     void ShowOptions() override { Log("ShowOptions"); }
     bool Wav() const override { return false; }
+    bool BGSound() const override { return false; }
+    void EnableStartClip(bool) override {}
+    void EnableButtonSounds(bool) override {}
+    void SwitchBGSoundOffForRun() override {}
 };
 struct RecFonts : IFontInstaller {
     void InstallFonts() override { Log("InstallFonts"); }
@@ -259,4 +273,45 @@ TEST_F(DispatcherTest, ANumberClosesARunningSearchDialogFirst)
     form->ExecCommand("screen1=", {}, true, 0, 0); // the screen form does not
     EXPECT_EQ(form->CurScreen, 0);
     EXPECT_FALSE(Logged("CloseDialog"));
+}
+
+TEST_F(DispatcherTest, BackOnTheFirstScreenTheCarClipResumesShortlyAfter)
+{
+    static_cast<RecCarClip*>(form->Components.CarClip.get())->shown = true;
+    auto& ones = form->Desc.SwthOneList[0];
+    const auto threeD = std::find_if(ones.begin(), ones.end(), [](const RSwthOne& s) { return s.godown == "3d"; });
+    ASSERT_NE(threeD, ones.end()) << "the demo's title screen has no 3D switch";
+    threeD->state = true;
+    form->ExecCommand("2", {}, true, 0, 0);
+    EXPECT_TRUE(Logged("PauseWithSnapshot"));
+    g_log.clear();
+    form->ExecCommand("1", {}, true, 0, 0);
+    ASSERT_NE(form->ClipTimer, nullptr);
+    EXPECT_TRUE(form->ClipTimer->isActive());
+    EXPECT_FALSE(Logged("ResumeUnlessUserPaused")); // not at once
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Logged("ResumeUnlessUserPaused"); }, 5000));
+    EXPECT_FALSE(Logged("clip.SetShown 1")); // the switch's "3d" is not issued again
+}
+
+namespace {
+// A main window whose warnings are recorded instead of shown.
+class TWarnedForm : public TMainForm {
+public:
+    std::vector<std::string> warnings;
+
+protected:
+    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+};
+} // namespace
+
+TEST(DeveloperFiles, AuthoringFilesBesideTheRunFilesStopTheStart)
+{
+    const std::string run = (std::filesystem::temp_directory_path() / "dev-run").string();
+    std::filesystem::create_directories(run);
+    for (const char* name : {"Coder.exe", "Struct.txt", "Mev.dhl"}) std::ofstream(run + "/" + name) << "x";
+    InitSharedPathsFrom(run);
+    TWarnedForm form;
+    EXPECT_FALSE(form.StartUp());
+    EXPECT_EQ(form.warnings, (std::vector<std::string>{"Файл Struct.txt не удален"_w, "А зачем тут кодер лежит?"_w}));
+    EXPECT_FALSE(form.isVisible());
 }

@@ -122,6 +122,7 @@ public:
     // Draws the frozen frame into the screen's background.
     virtual void PaintSnapshot(QImage& background) = 0;
     virtual void ResumeUnlessUserPaused() = 0;
+    virtual void Stop() = 0;
 };
 
 class ISlideShow {

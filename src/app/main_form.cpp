@@ -182,6 +182,8 @@ QImage TMainForm::ReadPicture(const std::string& member) const
 
 void TMainForm::ShowWarning(const std::string& text) { QMessageBox::warning(nullptr, QString(), ToQString(text)); }
 
+void TMainForm::PlayExitSound(const std::string& path) { PlaySoundToEnd(path); }
+
 bool TMainForm::TransitionRunning() const { return m_transition && m_transition->Running(); }
 
 bool TMainForm::StartUp()
@@ -1005,6 +1007,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!m_closing) StartClosing();
     if (ClipTimer) ClipTimer->stop();
+    if (Components.CarClip) Components.CarClip->Stop();
 }
 
 void TMainForm::StartClosing()
@@ -1056,7 +1059,7 @@ void TMainForm::EndProgram()
     hide();
     const auto& buttons = Desc.Buttons(CurScreen);
     if (ExitButton >= 0 && static_cast<std::size_t>(ExitButton) < buttons.size() && HasSound(buttons[ExitButton].wav))
-        PlaySoundToEnd(ExeDir + buttons[ExitButton].wav);
+        PlayExitSound(ExeDir + buttons[ExitButton].wav);
     for (const auto& font : m_fonts) RemoveFontFile(font);
     m_fonts.clear();
     PathInput.reset(); // keeps the folders typed into it

@@ -132,6 +132,8 @@ public:
 protected:
     // A warning with an OK button; tests replace it.
     virtual void ShowWarning(const std::string& text);
+    // The exit button's sound, played to its end as the program ends; tests replace it.
+    virtual void PlayExitSound(const std::string& path);
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

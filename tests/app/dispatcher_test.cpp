@@ -6,9 +6,11 @@
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/text.h"
+#include "settings/small_controls.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -106,6 +108,7 @@ struct RecCarClip : ICarClip {
     bool PausedOrStopped() const override { return true; }
     void PaintSnapshot(QImage&) override { Log("PaintSnapshot"); }
     void ResumeUnlessUserPaused() override { Log("ResumeUnlessUserPaused"); }
+    void Stop() override { Log("clip.Stop"); }
 };
 struct RecSlides : ISlideShow {
     void ShowForScreen() override { Log("slides.ShowForScreen"); }
@@ -314,4 +317,55 @@ TEST(DeveloperFiles, AuthoringFilesBesideTheRunFilesStopTheStart)
     EXPECT_FALSE(form.StartUp());
     EXPECT_EQ(form.warnings, (std::vector<std::string>{"Файл Struct.txt не удален"_w, "А зачем тут кодер лежит?"_w}));
     EXPECT_FALSE(form.isVisible());
+}
+
+namespace {
+// A main window that records its exit sound instead of playing it.
+class TQuietForm : public TMainForm {
+public:
+    std::vector<std::string> sounds;
+    std::size_t outlinesAtSound = 0;
+
+protected:
+    void PlayExitSound(const std::string& path) override
+    {
+        sounds.push_back(path);
+        outlinesAtSound = OutlineLog().size();
+    }
+};
+} // namespace
+
+TEST(ExitSound, TheExitButtonsSoundPlaysAfterTheClosingEffect)
+{
+    FillValueTerminators();
+    InitSharedPathsFrom(DEMO_RUN_DIR);
+    OpenPackFile(ExeDir + "interface.dat");
+    SetPackBasePath(DataDir);
+    TQuietForm form;
+    ASSERT_TRUE(form.StartUp());
+    const auto& buttons = form.Desc.Buttons(0);
+    const auto exit = std::find_if(buttons.begin(), buttons.end(), [](const RBtn& b) { return b.go == "exit"; });
+    ASSERT_NE(exit, buttons.end());
+    ASSERT_FALSE(exit->wav.empty());
+    const int index = static_cast<int>(exit - buttons.begin());
+    form.ExecCommand("exit", exit->wav, false, 0, index);
+    EXPECT_EQ(form.ExitButton, index);
+    EXPECT_TRUE(form.sounds.empty()); // nothing plays when the command comes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.sounds.empty(); }, 20000));
+    EXPECT_EQ(form.sounds, std::vector<std::string>{ExeDir + exit->wav});
+    EXPECT_EQ(form.outlinesAtSound, form.OutlineLog().size()); // after the last outline
+    ClosePackFile();
+}
+
+TEST_F(DispatcherTest, ASwitchToTheScreenOnViewKeepsItsFieldsShown)
+{
+    form->show();
+    form->ExecCommand("2", {}, true, 0, 0);
+    ASSERT_NE(form->PathInput, nullptr);
+    ASSERT_GT(form->PathInput->FieldCount(), 0);
+    EXPECT_TRUE(form->PathInput->Field(0)->isVisible());
+    form->ExecCommand("2", {}, true, 0, 0);
+    EXPECT_TRUE(form->PathInput->Field(0)->isVisible());
+    form->ExecCommand("1", {}, true, 0, 0);
+    EXPECT_FALSE(form->PathInput->Field(0)->isVisible());
 }

@@ -44,28 +44,6 @@ bool ParseArgs(const TArgs& args, bool lowerAllowed, RCfsArgs& out, std::string&
     return true;
 }
 
-// The Windows-1251 form of one UTF-8 line; false with the reason when it has none.
-bool LineToCp1251(std::string_view line, std::string& out, std::string& problem)
-{
-    out.clear();
-    for (std::size_t i = 0; i < line.size();) {
-        const char32_t u = cp1251::NextUtf8(line, i);
-        if (u == 0xFFFFFFFF) {
-            problem = "not valid UTF-8";
-            return false;
-        }
-        const int b = cp1251::FromUnicode(u);
-        if (b < 0) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-            problem = std::string("holds a character that Windows-1251 lacks (") + code + ")";
-            return false;
-        }
-        out += static_cast<char>(b);
-    }
-    return true;
-}
-
 int Encode(const RCfsArgs& a)
 {
     const std::string& in = a.files[0];
@@ -86,7 +64,7 @@ int Encode(const RCfsArgs& a)
             if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
             std::string converted;
             std::string problem;
-            if (!LineToCp1251(line, converted, problem))
+            if (!Utf8ToCp1251WithReason(line, converted, problem))
                 return Fail(in, "line " + std::to_string(lines.size() + 1) + ": " + problem);
             lines.push_back(std::move(converted));
             if (lf == std::string::npos) break;

@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "data/text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,4 +95,25 @@ void WriteStdout(const std::string& bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
+}
+
+bool Utf8ToCp1251WithReason(std::string_view line, std::string& out, std::string& problem)
+{
+    out.clear();
+    for (std::size_t i = 0; i < line.size();) {
+        const char32_t u = cp1251::NextUtf8(line, i);
+        if (u == 0xFFFFFFFF) {
+            problem = "not valid UTF-8";
+            return false;
+        }
+        const int b = cp1251::FromUnicode(u);
+        if (b < 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
+            problem = std::string("holds a character that Windows-1251 lacks (") + code + ")";
+            return false;
+        }
+        out += static_cast<char>(b);
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 // Arguments and messages are UTF-8, as the terminal has them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using TArgs = std::vector<std::string>;
@@ -28,5 +29,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 // Writes a file through a temporary neighbour renamed into place, so a failure never leaves a
 // half-written file where a good one stood.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
+// The Windows-1251 form of UTF-8 text; false with the reason (bad UTF-8, or the character that
+// Windows-1251 lacks) when it has none.
+bool Utf8ToCp1251WithReason(std::string_view text, std::string& out, std::string& problem);
 // Writes bytes to standard output exactly as they are.
 void WriteStdout(const std::string& bytes);

@@ -68,28 +68,6 @@ std::optional<THive> HiveOf(const std::string& name)
     return std::nullopt;
 }
 
-// The Windows-1251 form of an argument; false with the reason when it has none.
-bool ArgToCp1251(std::string_view arg, std::string& out, std::string& problem)
-{
-    out.clear();
-    for (std::size_t i = 0; i < arg.size();) {
-        const char32_t u = cp1251::NextUtf8(arg, i);
-        if (u == 0xFFFFFFFF) {
-            problem = "not valid UTF-8";
-            return false;
-        }
-        const int b = cp1251::FromUnicode(u);
-        if (b < 0) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u));
-            problem = std::string("holds a character that Windows-1251 lacks (") + code + ")";
-            return false;
-        }
-        out += static_cast<char>(b);
-    }
-    return true;
-}
-
 std::optional<std::int32_t> ParseInt32(const std::string& text)
 {
     std::int32_t value = 0;
@@ -129,8 +107,8 @@ int TakeArgs(const TArgs& args, const std::string& command, const char* help, RR
     out.hiveName = args[1];
     out.subject = args[1] + (args[2].empty() ? "" : "\\" + args[2]);
     std::string problem;
-    if (!ArgToCp1251(args[2], out.key, problem)) return Fail(out.subject, "key " + problem);
-    if (!ArgToCp1251(args[3], out.name, problem)) return Fail(out.subject, "value name " + problem);
+    if (!Utf8ToCp1251WithReason(args[2], out.key, problem)) return Fail(out.subject, "key " + problem);
+    if (!Utf8ToCp1251WithReason(args[3], out.name, problem)) return Fail(out.subject, "value name " + problem);
     return 0;
 }
 
@@ -154,7 +132,7 @@ int SetValue(const TArgs& args, bool integer)
         if (!number) return UsageError("registry set-int: not a decimal 32-bit integer: " + args[4], help);
     } else {
         std::string problem;
-        if (!ArgToCp1251(args[4], text, problem)) return Fail(ValueSubject(a, args[3]), "value " + problem);
+        if (!Utf8ToCp1251WithReason(args[4], text, problem)) return Fail(ValueSubject(a, args[3]), "value " + problem);
     }
 
     TRegistry registry(a.hive);

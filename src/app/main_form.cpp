@@ -568,7 +568,8 @@ void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton, Qt::KeyboardModifie
             return;
         }
     }
-    if (windowHandle()) windowHandle()->startSystemMove();
+    // Without a window manager to move it, the window follows the pointer itself.
+    if (!windowHandle() || !windowHandle()->startSystemMove()) m_dragOffset = QCursor::pos() - pos();
 }
 
 void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
@@ -613,14 +614,29 @@ void TMainForm::SimulatePress(int kind, int index)
     }
 }
 
-void TMainForm::mouseMoveEvent(QMouseEvent* event) { FormMouseMove(event->position().toPoint(), event->modifiers()); }
+void TMainForm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+        return;
+    }
+    m_dragOffset.reset();
+    FormMouseMove(event->position().toPoint(), event->modifiers());
+}
 
 void TMainForm::mousePressEvent(QMouseEvent* event)
 {
     FormMouseDown(event->position().toPoint(), event->button(), event->modifiers());
 }
 
-void TMainForm::mouseReleaseEvent(QMouseEvent* event) { FormMouseUp(event->position().toPoint(), event->button()); }
+void TMainForm::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragOffset) {
+        m_dragOffset.reset();
+        return;
+    }
+    FormMouseUp(event->position().toPoint(), event->button());
+}
 
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,8 @@ private:
     QMovie* m_pistonMovie = nullptr;
     QLabel* m_piston = nullptr;
     std::vector<QRect> m_outlineLog;
+    // Where the pointer took the window, when the window system does not move it for us.
+    std::optional<QPoint> m_dragOffset;
     bool m_closing = false;
     bool m_ended = false;
     int m_closeA = 0;

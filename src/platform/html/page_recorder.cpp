@@ -1,1 +1,333 @@
-// placeholder
+#include "page_recorder.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct RFallbackMetrics {
+    int paperWidth, paperHeight, offsetX, offsetY, pageHeight, pageWidth;
+};
+
+// A4 at 300 dpi, as a typical laser printer reports it.
+constexpr RFallbackMetrics kFallbackPortrait{2479, 3508, 75, 91, 3321, 2333};
+constexpr RFallbackMetrics kFallbackLandscape{3508, 2479, 95, 75, 2333, 3321};
+constexpr int kFallbackDpi = 300;
+
+}  // namespace
+
+TMetaFilePrinter::TMetaFilePrinter(TPrinterChoice choice) : m_choice(choice) {
+    RefreshMetrics();
+}
+
+TMetaFilePrinter::~TMetaFilePrinter() {
+    CloseCanvas();
+}
+
+bool TMetaFilePrinter::SystemPrinterAvailable() {
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+void TMetaFilePrinter::SetFallbackMetrics() {
+    const RFallbackMetrics& m =
+        m_orientation == TPageOrientation::poLandscape ? kFallbackLandscape : kFallbackPortrait;
+    m_dpiX = m_dpiY = kFallbackDpi;
+    m_paperWidth = m.paperWidth;
+    m_paperHeight = m.paperHeight;
+    m_offsetX = m.offsetX;
+    m_offsetY = m.offsetY;
+    m_pageHeight = m.pageHeight;
+    m_pageWidth = m.pageWidth;
+}
+
+QPrinter* TMetaFilePrinter::RefreshMetrics() {
+    if (m_choice == TPrinterChoice::pcSystemIfAny && SystemPrinterAvailable()) {
+        try {
+            if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            if (m_printer->isValid()) {
+                const QPageLayout::Orientation wanted = m_orientation == TPageOrientation::poLandscape
+                                                            ? QPageLayout::Landscape
+                                                            : QPageLayout::Portrait;
+                if (m_printer->pageLayout().orientation() != wanted) m_printer->setPageOrientation(wanted);
+                const QRectF paper = m_printer->paperRect(QPrinter::DevicePixel);
+                const QRectF page = m_printer->pageRect(QPrinter::DevicePixel);
+                const int dpi = m_printer->resolution();
+                if (dpi > 0 && paper.width() > 0 && paper.height() > 0 && page.width() > 0 &&
+                    page.height() > 0) {
+                    m_dpiX = m_dpiY = dpi;
+                    m_paperWidth = qRound(paper.width());
+                    m_paperHeight = qRound(paper.height());
+                    m_offsetX = qRound(page.left());
+                    m_offsetY = qRound(page.top());
+                    m_pageWidth = qRound(page.width());
+                    m_pageHeight = qRound(page.height());
+                    return m_printer.get();
+                }
+            }
+        } catch (...) {
+        }
+    }
+    SetFallbackMetrics();
+    return nullptr;
+}
+
+void TMetaFilePrinter::SetPageOrientation(TPageOrientation orientation) {
+    m_orientation = orientation;
+    if (m_printer && m_choice == TPrinterChoice::pcSystemIfAny) {
+        const QPageLayout::Orientation wanted =
+            orientation == TPageOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        if (m_printer->setPageOrientation(wanted))
+            m_orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape
+                                ? TPageOrientation::poLandscape
+                                : TPageOrientation::poPortrait;
+    }
+    RefreshMetrics();
+}
+
+void TMetaFilePrinter::SetUnits(TPrintUnits units) {
+    m_units = units;
+    m_unitFactor = units == TPrintUnits::unCentimeters ? 2.54 : 1.0;
+}
+
+void TMetaFilePrinter::CloseCanvas() {
+    if (m_canvas) {
+        if (m_canvas->isActive()) m_canvas->end();
+        m_canvas.reset();
+    }
+}
+
+void TMetaFilePrinter::ClearPages() {
+    CloseCanvas();
+    m_pages.clear();
+}
+
+const QPicture* TMetaFilePrinter::PageMetafile(int index) const {
+    if (index < 0 || index >= PageCount()) return nullptr;
+    return m_pages[static_cast<size_t>(index)].get();
+}
+
+void TMetaFilePrinter::BeginDoc() {
+    m_printing = true;
+    ClearPages();
+    NewPage();
+}
+
+void TMetaFilePrinter::NewPage() {
+    RefreshMetrics();
+    // The previous page is complete once its painter ends.
+    CloseCanvas();
+    m_pages.push_back(std::make_unique<QPicture>());
+    m_canvas = std::make_unique<QPainter>(m_pages.back().get());
+    m_canvas->setPen(Qt::white);
+    m_canvas->setBrush(Qt::white);
+    m_canvas->drawRect(0, 0, m_paperWidth - 2 * m_offsetX, m_paperHeight - 2 * m_offsetY);
+    // 10 points at the screen's pixels per inch, in the units a page header draws in.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, qRound(10.0 * ScreenPixelsPerInch() / 72.0)));
+    m_canvas->setFont(font);
+    m_canvas->setBrush(Qt::NoBrush);
+    m_canvas->setPen(Qt::black);
+    m_canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_canvasUsed = false;
+    if (OnPageEvent) {
+        bool stop = false;
+        OnPageEvent(*this, PageCount(), stop);
+    }
+}
+
+void TMetaFilePrinter::EndDoc() {
+    m_printing = false;
+    CloseCanvas();
+    if (!m_canvasUsed && !m_pages.empty()) m_pages.pop_back();
+}
+
+QPainter* TMetaFilePrinter::Canvas() {
+    m_canvasUsed = true;
+    return m_canvas.get();
+}
+
+bool TMetaFilePrinter::SendToPrinter() {
+    QPrinter* printer = RefreshMetrics();
+    if (!printer || m_pages.empty()) return false;
+    try {
+        QPainter painter;
+        if (!painter.begin(printer)) return false;
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            if (i > 0 && !printer->newPage()) return false;
+            // The printer's painter already starts at the printable area, as the pages do.
+            painter.drawPicture(0, 0, *m_pages[i]);
+        }
+        return painter.end();
+    } catch (...) {
+        return false;
+    }
+}
+
+int ScreenPixelsPerInch() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int ppi = qRound(screen->logicalDotsPerInchY());
+        if (ppi > 0) return ppi;
+    }
+    return 96;
+}
+
+namespace {
+
+// Pictures the viewer loaded through its own resource loader are not in a plain copy.
+void CopyImageResources(const QTextDocument& from, QTextDocument& to) {
+    for (QTextBlock block = from.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+            const QUrl name(fragment.charFormat().toImageFormat().name());
+            const QVariant image = from.resource(QTextDocument::ImageResource, name);
+            if (image.isValid()) to.addResource(QTextDocument::ImageResource, name, image);
+        }
+    }
+}
+
+// The cell's colour is also copied onto the characters inside the cell.
+void ClearInheritedBackground(const QTextTableCell& cell, const QBrush& background) {
+    QTextCursor cursor = cell.firstCursorPosition();
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid()) continue;
+        for (auto fragmentIt = block.begin(); !fragmentIt.atEnd(); ++fragmentIt) {
+            const QTextFragment fragment = fragmentIt.fragment();
+            if (!fragment.isValid()) continue;
+            QTextCharFormat format = fragment.charFormat();
+            if (!format.hasProperty(QTextFormat::BackgroundBrush) || format.background() != background) continue;
+            format.clearBackground();
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
+
+void ClearTableBackgrounds(QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            QTextTableFormat format = table->format();
+            format.clearBackground();
+            table->setFormat(format);
+            for (int row = 0; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column) {
+                    QTextTableCell cell = table->cellAt(row, column);
+                    if (!cell.isValid() || cell.row() != row || cell.column() != column) continue;
+                    QTextCharFormat cellFormat = cell.format();
+                    const bool hadBackground = cellFormat.hasProperty(QTextFormat::BackgroundBrush);
+                    const QBrush background = cellFormat.background();
+                    cellFormat.clearBackground();
+                    cell.setFormat(cellFormat);
+                    if (hadBackground) ClearInheritedBackground(cell, background);
+                }
+            }
+        }
+        ClearTableBackgrounds(child);
+    }
+}
+
+bool ReportProgress(const RPrintSettings& settings, int page) {
+    bool stop = false;
+    if (settings.OnPageProgress) settings.OnPageProgress(page, stop);
+    return stop;
+}
+
+// Lays a copy of the document out into pages and records those from firstPage (from 1) on,
+// up to lastPage; 0 as lastPage means to the end.
+int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
+           double scale, const RPrintSettings& settings) {
+    // A zoom outside what the preview offers would make pages of absurd sizes.
+    if (!std::isfinite(scale) || scale <= 0.0) scale = 1.0;
+    scale = std::clamp(scale, 0.01, 100.0);
+    recorder.RefreshMetrics();
+    const double ppi = ScreenPixelsPerInch();
+    const double factorX = std::max(1L, std::lround(scale * recorder.DpiX())) / ppi;
+    const double factorY = std::max(1L, std::lround(scale * recorder.DpiY())) / ppi;
+
+    // Margins are measured from the sheet's edge; the canvas starts at the printable area.
+    auto dots = [](double cm, int dpi) { return static_cast<int>(std::max(0.0, cm) / 2.54 * dpi); };
+    const int marginLeft = dots(settings.PrintMarginLeft, recorder.DpiX());
+    const int marginRight = dots(settings.PrintMarginRight, recorder.DpiX());
+    const int marginTop = dots(settings.PrintMarginTop, recorder.DpiY());
+    const int marginBottom = dots(settings.PrintMarginBottom, recorder.DpiY());
+    const int contentWidth = std::max(1, recorder.PaperWidth() - marginLeft - marginRight);
+    const int contentHeight = std::max(1, recorder.PaperHeight() - marginTop - marginBottom);
+    const double left = marginLeft - recorder.OffsetX();
+    const double top = marginTop - recorder.OffsetY();
+    const double pageWidth = contentWidth / factorX;
+    const double pageHeight = contentHeight / factorY;
+
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    CopyImageResources(document, *copy);
+    if (!settings.PrintTableBackground) ClearTableBackgrounds(copy->rootFrame());
+    copy->setPageSize(QSizeF(pageWidth, pageHeight));
+    const int pageCount = copy->pageCount();
+    if (lastPage <= 0 || lastPage > pageCount) lastPage = pageCount;
+    firstPage = std::max(1, firstPage);
+
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+
+    recorder.BeginDoc();
+    int recorded = 0;
+    bool stop = ReportProgress(settings, 0);
+    for (int page = 1; page <= lastPage && !stop; ++page) {
+        if (page >= firstPage) {
+            if (recorded > 0) recorder.NewPage();
+            QPainter* canvas = recorder.Canvas();
+            canvas->save();
+            canvas->translate(left, top);
+            canvas->setClipRect(QRectF(0, 0, contentWidth, contentHeight));
+            canvas->scale(factorX, factorY);
+            canvas->translate(0, -(page - 1) * pageHeight);
+            context.clip = QRectF(0, (page - 1) * pageHeight, pageWidth, pageHeight);
+            copy->documentLayout()->draw(canvas, context);
+            canvas->restore();
+            if (recorder.FPrintPageNumbers && settings.OnPrintHeader) {
+                canvas->save();
+                canvas->scale(factorX, factorY);
+                settings.OnPrintHeader(*canvas, page);
+                canvas->restore();
+            }
+            ++recorded;
+        }
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        stop = ReportProgress(settings, page);
+    }
+    recorder.EndDoc();
+    return recorder.PageCount();
+}
+
+}  // namespace
+
+int PrintPreview(const QTextDocument& document, TMetaFilePrinter& recorder, double scale,
+                 const RPrintSettings& settings) {
+    return LayOut(document, recorder, 1, 0, scale, settings);
+}
+
+int PrintRange(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
+               double scale, const RPrintSettings& settings) {
+    if (lastPage < firstPage || lastPage < 1) {
+        recorder.ClearPages();
+        return 0;
+    }
+    const int recorded = LayOut(document, recorder, firstPage, lastPage, scale, settings);
+    if (recorded > 0) recorder.SendToPrinter();
+    return recorded;
+}

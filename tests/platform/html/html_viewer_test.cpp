@@ -1,1 +1,550 @@
-// placeholder
+#include "platform/html/html_viewer.h"
+
+#include "common/test_env.h"
+#include "data/errors.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/qt_text.h"
+#include "data/text.h"
+#include "authoring/pack_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDir>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PictureBytes(const QColor& color, int w, int h, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return data.toStdString();
+}
+
+// Pixels of the colour in a widget's picture.
+int CountPixels(const QImage& image, const QColor& color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == color.rgb()) ++n;
+    return n;
+}
+
+// The character format of the first fragment holding the text.
+QTextCharFormat FormatOf(const QTextDocument* doc, const QString& text)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(text)) return it.fragment().charFormat();
+    return {};
+}
+
+// The viewport point inside the first link whose href is the given one.
+QPoint LinkPoint(THTMLViewer& viewer, const QString& href)
+{
+    for (QTextBlock b = viewer.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().anchorHref() == href) {
+                QTextCursor c(viewer.document());
+                c.setPosition(f.position() + 1);
+                const QRect r = viewer.cursorRect(c);
+                return {r.x(), r.center().y()};
+            }
+        }
+    return {-1, -1};
+}
+
+void SaveShot(QWidget& widget, const char* name)
+{
+    QDir().mkpath(QStringLiteral("/tmp/htmlview-shots"));
+    widget.grab().save(QStringLiteral("/tmp/htmlview-shots/%1.png").arg(QLatin1String(name)));
+}
+
+// A manual on the disc drive: the data root is d:\manual, the container lies in its run folder and
+// holds the pages built from a folder of their own; the disk copies are only on disk.
+class HtmlViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = MakeTestFolder("htmlview");
+        m_dataDir = m_root + "/manual";
+        m_packSource = m_root + "/packsrc";
+        fs::create_directories(m_dataDir + "/run");
+        fs::create_directories(m_packSource);
+        InitSharedPathsFrom(m_dataDir + "/run");
+        m_viewer.resize(400, 300);
+    }
+    void TearDown() override { ClosePackFile(); }
+
+    // name is the path below the data root, with "/"; bytes as stored.
+    void AddPacked(const std::string& name, const std::string& bytes) { WriteNativeFile(m_packSource + "/" + name, bytes); }
+    void AddOnDisk(const std::string& name, const std::string& bytes) { WriteNativeFile(m_dataDir + "/" + name, bytes); }
+    void OpenPack()
+    {
+        WriteNativeFile(m_dataDir + "/run/interface.dat", BuildPackFromFolder(m_packSource));
+        OpenPackFile(ExeDir + "interface.dat");
+        SetPackBasePath(DataDir);
+    }
+    static std::string Page(const std::string& title, const std::string& body, const std::string& head = {})
+    {
+        return "<html><head><title>" + title + "</title>" + head + "</head><body>" + body + "</body></html>";
+    }
+
+    std::string m_root;
+    std::string m_dataDir;
+    std::string m_packSource;
+    THTMLViewer m_viewer;
+};
+
+TEST_F(HtmlViewerTest, CyrillicPageFromContainerOrDisk)
+{
+    const std::string page = Page("Ремонт тормозов"_w, "<p>"_w + "Снимите колесо"_w + "</p>");
+    for (const bool packed : {true, false}) {
+        SCOPED_TRACE(packed ? "container" : "disk");
+        SetUp();
+        if (packed)
+            AddPacked("html/brakes.htm", page);
+        else
+            AddOnDisk("html/brakes.htm", page);
+        OpenPack();
+        ASSERT_EQ(packed, FindPackFile("d:\\manual\\html\\brakes.htm") >= 0);
+        m_viewer.LoadFromFile("d:\\manual\\html\\brakes.htm");
+        EXPECT_EQ(m_viewer.DocumentTitle(), "Ремонт тормозов"_w);
+        EXPECT_TRUE(m_viewer.toPlainText().contains(QStringLiteral("Снимите колесо")));
+        EXPECT_EQ(m_viewer.CurrentFile(), "d:\\manual\\html\\brakes.htm");
+        ClosePackFile();
+    }
+}
+
+TEST_F(HtmlViewerTest, RelativePathIsTakenAgainstExeDir)
+{
+    AddPacked("run/html/a.htm", Page("A", "<p>a</p>"));
+    OpenPack();
+    m_viewer.LoadFromFile("html/a.htm");
+    EXPECT_EQ(m_viewer.CurrentFile(), "d:\\manual\\run\\html\\a.htm");
+    EXPECT_EQ(m_viewer.DocumentTitle(), "A");
+}
+
+TEST_F(HtmlViewerTest, MissingPageRaisesCantLocate)
+{
+    OpenPack();
+    try {
+        m_viewer.LoadFromFile("d:\\manual\\html\\nope.htm");
+        FAIL() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Can't locate file: d:\\manual\\html\\nope.htm");
+    }
+    EXPECT_EQ(m_viewer.HistoryCount(), 0);
+}
+
+TEST_F(HtmlViewerTest, StyleSheetFromContainerColoursText)
+{
+    AddPacked("css/main.css", ".warn { color: #ff0000 }\n");
+    AddPacked("html/a.htm",
+              Page("A", "<p class=\"warn\">Warning</p><p>Plain</p>", "<link rel=\"stylesheet\" href=\"..\\css\\main.css\">"));
+    OpenPack();
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Warning")).foreground().color(), QColor(0xff, 0, 0));
+    EXPECT_NE(FormatOf(m_viewer.document(), QStringLiteral("Plain")).foreground().color(), QColor(0xff, 0, 0));
+
+    // A page of the usual kind, to look at.
+    AddPacked("html/pics/wheel.png", PictureBytes(QColor(0, 128, 0), 80, 50, "PNG"));
+    AddPacked("html/b.htm", Page("B", "<h1>"_w + "Замена колодок"_w + "</h1><p class=\"warn\">"_w +
+                                          "Внимание: не отсоединяйте шланг."_w + "</p><p><a href=\"c.htm\">"_w +
+                                          "Следующий шаг"_w + "</a></p><p><img src=\"pics\\wheel.png\"></p>",
+                                      "<link rel=\"stylesheet\" href=\"../css/main.css\">"));
+    ClosePackFile();
+    OpenPack();
+    m_viewer.SetNoLinkUnderline(true);
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\b.htm");
+    const QImage shot = m_viewer.grab().toImage();
+    EXPECT_GT(CountPixels(shot, QColor(0xff, 0, 0)), 0);
+    EXPECT_GT(CountPixels(shot, QColor(0, 128, 0)), 80 * 50 / 2);
+    SaveShot(m_viewer, "page");
+}
+
+TEST_F(HtmlViewerTest, PictureFromContainerIsDrawn)
+{
+    const std::string picture = "Схема"_w + ".png";
+    AddPacked("pics/" + Cp1251ToUtf8(picture), PictureBytes(QColor(0, 0, 255), 60, 40, "PNG"));
+    AddPacked("html/a.htm", Page("A", "<p><img src=\"../pics/" + picture + "\"></p>"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    const QImage shot = m_viewer.grab().toImage();
+    EXPECT_GT(CountPixels(shot, QColor(0, 0, 255)), 60 * 40 / 2);
+    EXPECT_EQ(m_viewer.LastPictureSize(), QSize(60, 40));
+    SaveShot(m_viewer, "picture");
+
+    m_viewer.SetViewImages(false);
+    m_viewer.Reload();
+    EXPECT_EQ(CountPixels(m_viewer.grab().toImage(), QColor(0, 0, 255)), 0);
+}
+
+TEST_F(HtmlViewerTest, Utf8PageIsDecodedWhereDeclared)
+{
+    const std::string utf8Title = "Проводка";
+    AddPacked("html/u.htm", Page(utf8Title, "<p>x</p>", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"));
+    OpenPack();
+    m_viewer.LoadFromFile("d:\\manual\\html\\u.htm");
+    EXPECT_EQ(m_viewer.DocumentTitle(), "Проводка"_w);
+}
+
+TEST_F(HtmlViewerTest, PlainTextPageIsPreformatted)
+{
+    AddPacked("docs/read.txt", "Line <one>\r\n    "_w + "Строка"_w + "\r\n");
+    OpenPack();
+    m_viewer.LoadFromFile("d:\\manual\\docs\\read.txt");
+    const QString text = m_viewer.toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line <one>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("    Строка")));
+    EXPECT_EQ(m_viewer.DocumentTitle(), "read.txt");
+}
+
+TEST_F(HtmlViewerTest, PictureFileOpensAsPage)
+{
+    AddPacked("pics/wire.bmp", PictureBytes(QColor(0, 200, 0), 30, 20, "BMP"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\pics\\wire.bmp");
+    EXPECT_EQ(m_viewer.LastPictureSize(), QSize(30, 20));
+    EXPECT_GT(CountPixels(m_viewer.grab().toImage(), QColor(0, 200, 0)), 30 * 20 / 2);
+    EXPECT_EQ(m_viewer.HistoryTitle(0), "wire.bmp");
+}
+
+TEST_F(HtmlViewerTest, DamagedPictureAndTruncatedPageDoNotCrash)
+{
+    std::string png = PictureBytes(QColor(1, 2, 3), 50, 50, "PNG");
+    AddPacked("pics/bad.png", png.substr(0, png.size() / 3));
+    AddPacked("html/t.htm", "<html><head><title>T</title></head><body><img src=\"../pics/bad.png\"><a href=\"x");
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\t.htm");
+    m_viewer.grab();
+    EXPECT_EQ(m_viewer.DocumentTitle(), "T");
+    m_viewer.LoadFromFile("d:\\manual\\pics\\bad.png");
+    m_viewer.grab();
+}
+
+TEST_F(HtmlViewerTest, LinkClickHandsOverRawHref)
+{
+    struct RCase {
+        std::string Href;
+        std::string Target;
+    };
+    const std::vector<RCase> cases = {
+        {"copy:..\\files\\a.zip", ""},
+        {"rungame:=x=y", ""},
+        {"..\\"_w + "Схемы"_w + "\\"_w + "Плата"_w + ".htm", "right"},
+        {"b.htm#part2", ""},
+    };
+    std::string body;
+    for (const RCase& c : cases) {
+        body += "<p><a href=\"" + c.Href + "\"" + (c.Target.empty() ? "" : " target=\"" + c.Target + "\"") +
+                ">Link number</a></p>";
+    }
+    AddPacked("html/a.htm", Page("A", body));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+
+    std::string gotHref;
+    std::string gotTarget;
+    m_viewer.SetOnHotSpotClick([&](const std::string& href, const std::string& target, bool& handled) {
+        gotHref = href;
+        gotTarget = target;
+        handled = true;
+    });
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.Href);
+        gotHref = "none";
+        const QPoint at = LinkPoint(m_viewer, ToQString(c.Href));
+        ASSERT_GE(at.x(), 0);
+        QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(gotHref, c.Href);
+        EXPECT_EQ(gotTarget, c.Target);
+        EXPECT_EQ(m_viewer.CurrentFile(), "d:\\manual\\html\\a.htm");
+    }
+}
+
+TEST_F(HtmlViewerTest, UnhandledLinkIsFollowed)
+{
+    std::string filler;
+    for (int i = 0; i < 80; ++i) filler += "<p>filler</p>";
+    AddPacked("html/a.htm", Page("A", "<p><a href=\"sub\\b.htm#end\">to b</a> <a href=\"#bottom\">down</a></p>" +
+                                          filler + "<p><a name=\"bottom\">Bottom</a></p>"));
+    AddPacked("html/sub/b.htm", Page("B", "<p>b</p>" + filler + "<p><a name=\"end\">End</a></p>"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    int calls = 0;
+    m_viewer.SetOnHotSpotClick([&](const std::string&, const std::string&, bool&) { ++calls; });
+
+    QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, LinkPoint(m_viewer, QStringLiteral("#bottom")));
+    EXPECT_EQ(m_viewer.CurrentFile(), "d:\\manual\\html\\a.htm");
+    const int bottom = m_viewer.VScrollPos();
+    EXPECT_GT(bottom, 0);
+    m_viewer.SetVScrollPos(0);
+
+    QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, LinkPoint(m_viewer, QStringLiteral("sub\\b.htm#end")));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(m_viewer.CurrentFile(), "d:\\manual\\html\\sub\\b.htm");
+    EXPECT_EQ(m_viewer.DocumentTitle(), "B");
+    EXPECT_GT(m_viewer.VScrollPos(), 0);
+    ASSERT_FALSE(m_viewer.VisitedLinks().empty());
+    EXPECT_EQ(m_viewer.VisitedLinks().front(), "d:\\manual\\html\\sub\\b.htm");
+
+    EXPECT_EQ(m_viewer.HTMLExpandFilename("..\\x.htm#a"), "d:\\manual\\html\\x.htm");
+    EXPECT_EQ(m_viewer.HTMLExpandFilename("#a"), "d:\\manual\\html\\sub\\b.htm");
+
+    // Back returns to where the page was left.
+    m_viewer.SetVScrollPos(bottom / 2);
+    m_viewer.GoBack();
+    m_viewer.GoForward();
+    EXPECT_EQ(m_viewer.VScrollPos(), bottom / 2);
+
+    // A link to a page that is gone leaves the page on view.
+    m_viewer.LoadFromString("<p><a href=\"gone.htm\">gone</a></p>", "d:\\manual\\html\\a.htm");
+    QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, LinkPoint(m_viewer, QStringLiteral("gone.htm")));
+    EXPECT_TRUE(m_viewer.toPlainText().contains(QStringLiteral("gone")));
+}
+
+TEST_F(HtmlViewerTest, KeyboardActivatedLinkHandsOverRawHref)
+{
+    AddPacked("html/a.htm", Page("A", "<p>text <a href=\"first.htm\">first</a><a href=\"" + "Узел"_w + ".htm\" target=\"main\">node</a> more</p>"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    m_viewer.setFocus();
+    std::string gotHref;
+    std::string gotTarget;
+    m_viewer.SetOnHotSpotClick([&](const std::string& href, const std::string& target, bool& handled) {
+        gotHref = href;
+        gotTarget = target;
+        handled = true;
+    });
+    QTest::keyClick(&m_viewer, Qt::Key_Tab);
+    QTest::keyClick(&m_viewer, Qt::Key_Tab);
+    QTest::keyClick(&m_viewer, Qt::Key_Return);
+    EXPECT_EQ(gotHref, "Узел"_w + ".htm");
+    EXPECT_EQ(gotTarget, "main");
+}
+
+TEST_F(HtmlViewerTest, CssUrlIsReadThroughTheContainer)
+{
+    AddPacked("pics/tile.png", PictureBytes(QColor(200, 0, 200), 16, 16, "PNG"));
+    AddPacked("css/box.css", ".box { background-image: url(\"../pics/tile.png\") }\n");
+    AddPacked("html/a.htm", Page("A", "<table><tr><td class=\"box\" width=\"120\" height=\"80\">x</td></tr></table>",
+                                 "<link rel=\"stylesheet\" href=\"..\\css\\box.css\">"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    EXPECT_GT(CountPixels(m_viewer.grab().toImage(), QColor(200, 0, 200)), 1000);
+
+    AddPacked("html/b.htm", Page("B", "<table><tr><td class=\"inl\" width=\"120\" height=\"80\">x</td></tr></table>",
+                                 "<style>.inl { background-image: url(../pics/tile.png) }</style>"));
+    ClosePackFile();
+    OpenPack();
+    m_viewer.LoadFromFile("d:\\manual\\html\\b.htm");
+    EXPECT_GT(CountPixels(m_viewer.grab().toImage(), QColor(200, 0, 200)), 1000);
+}
+
+TEST_F(HtmlViewerTest, UnclosedMarkupRepeatedIsReadToTheEnd)
+{
+    std::string page = "<html><head><title>H</title></head><body>";
+    for (int i = 0; i < 3000; ++i) page += "<img src=\"x <style> url(\" <a href='";
+    AddPacked("html/h.htm", page);
+    OpenPack();
+    m_viewer.LoadFromFile("d:\\manual\\html\\h.htm");
+    EXPECT_EQ(m_viewer.DocumentTitle(), "H");
+}
+
+TEST_F(HtmlViewerTest, VisitedLinksAreColouredAndLinksNotUnderlined)
+{
+    AddPacked("html/a.htm", Page("A", "<p><a href=\"b.htm\">Seen</a> <a href=\"c.htm\">Fresh</a></p>"));
+    OpenPack();
+    m_viewer.SetDefHotSpotColor(QColor(0, 0x33, 0x66));
+    m_viewer.SetDefVisitedLinkColor(QColor(0x80, 0, 0x80));
+    m_viewer.SetNoLinkUnderline(true);
+    m_viewer.AddVisitedLink("d:\\manual\\html\\b.htm");
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    const QTextCharFormat seen = FormatOf(m_viewer.document(), QStringLiteral("Seen"));
+    const QTextCharFormat fresh = FormatOf(m_viewer.document(), QStringLiteral("Fresh"));
+    EXPECT_EQ(seen.foreground().color(), QColor(0x80, 0, 0x80));
+    EXPECT_EQ(fresh.foreground().color(), QColor(0, 0x33, 0x66));
+    EXPECT_FALSE(fresh.fontUnderline());
+
+    for (int i = 0; i < 25; ++i) m_viewer.AddVisitedLink("d:\\x" + std::to_string(i) + ".htm");
+    EXPECT_EQ(m_viewer.VisitedLinks().size(), 20u);
+    EXPECT_EQ(m_viewer.VisitedLinks().front(), "d:\\x24.htm");
+}
+
+TEST_F(HtmlViewerTest, DefaultFontColourAndBackground)
+{
+    m_viewer.SetDefFontName("DejaVu Sans");
+    m_viewer.SetDefFontSize(14);
+    m_viewer.SetDefFontColor(QColor(0x20, 0x40, 0x60));
+    m_viewer.SetDefBackground(QColor(0xee, 0xdd, 0xcc));
+    m_viewer.show();
+    m_viewer.LoadFromString("<p>" + "Образец"_w + "</p>");
+    EXPECT_EQ(m_viewer.document()->defaultFont().pointSize(), 14);
+    EXPECT_EQ(m_viewer.document()->defaultFont().family(), QStringLiteral("DejaVu Sans"));
+    const QImage shot = m_viewer.grab().toImage();
+    EXPECT_GT(CountPixels(shot, QColor(0xee, 0xdd, 0xcc)), shot.width() * shot.height() / 2);
+    EXPECT_GT(CountPixels(shot, QColor(0x20, 0x40, 0x60)), 0);
+    SaveShot(m_viewer, "sample");
+
+    m_viewer.SetDefPreFontName("DejaVu Sans Mono");
+    m_viewer.LoadFromString("<pre>fixed</pre><p>proportional</p>");
+    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("fixed")).fontFamilies().toStringList().value(0),
+              QStringLiteral("DejaVu Sans Mono"));
+}
+
+TEST_F(HtmlViewerTest, HistoryKeepsTitlesAndMovesBackAndForward)
+{
+    for (int i = 0; i < 12; ++i)
+        AddPacked("html/p" + std::to_string(i) + ".htm", Page("Страница "_w + std::to_string(i), "<p>x</p>"));
+    OpenPack();
+    int changes = 0;
+    m_viewer.SetOnHistoryChange([&] { ++changes; });
+    EXPECT_FALSE(m_viewer.CanGoBack());
+    for (int i = 0; i < 3; ++i) m_viewer.LoadFromFile("d:\\manual\\html\\p" + std::to_string(i) + ".htm");
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(m_viewer.HistoryCount(), 3);
+    EXPECT_EQ(m_viewer.HistoryIndex(), 2);
+    EXPECT_EQ(m_viewer.HistoryTitle(1), "Страница 1"_w);
+    EXPECT_TRUE(m_viewer.CanGoBack());
+    EXPECT_FALSE(m_viewer.CanGoForward());
+
+    m_viewer.GoBack();
+    m_viewer.GoBack();
+    EXPECT_EQ(m_viewer.DocumentTitle(), "Страница 0"_w);
+    EXPECT_FALSE(m_viewer.CanGoBack());
+    EXPECT_TRUE(m_viewer.CanGoForward());
+    m_viewer.GoForward();
+    EXPECT_EQ(m_viewer.CurrentFile(), "d:\\manual\\html\\p1.htm");
+    EXPECT_EQ(m_viewer.HistoryPosition("D:/MANUAL/html/P2.htm"), 2);
+    m_viewer.GoToHistory(2);
+    EXPECT_EQ(m_viewer.DocumentTitle(), "Страница 2"_w);
+    EXPECT_EQ(changes, 7);
+
+    // A new page drops the entries ahead; the list keeps the last ten.
+    m_viewer.GoToHistory(0);
+    m_viewer.LoadFromFile("d:\\manual\\html\\p5.htm");
+    EXPECT_EQ(m_viewer.HistoryCount(), 2);
+    EXPECT_EQ(m_viewer.HistoryPosition("d:\\manual\\html\\p1.htm"), -1);
+    for (int i = 0; i < 12; ++i) m_viewer.LoadFromFile("d:\\manual\\html\\p" + std::to_string(i) + ".htm");
+    EXPECT_EQ(m_viewer.HistoryCount(), THTMLViewer::kHistoryMaxCount);
+    EXPECT_EQ(m_viewer.HistoryTitle(0), "Страница 2"_w);
+
+    // Reloading the page on view neither adds an entry nor loses the title.
+    m_viewer.Reload();
+    m_viewer.LoadFromFile("d:\\manual\\html\\p11.htm");
+    EXPECT_EQ(m_viewer.HistoryCount(), THTMLViewer::kHistoryMaxCount);
+    EXPECT_EQ(m_viewer.HistoryTitle(9), "Страница 11"_w);
+}
+
+TEST_F(HtmlViewerTest, FindWithAndWithoutCase)
+{
+    std::string filler;
+    for (int i = 0; i < 100; ++i) filler += "<p>filler</p>";
+    AddPacked("html/f.htm", Page("F", "<p>" + "Тормоз и тормоз"_w + "</p>" + filler + "<p>" + "Последний Тормоз"_w + "</p>" + filler));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\f.htm");
+
+    ASSERT_TRUE(m_viewer.FindText("тормоз"_w, true));
+    EXPECT_EQ(m_viewer.textCursor().selectedText(), QStringLiteral("тормоз"));
+    EXPECT_EQ(m_viewer.textCursor().position(), m_viewer.textCursor().selectionEnd());
+    EXPECT_EQ(m_viewer.textCursor().selectionStart(), 9);
+    EXPECT_EQ(m_viewer.VScrollPos(), 0);
+    m_viewer.CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("тормоз"));
+
+    // From the caret onward: the next hit regardless of case lies far below, and is centred.
+    ASSERT_TRUE(m_viewer.FindText("ТОРМОЗ"_w, false));
+    EXPECT_EQ(m_viewer.textCursor().selectedText(), QStringLiteral("Тормоз"));
+    EXPECT_GT(m_viewer.textCursor().selectionStart(), 100);
+    const QRect hit = m_viewer.cursorRect(m_viewer.textCursor());
+    EXPECT_NEAR(hit.center().y(), m_viewer.viewport()->height() / 2, 30);
+
+    EXPECT_FALSE(m_viewer.FindText("тормоз"_w, true));
+    EXPECT_FALSE(m_viewer.FindText("", false));
+
+    m_viewer.selectAll();
+    EXPECT_TRUE(m_viewer.textCursor().selectedText().contains(QStringLiteral("Последний")));
+    m_viewer.SetVScrollPos(0);
+    EXPECT_EQ(m_viewer.VScrollPos(), 0);
+}
+
+TEST_F(HtmlViewerTest, NoSelectKeepsLinksWorking)
+{
+    m_viewer.SetNoSelect(true);
+    EXPECT_FALSE(m_viewer.textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(m_viewer.textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    m_viewer.SetNoSelect(false);
+    EXPECT_TRUE(m_viewer.textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(ExpandWinPathTest, JoinsAndFolds)
+{
+    struct RCase {
+        std::string Doc;
+        std::string Ref;
+        std::string Want;
+    };
+    const std::vector<RCase> cases = {
+        {"d:\\manual\\html\\a.htm", "b.htm", "d:\\manual\\html\\b.htm"},
+        {"d:\\manual\\html\\a.htm", "..\\pics/x.gif", "d:\\manual\\pics\\x.gif"},
+        {"d:\\manual\\html\\a.htm", "./sub/../c.htm", "d:\\manual\\html\\c.htm"},
+        {"d:\\manual\\html\\a.htm", "..\\..\\..\\..\\z.htm", "d:\\z.htm"},
+        {"d:\\manual\\html\\a.htm", "\\root.htm", "d:\\root.htm"},
+        {"d:\\manual\\html\\a.htm", "c:\\other\\y.htm", "c:\\other\\y.htm"},
+        {"d:\\manual\\html\\a.htm", "\\\\srv\\share\\..\\..\\q.htm", "\\\\srv\\share\\q.htm"},
+        {"d:/manual/html/a.htm", "files\\"_w + "Схема"_w + ".htm", "d:\\manual\\html\\files\\"_w + "Схема"_w + ".htm"},
+    };
+    for (const RCase& c : cases) EXPECT_EQ(ExpandWinPath(c.Doc, c.Ref), c.Want) << c.Ref;
+}
+
+TEST(DeclaresUtf8Test, FindsTheDeclaration)
+{
+    struct RCase {
+        std::string Bytes;
+        bool Want;
+    };
+    const std::vector<RCase> cases = {
+        {"<meta charset=\"utf-8\">", true},
+        {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; CHARSET=UTF-8\">", true},
+        {"\xEF\xBB\xBF<p>x</p>", true},
+        {"<meta content=\"text/html; charset=windows-1251\">", false},
+        {"<p>no declaration</p>", false},
+        {"charset", false},
+        {"", false},
+    };
+    for (const RCase& c : cases) EXPECT_EQ(DeclaresUtf8(c.Bytes), c.Want) << c.Bytes;
+}
+
+} // namespace

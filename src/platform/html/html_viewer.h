@@ -1,0 +1,165 @@
+#pragma once
+
+// The HTML viewer component: a text browser whose documents, style sheets and pictures are all read
+// through the container layer by their Windows paths. Paths and link texts stay Windows-1251
+// strings; Qt sees only opaque resource keys.
+
+#include <QColor>
+#include <QHash>
+#include <QSize>
+#include <QString>
+#include <QTextBrowser>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A reference resolved against a document's Windows path: both separators split pieces, "." and
+// ".." are folded (".." stops at a drive or share root), the result is joined with "\". An
+// absolute reference (a drive, a leading separator) ignores the document's folder; a relative
+// one against an empty document path is taken against ExeDir.
+std::string ExpandWinPath(std::string_view documentPath, std::string_view reference);
+
+// True when a page's bytes declare UTF-8 (a byte-order mark or a meta charset of utf-8).
+bool DeclaresUtf8(std::string_view bytes);
+
+// The viewer of one document at a time, with its own history and visited links.
+class THTMLViewer : public QTextBrowser {
+    Q_OBJECT
+public:
+    // Hands over the raw href (Windows-1251, as written) and the target frame name; a handler
+    // that sets handled stops the viewer from following the link.
+    using TLinkClickEvent = std::function<void(const std::string& href, const std::string& target, bool& handled)>;
+    using TNotifyEvent = std::function<void()>;
+
+    static constexpr int kHistoryMaxCount = 10;
+    static constexpr int kVisitedMaxCount = 20;
+
+    explicit THTMLViewer(QWidget* parent = nullptr);
+
+    // Documents. LoadFromFile throws EFOpenError "Can't locate file: <path>" when neither the
+    // container nor the disk has the document; a relative path is taken against ExeDir.
+    void LoadFromFile(const std::string& winPath);
+    // A document held in a string (Windows-1251); its references resolve against basePath.
+    void LoadFromString(const std::string& html, const std::string& basePath = {});
+    const std::string& CurrentFile() const { return m_currentFile; }
+    std::string DocumentTitle() const;
+    void Reload();
+    // A link made a full Windows path against the current document (its "#anchor" dropped).
+    std::string HTMLExpandFilename(const std::string& link) const;
+
+    // Look; takes effect on the next document loaded (or Reload).
+    void SetDefFontName(const std::string& name);
+    const std::string& DefFontName() const { return m_fontName; }
+    void SetDefFontColor(const QColor& color);
+    QColor DefFontColor() const { return m_fontColor; }
+    void SetDefFontSize(int points);
+    int DefFontSize() const { return m_fontSize; }
+    void SetDefPreFontName(const std::string& name);
+    const std::string& DefPreFontName() const { return m_preFontName; }
+    void SetDefHotSpotColor(const QColor& color);
+    QColor DefHotSpotColor() const { return m_hotSpotColor; }
+    void SetDefVisitedLinkColor(const QColor& color);
+    QColor DefVisitedLinkColor() const { return m_visitedColor; }
+    void SetDefBackground(const QColor& color);
+    QColor DefBackground() const { return m_background; }
+    void SetNoLinkUnderline(bool on);
+    bool NoLinkUnderline() const { return m_noLinkUnderline; }
+    void SetViewImages(bool on);
+    bool ViewImages() const { return m_viewImages; }
+    // The reader cannot select text (links still work).
+    void SetNoSelect(bool on);
+    bool NoSelect() const { return m_noSelect; }
+
+    // Visited links: full paths, the newest first, at most kVisitedMaxCount.
+    void AddVisitedLink(const std::string& winPath);
+    const std::vector<std::string>& VisitedLinks() const { return m_visited; }
+    // Colours the links of the document on view that lead to a visited path.
+    void CheckVisitedLinks();
+
+    // Link clicks and history changes.
+    void SetOnHotSpotClick(TLinkClickEvent handler) { m_onHotSpotClick = std::move(handler); }
+    void SetOnHistoryChange(TNotifyEvent handler) { m_onHistoryChange = std::move(handler); }
+    // What a click on a link does: the handler first, then (unless handled) follows it.
+    void HotSpotClick(const std::string& href, const std::string& target);
+
+    // History, the oldest entry first; HistoryIndex is the entry on view (-1 when empty).
+    int HistoryCount() const { return static_cast<int>(m_history.size()); }
+    int HistoryIndex() const { return m_historyIndex; }
+    std::string HistoryPath(int index) const;
+    std::string HistoryTitle(int index) const;
+    // The entry of a path (letter case ignored), or -1.
+    int HistoryPosition(const std::string& winPath) const;
+    void GoToHistory(int index);
+    bool CanGoBack() const { return m_historyIndex > 0; }
+    bool CanGoForward() const { return m_historyIndex >= 0 && m_historyIndex + 1 < HistoryCount(); }
+    void GoBack();
+    void GoForward();
+
+    // Finds text from the caret onward: the hit is selected with the caret at its end.
+    bool FindText(const std::string& text, bool matchCase);
+    void CopyToClipboard();
+    int VScrollPos() const;
+    void SetVScrollPos(int pos);
+
+    // The size of the last picture read for a document.
+    QSize LastPictureSize() const { return m_lastPictureSize; }
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct RHistoryEntry {
+        std::string Path;
+        std::string Title;
+        int ScrollPos = 0;
+    };
+
+    // Reads and shows a document without touching the history; throws like LoadFromFile.
+    void ShowDocument(const std::string& winPath);
+    void ShowHtml(const QString& html, const std::string& basePath);
+    QString RewriteReferences(const QString& html, const std::string& basePath);
+    QString RewriteCssUrls(const QString& css, const std::string& basePath);
+    QString ResourceKey(const std::string& winPath);
+    void ApplyLook();
+    void AddHistoryEntry(const std::string& winPath);
+    void SaveScrollPos();
+    void NotifyHistoryChange();
+    void FollowLink(const std::string& href);
+    void OnAnchorClicked();
+
+    std::string m_currentFile;
+    std::string m_fontName = "Arial";
+    QColor m_fontColor = Qt::black;
+    int m_fontSize = 8;
+    std::string m_preFontName = "Courier New";
+    QColor m_hotSpotColor = QColor(0x66, 0x33, 0x00);
+    QColor m_visitedColor = QColor(0x80, 0x00, 0x80);
+    QColor m_background = Qt::white;
+    bool m_noLinkUnderline = false;
+    bool m_viewImages = true;
+    bool m_noSelect = false;
+
+    // Keys never repeat, so the document's resource cache cannot hand back an old picture.
+    QHash<QString, std::string> m_resources; // key "res:N" -> Windows path
+    quint64 m_nextKey = 0;
+    QHash<QString, QString> m_linkTargets;     // raw href -> target frame
+    QString m_baseTarget;
+    std::vector<std::string> m_visited;
+    std::vector<RHistoryEntry> m_history;
+    int m_historyIndex = -1;
+    QSize m_lastPictureSize;
+    bool m_fromString = false;
+    std::string m_stringSource;
+    QString m_pressedHref;
+    QString m_keyHref;
+    bool m_inMouseRelease = false;
+
+    TLinkClickEvent m_onHotSpotClick;
+    TNotifyEvent m_onHistoryChange;
+};

@@ -38,24 +38,14 @@ protected:
         for (const auto& [name, value] : values) ASSERT_TRUE(registry.WriteString(name, value));
     }
 
-    // A program that writes its current folder and its arguments, one per line in brackets, to
-    // a report beside it (renamed into place when complete), after the extra lines.
+    // A program that reports its current folder and its arguments beside it.
     std::string MakeProgram(const std::string& nativePath, const std::string& extraLines = {})
     {
-        report = fs::path(nativePath).parent_path().string() + "/report.txt";
-        fs::remove(report);
-        WriteNativeFile(nativePath, "#!/bin/sh\n" + extraLines + "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '"
-                                        + report + ".part' && mv '" + report + ".part' '" + report + "'\n");
-        fs::permissions(nativePath, fs::perms::owner_all);
+        report = WriteReportingProgram(nativePath, extraLines);
         return nativePath;
     }
 
-    // Waits for the report of a program started without waiting.
-    std::string AwaitReport() const
-    {
-        for (int i = 0; i < 2000 && !fs::exists(report); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return fs::exists(report) ? ReadNativeFile(report) : std::string("no report");
-    }
+    std::string AwaitReport() const { return ::AwaitReport(report); }
 
     std::string disc;
     std::string report;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -44,4 +45,20 @@ std::string ReadNativeFile(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string WriteReportingProgram(const std::string& nativePath, const std::string& extraLines)
+{
+    const std::string report = fs::path(nativePath).parent_path().string() + "/report.txt";
+    fs::remove(report);
+    WriteNativeFile(nativePath, "#!/bin/sh\n" + extraLines + "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" +
+                                    report + ".part' && mv '" + report + ".part' '" + report + "'\n");
+    fs::permissions(nativePath, fs::perms::owner_all);
+    return report;
+}
+
+std::string AwaitReport(const std::string& reportPath)
+{
+    for (int i = 0; i < 2000 && !fs::exists(reportPath); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(reportPath) ? ReadNativeFile(reportPath) : std::string("no report");
 }

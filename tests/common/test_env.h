@@ -14,3 +14,10 @@ std::string MakeTestFolder(const std::string& name);
 // Writes bytes to a native path, creating its folders.
 void WriteNativeFile(const std::string& path, const std::string& bytes);
 std::string ReadNativeFile(const std::string& path);
+
+// Writes an executable script that records its current folder and its arguments, one per line in
+// brackets, in a report beside it (renamed into place when complete), after the extra lines it is
+// given; returns the report's path.
+std::string WriteReportingProgram(const std::string& nativePath, const std::string& extraLines = {});
+// The report of a program started without waiting, once it is there (or "no report").
+std::string AwaitReport(const std::string& reportPath);

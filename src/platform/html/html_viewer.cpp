@@ -8,16 +8,23 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -137,6 +144,165 @@ QString DecodeText(std::string_view bytes)
     return ToQString(bytes);
 }
 
+// Limits that keep a damaged or hostile frame set or form within bounds.
+constexpr int kMaxFrameSetDepth = 8;   // nested <frameset> elements of one document
+constexpr int kMaxFramesPerPage = 64;  // frames of one document
+constexpr int kMaxViewerNesting = 4;   // frame documents that are frame sets in turn
+constexpr int kMaxFrameSizes = 256;    // entries of a rows or cols list
+constexpr int kMaxDropDowns = 200;     // drop-down lists of one page
+constexpr int kMaxOptions = 2000;      // entries of one list
+constexpr int kMaxDropDownWidth = 600; // pixels
+
+// A frame set as written: a set holds frames and sets; a frame names its document.
+struct RFrameNode {
+    bool IsSet = false;
+    bool Rows = false;
+    QString Sizes;
+    QString Src;
+    QString Name;
+    std::vector<RFrameNode> Children;
+};
+
+// A frame-set page has a <frameset> before any <body> (the body of <noframes> comes later).
+bool IsFrameSetPage(const QString& html)
+{
+    static const QRegularExpression frameSetRe(QStringLiteral("<frameset\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bodyRe(QStringLiteral("<body\\b"), QRegularExpression::CaseInsensitiveOption);
+    const qsizetype frameSet = html.indexOf(frameSetRe);
+    if (frameSet < 0) return false;
+    const qsizetype body = html.indexOf(bodyRe);
+    return body < 0 || frameSet < body;
+}
+
+RFrameNode ParseFrameSet(const QString& html)
+{
+    static const QRegularExpression tokenRe(QStringLiteral("<(/?)(frameset|frame|noframes)\\b[^>]{0,4096}>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    RFrameNode root;
+    std::vector<RFrameNode*> open; // the sets being read, outermost first
+    int ignoredSets = 0;           // sets past the depth limit, skipped with their contents
+    int frames = 0;
+    bool started = false;
+    qsizetype pos = 0;
+    while (pos < html.size()) {
+        const QRegularExpressionMatch m = tokenRe.match(html, pos);
+        if (!m.hasMatch()) break;
+        pos = m.capturedEnd(0);
+        const bool closing = !m.captured(1).isEmpty();
+        const QString name = m.captured(2).toLower();
+        const QString tag = m.captured(0);
+        if (name == QLatin1String("noframes")) {
+            if (closing) continue;
+            const qsizetype end = html.indexOf(QLatin1String("</noframes"), pos, Qt::CaseInsensitive);
+            if (end < 0) break;
+            pos = end;
+            continue;
+        }
+        if (name == QLatin1String("frameset")) {
+            if (closing) {
+                if (ignoredSets > 0) {
+                    --ignoredSets;
+                } else if (!open.empty()) {
+                    open.pop_back();
+                    if (open.empty()) break;
+                }
+                continue;
+            }
+            RFrameNode* node = nullptr;
+            if (!started) {
+                started = true;
+                node = &root;
+            } else if (open.empty() || ignoredSets > 0 || static_cast<int>(open.size()) >= kMaxFrameSetDepth ||
+                       frames >= kMaxFramesPerPage) {
+                ++ignoredSets;
+                continue;
+            } else {
+                open.back()->Children.emplace_back();
+                node = &open.back()->Children.back();
+            }
+            node->IsSet = true;
+            const QString rows = AttributeOf(tag, QStringLiteral("rows"));
+            node->Rows = !rows.isNull();
+            node->Sizes = node->Rows ? rows : AttributeOf(tag, QStringLiteral("cols"));
+            open.push_back(node);
+            continue;
+        }
+        if (closing || open.empty() || ignoredSets > 0 || frames >= kMaxFramesPerPage) continue;
+        RFrameNode frame;
+        frame.Src = AttributeOf(tag, QStringLiteral("src"));
+        frame.Name = AttributeOf(tag, QStringLiteral("name"));
+        open.back()->Children.push_back(std::move(frame));
+        ++frames;
+    }
+    return root;
+}
+
+// Lays its frames out by the rows or cols list until the reader moves a divider.
+class TFrameSplitter : public QSplitter {
+public:
+    TFrameSplitter(Qt::Orientation orientation, std::string sizes)
+        : QSplitter(orientation)
+        , m_sizes(std::move(sizes))
+    {
+        connect(this, &QSplitter::splitterMoved, this, [this] { m_moved = true; });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (!m_moved) ApplySizes();
+    }
+
+private:
+    void ApplySizes()
+    {
+        const int n = count();
+        if (n == 0) return;
+        const int extent = (orientation() == Qt::Horizontal ? width() : height()) - handleWidth() * (n - 1);
+        const std::vector<int> extents = FrameSetExtents(m_sizes, std::max(0, extent));
+        QList<int> list;
+        for (int i = 0; i < n; ++i) list.append(i < static_cast<int>(extents.size()) ? extents[i] : 0);
+        setSizes(list);
+    }
+
+    std::string m_sizes;
+    bool m_moved = false;
+};
+
+// The entries of a frame set list that have a frame: extra entries get none, extra frames are dropped.
+int SizeEntries(const QString& sizes)
+{
+    return std::min<int>(kMaxFrameSizes, static_cast<int>(sizes.count(QLatin1Char(',')) + 1));
+}
+
+// The format of the character at a document position.
+QTextCharFormat FormatAt(const QTextDocument* document, int position)
+{
+    const QTextBlock block = document->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && fragment.contains(position)) return fragment.charFormat();
+    }
+    return {};
+}
+
+// A drop-down entry's text as the reader sees it.
+QString OptionText(const QString& raw)
+{
+    return QTextDocumentFragment::fromHtml(raw).toPlainText().simplified();
+}
+
+// "selected" standing as an attribute of its own, not inside a quoted value.
+bool IsSelectedOption(const QString& tag)
+{
+    static const QRegularExpression quotedRe(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    static const QRegularExpression selectedRe(QStringLiteral("\\bselected\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString bare = tag;
+    bare.remove(quotedRe);
+    return bare.contains(selectedRe);
+}
+
 } // namespace
 
 std::string ExpandWinPath(std::string_view documentPath, std::string_view reference)
@@ -167,6 +333,86 @@ bool DeclaresUtf8(std::string_view bytes)
     return false;
 }
 
+std::vector<int> FrameSetExtents(std::string_view sizes, int total)
+{
+    enum class EKind { Pixels, Percent, Weight };
+    struct RPart {
+        EKind Kind;
+        long long Value;
+    };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::vector<RPart> parts;
+    std::size_t i = 0;
+    while (i <= sizes.size() && static_cast<int>(parts.size()) < kMaxFrameSizes) {
+        std::size_t j = sizes.find(',', i);
+        if (j == std::string_view::npos) j = sizes.size();
+        std::string_view piece = sizes.substr(i, j - i);
+        while (!piece.empty() && blank(piece.front())) piece.remove_prefix(1);
+        long long n = 0;
+        bool digits = false;
+        std::size_t k = 0;
+        for (; k < piece.size() && std::isdigit(static_cast<unsigned char>(piece[k])); ++k) {
+            n = std::min<long long>(n * 10 + (piece[k] - '0'), 1000000);
+            digits = true;
+        }
+        if (k < piece.size() && piece[k] == '.')
+            for (++k; k < piece.size() && std::isdigit(static_cast<unsigned char>(piece[k])); ++k) {}
+        while (k < piece.size() && blank(piece[k])) ++k;
+        const char unit = k < piece.size() ? piece[k] : '\0';
+        if (unit == '*')
+            parts.push_back({EKind::Weight, digits ? n : 1});
+        else if (unit == '%')
+            parts.push_back({EKind::Percent, n});
+        else if (digits)
+            parts.push_back({EKind::Pixels, n});
+        else
+            parts.push_back({EKind::Weight, 1});
+        i = j + 1;
+    }
+    if (parts.empty()) parts.push_back({EKind::Weight, 1});
+
+    const long long room = std::max(0, total);
+    std::vector<long long> out(parts.size(), 0);
+    long long sized = 0;
+    long long weights = 0;
+    int lastSized = -1;
+    int lastWeight = -1;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (parts[p].Kind == EKind::Weight) {
+            weights += parts[p].Value;
+            lastWeight = static_cast<int>(p);
+            continue;
+        }
+        out[p] = parts[p].Kind == EKind::Pixels ? parts[p].Value : room * std::min<long long>(parts[p].Value, 100) / 100;
+        sized += out[p];
+        lastSized = static_cast<int>(p);
+    }
+    if (lastWeight >= 0 && sized <= room) {
+        // The weights share what the sized frames leave; rounding goes to the last one.
+        const long long rest = room - sized;
+        long long given = 0;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            if (parts[p].Kind != EKind::Weight) continue;
+            out[p] = weights > 0 ? rest * parts[p].Value / weights : 0;
+            given += out[p];
+        }
+        out[lastWeight] += rest - given;
+    } else if (sized > 0) {
+        // Sized frames that do not fill the room, or overflow it, are scaled to it.
+        long long given = 0;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            out[p] = parts[p].Kind == EKind::Weight ? 0 : out[p] * room / sized;
+            given += out[p];
+        }
+        out[lastSized] += room - given;
+    } else {
+        const long long each = room / static_cast<long long>(parts.size());
+        for (long long& o : out) o = each;
+        out.back() += room - each * static_cast<long long>(parts.size());
+    }
+    return std::vector<int>(out.begin(), out.end());
+}
+
 THTMLViewer::THTMLViewer(QWidget* parent)
     : QTextBrowser(parent)
 {
@@ -174,8 +420,12 @@ THTMLViewer::THTMLViewer(QWidget* parent)
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
     connect(this, &QTextBrowser::anchorClicked, this, [this] { OnAnchorClicked(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { SchedulePlaceDropDowns(); });
     ApplyLook();
 }
+
+THTMLViewer::~THTMLViewer() = default;
 
 void THTMLViewer::LoadFromFile(const std::string& winPath)
 {
@@ -187,7 +437,7 @@ void THTMLViewer::LoadFromFile(const std::string& winPath)
 
 void THTMLViewer::LoadFromString(const std::string& html, const std::string& basePath)
 {
-    m_resources.clear();
+    ResetPage();
     m_fromString = true;
     m_stringSource = html;
     m_currentFile = basePath;
@@ -198,21 +448,23 @@ std::string THTMLViewer::DocumentTitle() const { return FromQString(documentTitl
 
 void THTMLViewer::Reload()
 {
+    // A frame set is laid out afresh, its frames at their own documents' tops.
+    const int pos = HasFrames() ? 0 : VScrollPos();
     if (m_fromString) {
-        const int pos = VScrollPos();
         LoadFromString(std::string(m_stringSource), std::string(m_currentFile));
-        SetVScrollPos(pos);
+        if (!HasFrames()) SetVScrollPos(pos);
         return;
     }
     if (m_currentFile.empty()) return;
-    const int pos = VScrollPos();
     ShowDocument(std::string(m_currentFile));
-    SetVScrollPos(pos);
+    if (!HasFrames()) SetVScrollPos(pos);
     if (m_historyIndex >= 0) m_history[m_historyIndex].Title = DocumentTitle();
 }
 
 std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const
 {
+    // A link clicked in a frame is taken against that frame's document.
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->HTMLExpandFilename(link);
     const std::size_t hash = link.find('#');
     const std::string path = link.substr(0, hash);
     if (path.empty()) return m_currentFile;
@@ -226,7 +478,7 @@ void THTMLViewer::ShowDocument(const std::string& winPath)
     const TComprStream stream(full, kFmOpenReadDenyWrite);
     const std::string_view bytes = stream.View();
 
-    m_resources.clear();
+    ResetPage();
     m_fromString = false;
     m_stringSource.clear();
     m_currentFile = full;
@@ -241,6 +493,7 @@ void THTMLViewer::ShowDocument(const std::string& winPath)
         ApplyLook();
         setHtml(QStringLiteral("<html><head><title>%1</title></head><body><img src=\"%2\"></body></html>")
                     .arg(title, key));
+        m_loaded = true;
         return;
     }
     if (IsPlainTextExt(ext)) {
@@ -249,6 +502,7 @@ void THTMLViewer::ShowDocument(const std::string& winPath)
         setHtml(QStringLiteral("<html><head><title>%1</title></head><body><pre style=\"font-family: '%2'\">%3</pre>"
                                "</body></html>")
                     .arg(title, ToQString(m_preFontName).toHtmlEscaped(), text));
+        m_loaded = true;
         return;
     }
     ShowHtml(DecodeText(bytes), full);
@@ -256,12 +510,28 @@ void THTMLViewer::ShowDocument(const std::string& winPath)
 
 void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
 {
+    if (ShowFrameSet(html, basePath)) {
+        m_loaded = true;
+        return;
+    }
+    const QString rewritten = RewriteReferences(ReplaceDropDowns(html), basePath);
+    ApplyLook();
+    m_hover.clear(); // its ranges belonged to the document being replaced
+    setHtml(rewritten);
+    m_loaded = true;
+    CheckVisitedLinks();
+    FindDropDownPositions();
+    PlaceDropDowns(true);
+}
+
+void THTMLViewer::ResetPage()
+{
+    m_resources.clear();
+    m_pictureInfo.clear();
     m_linkTargets.clear();
     m_baseTarget.clear();
-    const QString rewritten = RewriteReferences(html, basePath);
-    ApplyLook();
-    setHtml(rewritten);
-    CheckVisitedLinks();
+    ClearDropDowns();
+    ClearFrames();
 }
 
 QString THTMLViewer::ResourceKey(const std::string& winPath)
@@ -303,14 +573,22 @@ QString THTMLViewer::RewriteReferences(const QString& html, const std::string& b
             out += text;
             continue;
         }
+        // A linked style sheet is written into the page: Qt ranks linked sheets below the default
+        // one, so the page's own link colours would lose to the viewer's.
+        if (name == QLatin1String("link") &&
+            AttributeOf(text, QStringLiteral("rel")).contains(QLatin1String("stylesheet"), Qt::CaseInsensitive)) {
+            const std::string reference =
+                TrimBlanks(FromQString(AttributeOf(text, QStringLiteral("href"))));
+            if (!reference.empty() && !HasScheme(reference)) {
+                QString css = ReadStyleSheet(ExpandWinPath(basePath, reference));
+                css.replace(QLatin1String("</"), QLatin1String("<\\/"));
+                out += QStringLiteral("<style type=\"text/css\">") + css + QStringLiteral("</style>");
+            }
+            continue;
+        }
         QString rewrittenTag;
         qsizetype tagLast = 0;
-        // Qt takes a linked style sheet only when its type is named.
-        if (name == QLatin1String("link") && AttributeOf(text, QStringLiteral("type")).isNull() &&
-            AttributeOf(text, QStringLiteral("rel")).contains(QLatin1String("stylesheet"), Qt::CaseInsensitive)) {
-            rewrittenTag = QStringLiteral("<link type=\"text/css\"");
-            tagLast = 5;
-        }
+        QString pictureKey;
         for (auto at = attrRe.globalMatch(text); at.hasNext();) {
             const QRegularExpressionMatch attr = at.next();
             QString value;
@@ -318,12 +596,18 @@ QString THTMLViewer::RewriteReferences(const QString& html, const std::string& b
                 if (attr.capturedStart(g) >= 0) value = attr.captured(g);
             const std::string reference = TrimBlanks(FromQString(DecodeEntities(value)));
             if (reference.empty() || HasScheme(reference)) continue;
+            const QString key = ResourceKey(ExpandWinPath(basePath, reference));
+            if (name == QLatin1String("img") && attr.captured(1).startsWith(QLatin1String("src"), Qt::CaseInsensitive))
+                pictureKey = key;
             rewrittenTag += QStringView(text).mid(tagLast, attr.capturedStart(0) - tagLast);
-            rewrittenTag += attr.captured(1) + QLatin1Char('"') + ResourceKey(ExpandWinPath(basePath, reference)) +
-                            QLatin1Char('"');
+            rewrittenTag += attr.captured(1) + QLatin1Char('"') + key + QLatin1Char('"');
             tagLast = attr.capturedEnd(0);
         }
         rewrittenTag += QStringView(text).mid(tagLast);
+        // Qt keeps neither title nor alt of a picture; the tool-tip of the object under a point needs them.
+        if (!pictureKey.isEmpty())
+            m_pictureInfo.insert(pictureKey, {FromQString(AttributeOf(text, QStringLiteral("title"))),
+                                              FromQString(AttributeOf(text, QStringLiteral("alt")))});
         out += rewrittenTag;
     }
     out += QStringView(html).mid(last);
@@ -372,6 +656,11 @@ QVariant THTMLViewer::loadResource(int type, const QUrl& name)
     const QString key = name.toString();
     const auto found = m_resources.constFind(key);
     // Anything not rewritten is taken as a reference relative to the document.
+    if (const auto placeholder = m_placeholders.constFind(key); placeholder != m_placeholders.cend()) {
+        QImage room(*placeholder, QImage::Format_ARGB32);
+        room.fill(Qt::transparent);
+        return room;
+    }
     const std::string path = found != m_resources.cend() ? *found : ExpandWinPath(m_currentFile, FromQString(key));
     if (type == QTextDocument::ImageResource && !m_viewImages) return {};
     if (type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource) return {};
@@ -387,6 +676,17 @@ QVariant THTMLViewer::loadResource(int type, const QUrl& name)
             return image;
         }
         return RewriteCssUrls(DecodeText(bytes), path);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString THTMLViewer::ReadStyleSheet(const std::string& winPath)
+{
+    if (winPath.empty() || !PackFileExists(winPath)) return {};
+    try {
+        const TComprStream stream(winPath, kFmOpenReadDenyWrite);
+        return RewriteCssUrls(DecodeText(stream.View()), winPath);
     } catch (const std::exception&) {
         return {};
     }
@@ -422,6 +722,7 @@ void THTMLViewer::SetDefBackground(const QColor& color)
     ApplyLook();
 }
 void THTMLViewer::SetNoLinkUnderline(bool on) { m_noLinkUnderline = on; }
+void THTMLViewer::SetDefOverLinkColor(const QColor& color) { m_overLinkColor = color; }
 void THTMLViewer::SetViewImages(bool on) { m_viewImages = on; }
 
 void THTMLViewer::SetNoSelect(bool on)
@@ -433,6 +734,11 @@ void THTMLViewer::SetNoSelect(bool on)
 
 void THTMLViewer::AddVisitedLink(const std::string& winPath)
 {
+    // The frames of a frame set share the top viewer's list.
+    if (m_parentViewer) {
+        Top()->AddVisitedLink(winPath);
+        return;
+    }
     const auto same = [&](const std::string& p) { return LocaleSameText(p, winPath); };
     m_visited.erase(std::remove_if(m_visited.begin(), m_visited.end(), same), m_visited.end());
     m_visited.insert(m_visited.begin(), winPath);
@@ -446,6 +752,7 @@ void THTMLViewer::CheckVisitedLinks()
         int Length;
         QTextCharFormat Change;
     };
+    const std::vector<std::string>& visitedLinks = Top()->m_visited;
     std::vector<RRange> ranges;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -458,7 +765,7 @@ void THTMLViewer::CheckVisitedLinks()
             const std::string href = FromQString(format.anchorHref());
             if (href[0] != '#' && !HasScheme(href)) {
                 const std::string full = HTMLExpandFilename(href);
-                const bool visited = std::any_of(m_visited.begin(), m_visited.end(),
+                const bool visited = std::any_of(visitedLinks.begin(), visitedLinks.end(),
                                                  [&](const std::string& p) { return LocaleSameText(p, full); });
                 if (visited) change.setForeground(m_visitedColor);
             }
@@ -471,13 +778,174 @@ void THTMLViewer::CheckVisitedLinks()
         cursor.setPosition(range.Start + range.Length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(range.Change);
     }
+    for (const RFrameEntry& frame : m_frames)
+        if (frame.Viewer) frame.Viewer->CheckVisitedLinks();
 }
 
 void THTMLViewer::HotSpotClick(const std::string& href, const std::string& target)
 {
+    // A frame hands its links to the top viewer's handler, as the frame the reader works in.
+    THTMLViewer* top = Top();
+    if (top != this) top->m_activeFrame = this;
     bool handled = false;
-    if (m_onHotSpotClick) m_onHotSpotClick(href, target, handled);
-    if (!handled) FollowLink(href);
+    if (top->m_onHotSpotClick) top->m_onHotSpotClick(href, target, handled);
+    if (handled) return;
+    if (m_parentViewer)
+        RouteFrameLink(href, target);
+    else
+        FollowLink(href);
+}
+
+void THTMLViewer::RouteFrameLink(const std::string& href, const std::string& target)
+{
+    const std::string name = AsciiLower(target);
+    if (name.empty() || name == "_self") {
+        FollowLink(href);
+        return;
+    }
+    // Another viewer takes the link as this frame's document resolves it.
+    std::string full = href;
+    if (!href.empty() && !HasScheme(href)) {
+        const std::size_t hash = href.find('#');
+        full = HTMLExpandFilename(href) + (hash == std::string::npos ? std::string() : href.substr(hash));
+    }
+    THTMLViewer* into = nullptr;
+    if (name == "_parent")
+        into = m_parentViewer;
+    else if (name != "_top" && name != "_blank")
+        into = Top()->FrameViewer(target);
+    if (!into) into = Top();
+    into->FollowLink(full);
+}
+
+THTMLViewer* THTMLViewer::Top()
+{
+    THTMLViewer* viewer = this;
+    while (viewer->m_parentViewer) viewer = viewer->m_parentViewer;
+    return viewer;
+}
+
+const THTMLViewer* THTMLViewer::Top() const { return const_cast<THTMLViewer*>(this)->Top(); }
+
+THTMLViewer* THTMLViewer::ActiveViewer() const
+{
+    auto* self = const_cast<THTMLViewer*>(this);
+    if (!m_loaded) return nullptr;
+    if (m_frames.empty()) return self;
+    THTMLViewer* active = Top()->m_activeFrame.data();
+    if (!active || !m_frameRoot || !m_frameRoot->isAncestorOf(active)) {
+        active = nullptr;
+        for (const RFrameEntry& frame : m_frames)
+            if (frame.Viewer) {
+                active = frame.Viewer;
+                break;
+            }
+    }
+    if (!active) return self;
+    THTMLViewer* inner = active->ActiveViewer();
+    return inner ? inner : active;
+}
+
+THTMLViewer* THTMLViewer::Reader() const
+{
+    THTMLViewer* active = ActiveViewer();
+    return active ? active : const_cast<THTMLViewer*>(this);
+}
+
+THTMLViewer* THTMLViewer::FrameViewer(const std::string& name) const
+{
+    if (name.empty()) return nullptr;
+    for (const RFrameEntry& frame : m_frames)
+        if (frame.Viewer && LocaleSameText(frame.Name, name)) return frame.Viewer;
+    for (const RFrameEntry& frame : m_frames)
+        if (frame.Viewer)
+            if (THTMLViewer* inner = frame.Viewer->FrameViewer(name)) return inner;
+    return nullptr;
+}
+
+void THTMLViewer::CopyLookFrom(const THTMLViewer& other)
+{
+    m_fontName = other.m_fontName;
+    m_fontColor = other.m_fontColor;
+    m_fontSize = other.m_fontSize;
+    m_preFontName = other.m_preFontName;
+    m_hotSpotColor = other.m_hotSpotColor;
+    m_visitedColor = other.m_visitedColor;
+    m_background = other.m_background;
+    m_noLinkUnderline = other.m_noLinkUnderline;
+    m_overLinkColor = other.m_overLinkColor;
+    m_viewImages = other.m_viewImages;
+    SetNoSelect(other.m_noSelect);
+    ApplyLook();
+}
+
+bool THTMLViewer::ShowFrameSet(const QString& html, const std::string& basePath)
+{
+    if (!IsFrameSetPage(html)) return false;
+    static const QRegularExpression titleRe(QStringLiteral("<title\\b[^>]{0,256}>([^<]{0,4096})</title"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch title = titleRe.match(html);
+    ApplyLook();
+    setHtml(QStringLiteral("<html><head><title>%1</title></head><body></body></html>")
+                .arg(title.hasMatch() ? title.captured(1) : QString()));
+    // A frame document that is a frame set in turn, too deep, shows nothing.
+    if (m_frameDepth >= kMaxViewerNesting) return true;
+
+    const RFrameNode root = ParseFrameSet(html);
+    std::vector<std::pair<THTMLViewer*, std::string>> loads;
+    const std::function<QSplitter*(const RFrameNode&)> build = [&](const RFrameNode& set) {
+        auto* splitter = new TFrameSplitter(set.Rows ? Qt::Vertical : Qt::Horizontal, FromQString(set.Sizes));
+        const int entries = SizeEntries(set.Sizes);
+        for (int i = 0; i < entries && i < static_cast<int>(set.Children.size()); ++i) {
+            const RFrameNode& node = set.Children[i];
+            if (node.IsSet) {
+                splitter->addWidget(build(node));
+                continue;
+            }
+            auto* frame = new THTMLViewer;
+            frame->m_parentViewer = this;
+            frame->m_frameDepth = m_frameDepth + 1;
+            frame->m_frameName = FromQString(node.Name.trimmed());
+            frame->CopyLookFrom(*this);
+            // The frame set's sizes rule, not the scroll area's wish for room.
+            frame->setMinimumSize(1, 1);
+            splitter->addWidget(frame);
+            m_frames.push_back({frame, frame->m_frameName});
+            const std::string src = TrimBlanks(FromQString(node.Src));
+            if (!src.empty()) loads.emplace_back(frame, ExpandWinPath(basePath, src));
+        }
+        return splitter;
+    };
+    QSplitter* rootSplitter = build(root);
+    rootSplitter->setParent(this);
+    rootSplitter->setGeometry(rect());
+    m_frameRoot = rootSplitter;
+    for (const auto& [frame, path] : loads) {
+        try {
+            frame->LoadFromFile(path);
+        } catch (const std::exception&) {
+            // A frame whose document is gone stays empty; the others still show theirs.
+        }
+    }
+    rootSplitter->show();
+    rootSplitter->raise();
+    if (!m_frames.empty() && m_frames.front().Viewer) setFocusProxy(m_frames.front().Viewer);
+    return true;
+}
+
+void THTMLViewer::ClearFrames()
+{
+    if (!m_frameRoot && m_frames.empty()) return;
+    THTMLViewer* top = Top();
+    if (top->m_activeFrame && m_frameRoot && m_frameRoot->isAncestorOf(top->m_activeFrame)) top->m_activeFrame = nullptr;
+    setFocusProxy(nullptr);
+    m_frames.clear();
+    // Later: the link that replaces the frame set may still be running inside one of its frames.
+    if (m_frameRoot) {
+        m_frameRoot->hide();
+        m_frameRoot->deleteLater();
+        m_frameRoot = nullptr;
+    }
 }
 
 void THTMLViewer::FollowLink(const std::string& href)
@@ -517,6 +985,7 @@ void THTMLViewer::OnAnchorClicked()
 
 void THTMLViewer::mousePressEvent(QMouseEvent* event)
 {
+    if (m_parentViewer) Top()->m_activeFrame = this;
     m_pressedHref = anchorAt(event->position().toPoint());
     QTextBrowser::mousePressEvent(event);
 }
@@ -535,11 +1004,94 @@ void THTMLViewer::keyPressEvent(QKeyEvent* event)
     m_keyHref.clear();
 }
 
+void THTMLViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    QTextBrowser::mouseMoveEvent(event);
+    if (m_overLinkColor.isValid()) HighlightLinkAt(event->position().toPoint());
+}
+
+void THTMLViewer::leaveEvent(QEvent* event)
+{
+    QTextBrowser::leaveEvent(event);
+    HighlightLinkAt(QPoint(-1, -1));
+}
+
+void THTMLViewer::HighlightLinkAt(QPoint viewportPoint)
+{
+    const QString href = viewportPoint.x() < 0 ? QString() : anchorAt(viewportPoint);
+    int start = -1;
+    int end = -1;
+    if (!href.isEmpty()) {
+        // The link under the pointer: the run of fragments of its block that lead to the same place.
+        const QTextCursor at = cursorForPosition(viewportPoint);
+        const QTextBlock block = at.block();
+        const int position = at.position();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const bool same = fragment.charFormat().anchorHref() == href;
+            if (same && start < 0) start = fragment.position();
+            if (same) end = fragment.position() + fragment.length();
+            if (!same && start >= 0) {
+                if (end >= position) break;
+                start = end = -1; // an earlier link to the same place
+            }
+        }
+    }
+    if (start == m_hoverStart && end == m_hoverEnd) return;
+    // Give back the colours of the link left, then light the one entered.
+    const bool modified = document()->isModified();
+    for (const RHoverRange& range : m_hover) {
+        QTextCursor cursor(document());
+        cursor.setPosition(range.Start);
+        cursor.setPosition(range.Start + range.Length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setForeground(range.Foreground);
+        cursor.mergeCharFormat(format);
+    }
+    m_hover.clear();
+    m_hoverStart = start;
+    m_hoverEnd = end;
+    if (start >= 0) {
+        for (auto it = document()->findBlock(start).begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.position() >= start && fragment.position() < end)
+                m_hover.push_back({fragment.position(), fragment.length(), fragment.charFormat().foreground()});
+        }
+        QTextCursor cursor(document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setForeground(m_overLinkColor);
+        cursor.mergeCharFormat(format);
+    }
+    document()->setModified(modified);
+}
+
 void THTMLViewer::mouseReleaseEvent(QMouseEvent* event)
 {
     m_inMouseRelease = true;
     QTextBrowser::mouseReleaseEvent(event);
     m_inMouseRelease = false;
+}
+
+void THTMLViewer::focusInEvent(QFocusEvent* event)
+{
+    if (m_parentViewer) Top()->m_activeFrame = this;
+    QTextBrowser::focusInEvent(event);
+}
+
+void THTMLViewer::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    if (m_frameRoot) m_frameRoot->setGeometry(rect());
+    if (!m_dropDowns.empty()) PlaceDropDowns(true);
+}
+
+void THTMLViewer::scrollContentsBy(int dx, int dy)
+{
+    QTextBrowser::scrollContentsBy(dx, dy);
+    if (!m_dropDowns.empty()) PlaceDropDowns(true);
 }
 
 std::string THTMLViewer::HistoryPath(int index) const
@@ -575,7 +1127,8 @@ void THTMLViewer::AddHistoryEntry(const std::string& winPath)
 
 void THTMLViewer::SaveScrollPos()
 {
-    if (m_historyIndex >= 0 && !m_fromString) m_history[m_historyIndex].ScrollPos = VScrollPos();
+    // A frame set comes back with its frames at their tops.
+    if (m_historyIndex >= 0 && !m_fromString) m_history[m_historyIndex].ScrollPos = HasFrames() ? 0 : VScrollPos();
 }
 
 void THTMLViewer::GoToHistory(int index)
@@ -585,7 +1138,7 @@ void THTMLViewer::GoToHistory(int index)
     ShowDocument(m_history[index].Path);
     m_historyIndex = index;
     m_history[index].Title = DocumentTitle();
-    SetVScrollPos(m_history[index].ScrollPos);
+    if (!HasFrames()) SetVScrollPos(m_history[index].ScrollPos);
     NotifyHistoryChange();
 }
 
@@ -606,6 +1159,7 @@ void THTMLViewer::NotifyHistoryChange()
 
 bool THTMLViewer::FindText(const std::string& text, bool matchCase)
 {
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->FindText(text, matchCase);
     if (text.empty()) return false;
     QTextDocument::FindFlags flags;
     if (matchCase) flags |= QTextDocument::FindCaseSensitively;
@@ -626,13 +1180,233 @@ bool THTMLViewer::FindText(const std::string& text, bool matchCase)
     return true;
 }
 
-void THTMLViewer::CopyToClipboard() { copy(); }
+void THTMLViewer::SelectAll()
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->SelectAll();
+    selectAll();
+}
 
-int THTMLViewer::VScrollPos() const { return verticalScrollBar()->value(); }
+void THTMLViewer::CopyToClipboard()
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->CopyToClipboard();
+    copy();
+}
+
+int THTMLViewer::VScrollPos() const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->VScrollPos();
+    return verticalScrollBar()->value();
+}
 
 void THTMLViewer::SetVScrollPos(int pos)
 {
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->SetVScrollPos(pos);
     // The scroll range follows the layout, so finish it before a position beyond the first screen.
     document()->documentLayout()->documentSize();
     verticalScrollBar()->setValue(pos);
+}
+
+QString THTMLViewer::ReplaceDropDowns(const QString& html)
+{
+    static const QRegularExpression optionRe(QStringLiteral("<option\\b[^>]{0,4096}>"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    qsizetype pos = 0;
+    while (static_cast<int>(m_dropDowns.size()) < kMaxDropDowns) {
+        const qsizetype open = html.indexOf(QLatin1String("<select"), pos, Qt::CaseInsensitive);
+        if (open < 0) break;
+        const qsizetype after = open + 7;
+        if (after < html.size() && !html[after].isSpace() && html[after] != QLatin1Char('>')) {
+            pos = after;
+            continue;
+        }
+        const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open);
+        if (tagEnd < 0) break;
+        // A list never closed is left as it stands.
+        const qsizetype close = html.indexOf(QLatin1String("</select"), tagEnd, Qt::CaseInsensitive);
+        if (close < 0) break;
+        const qsizetype closeTagEnd = html.indexOf(QLatin1Char('>'), close);
+        const qsizetype end = closeTagEnd < 0 ? html.size() : closeTagEnd + 1;
+        const QString tag = html.mid(open, tagEnd + 1 - open);
+        const QString inner = html.mid(tagEnd + 1, close - tagEnd - 1);
+
+        RDropDown list;
+        list.Name = FromQString(AttributeOf(tag, QStringLiteral("name")));
+        auto* combo = new QComboBox(viewport());
+        combo->hide();
+        int chosen = 0;
+        int count = 0;
+        for (auto it = optionRe.globalMatch(inner); it.hasNext() && count < kMaxOptions; ++count) {
+            const QRegularExpressionMatch option = it.next();
+            qsizetype textEnd = inner.indexOf(QLatin1Char('<'), option.capturedEnd(0));
+            if (textEnd < 0) textEnd = inner.size();
+            const QString text = OptionText(inner.mid(option.capturedEnd(0), textEnd - option.capturedEnd(0)));
+            const QString value = AttributeOf(option.captured(0), QStringLiteral("value"));
+            if (IsSelectedOption(option.captured(0))) chosen = count;
+            combo->addItem(text);
+            list.Values.push_back(FromQString(value.isNull() ? text : value));
+        }
+        combo->setCurrentIndex(combo->count() > 0 ? chosen : -1);
+        QSize size = combo->sizeHint();
+        size.setWidth(std::min(size.width(), kMaxDropDownWidth));
+        list.Combo = combo;
+        list.Key = QStringLiteral("ctl:%1").arg(m_nextKey++);
+        m_placeholders.insert(list.Key, size);
+
+        out += QStringView(html).mid(last, open - last);
+        out += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\">").arg(list.Key).arg(size.width()).arg(size.height());
+        m_dropDowns.push_back(std::move(list));
+        last = end;
+        pos = end;
+    }
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+void THTMLViewer::ClearDropDowns()
+{
+    for (RDropDown& list : m_dropDowns)
+        if (list.Combo) {
+            list.Combo->hide();
+            list.Combo->deleteLater();
+        }
+    m_dropDowns.clear();
+    m_placeholders.clear();
+}
+
+void THTMLViewer::FindDropDownPositions()
+{
+    if (m_dropDowns.empty()) return;
+    QHash<QString, std::size_t> byKey;
+    for (std::size_t i = 0; i < m_dropDowns.size(); ++i) byKey.insert(m_dropDowns[i].Key, i);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+            const auto found = byKey.constFind(fragment.charFormat().toImageFormat().name());
+            if (found != byKey.cend() && m_dropDowns[*found].Position < 0) m_dropDowns[*found].Position = fragment.position();
+        }
+}
+
+void THTMLViewer::SchedulePlaceDropDowns()
+{
+    // The layout reports its progress from inside itself: place the lists once it is done.
+    if (m_dropDowns.empty() || m_placePending) return;
+    m_placePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placePending = false;
+        PlaceDropDowns(true);
+    });
+}
+
+void THTMLViewer::PlaceDropDowns(bool finishLayout)
+{
+    if (m_dropDowns.empty()) return;
+    if (finishLayout) document()->documentLayout()->documentSize();
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (RDropDown& list : m_dropDowns) {
+        if (!list.Combo) continue;
+        const QRectF rect = list.Position >= 0 ? ObjectRect(list.Position) : QRectF();
+        if (rect.isEmpty()) {
+            list.Combo->hide();
+            continue;
+        }
+        list.Combo->setGeometry(rect.toAlignedRect().translated(-scroll));
+        list.Combo->show();
+    }
+}
+
+QRectF THTMLViewer::ObjectRect(int position) const
+{
+    QTextDocument* doc = document();
+    const QTextBlock block = doc->findBlock(position);
+    if (!block.isValid()) return {};
+    const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) return {};
+    const int inBlock = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
+    if (!line.isValid()) return {};
+    const QTextCharFormat format = FormatAt(doc, position);
+    if (!format.isImageFormat()) return {};
+    const QTextImageFormat image = format.toImageFormat();
+    const qreal left = line.cursorToX(inBlock);
+    const qreal width = line.cursorToX(inBlock + 1) - left;
+    qreal height = image.height();
+    if (height <= 0) {
+        const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(image.name()));
+        const QSizeF natural = resource.canConvert<QImage>() ? QSizeF(resource.value<QImage>().size()) : QSizeF();
+        height = natural.width() > 0 && image.width() > 0 ? natural.height() * image.width() / natural.width()
+                                                          : natural.height();
+    }
+    if (height <= 0) height = line.ascent();
+    // Where Qt's layout puts an inline picture on its line.
+    qreal top = line.y() + line.ascent() - height;
+    switch (image.verticalAlignment()) {
+    case QTextCharFormat::AlignMiddle: {
+        const qreal halfX = QFontMetricsF(image.font()).xHeight() / 2;
+        top = line.y() + line.ascent() - (height + halfX) / 2;
+        break;
+    }
+    case QTextCharFormat::AlignTop:
+        top = line.y();
+        break;
+    case QTextCharFormat::AlignBottom:
+        top = line.y() + line.height() - height;
+        break;
+    default:
+        break;
+    }
+    return QRectF(blockRect.left() + left, blockRect.top() + top, width, height);
+}
+
+std::vector<RFormControl> THTMLViewer::FormControls() const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->FormControls();
+    std::vector<RFormControl> controls;
+    for (const RDropDown& list : m_dropDowns) {
+        RFormControl control;
+        control.Name = list.Name;
+        const int chosen = list.Combo ? list.Combo->currentIndex() : -1;
+        if (chosen >= 0 && chosen < static_cast<int>(list.Values.size())) {
+            control.Value = list.Values[chosen];
+            control.Text = FromQString(list.Combo->itemText(chosen));
+        }
+        controls.push_back(std::move(control));
+    }
+    return controls;
+}
+
+std::optional<RHtmlObject> THTMLViewer::ObjectAt(QPoint viewportPoint) const
+{
+    if (!m_frames.empty()) {
+        // The frame under the point answers for it.
+        const QPoint inOwner = viewport()->mapTo(this, viewportPoint);
+        for (const RFrameEntry& frame : m_frames) {
+            if (!frame.Viewer) continue;
+            const QPoint inFrame = frame.Viewer->viewport()->mapFrom(this, inOwner);
+            if (frame.Viewer->viewport()->rect().contains(inFrame)) return frame.Viewer->ObjectAt(inFrame);
+        }
+        return std::nullopt;
+    }
+    if (!m_loaded) return std::nullopt;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const QPointF point = QPointF(viewportPoint) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int near = layout->hitTest(point, Qt::FuzzyHit);
+    for (const int position : {near, near - 1}) {
+        if (position < 0) continue;
+        const QTextCharFormat format = FormatAt(document(), position);
+        if (!format.isImageFormat() || !ObjectRect(position).contains(point)) continue;
+        const QString key = format.toImageFormat().name();
+        if (m_placeholders.contains(key)) return RHtmlObject{};
+        RHtmlObject object;
+        object.IsPicture = true;
+        const auto path = m_resources.constFind(key);
+        object.Source = path != m_resources.cend() ? *path : ExpandWinPath(m_currentFile, FromQString(key));
+        const RPictureInfo info = m_pictureInfo.value(key);
+        object.ToolTip = !info.Title.empty() ? info.Title : info.Alt;
+        return object;
+    }
+    if (layout->hitTest(point, Qt::ExactHit) >= 0) return RHtmlObject{};
+    return std::nullopt;
 }

@@ -6,15 +6,22 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPoint>
+#include <QPointer>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QTextBrowser>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+class QComboBox;
+class QSplitter;
 
 // A reference resolved against a document's Windows path: both separators split pieces, "." and
 // ".." are folded (".." stops at a drive or share root), the result is joined with "\". An
@@ -25,7 +32,30 @@ std::string ExpandWinPath(std::string_view documentPath, std::string_view refere
 // True when a page's bytes declare UTF-8 (a byte-order mark or a meta charset of utf-8).
 bool DeclaresUtf8(std::string_view bytes);
 
-// The viewer of one document at a time, with its own history and visited links.
+// The pixel extents of the frames of a frame set's rows or cols list ("190,*", "20%,2*,*") within
+// total pixels: fixed sizes first, then percentages, the rest shared by the "*" weights; a list
+// without weights is scaled to fill the total.
+std::vector<int> FrameSetExtents(std::string_view sizes, int total);
+
+// A drop-down list of a form on view: its name, the chosen entry's value (its text when it has no
+// value) and text, Windows-1251.
+struct RFormControl {
+    std::string Name;
+    std::string Value;
+    std::string Text;
+};
+
+// What lies under a point of a page: a picture (its full Windows path and its title, else its alt
+// text) or text.
+struct RHtmlObject {
+    bool IsPicture = false;
+    std::string Source;
+    std::string ToolTip;
+};
+
+// The viewer of one document at a time, with its own history and visited links. A frame-set
+// document is shown as nested frames, each a viewer of its own; the top viewer keeps the history
+// and hands the reading operations to the frame the reader works in.
 class THTMLViewer : public QTextBrowser {
     Q_OBJECT
 public:
@@ -38,6 +68,7 @@ public:
     static constexpr int kVisitedMaxCount = 20;
 
     explicit THTMLViewer(QWidget* parent = nullptr);
+    ~THTMLViewer() override;
 
     // Documents. LoadFromFile throws EFOpenError "Can't locate file: <path>" when neither the
     // container nor the disk has the document; a relative path is taken against ExeDir.
@@ -47,7 +78,8 @@ public:
     const std::string& CurrentFile() const { return m_currentFile; }
     std::string DocumentTitle() const;
     void Reload();
-    // A link made a full Windows path against the current document (its "#anchor" dropped).
+    // A link made a full Windows path against the current document (its "#anchor" dropped); while
+    // frames are shown, against the active frame's document.
     std::string HTMLExpandFilename(const std::string& link) const;
 
     // Look; takes effect on the next document loaded (or Reload).
@@ -66,6 +98,9 @@ public:
     void SetDefBackground(const QColor& color);
     QColor DefBackground() const { return m_background; }
     void SetNoLinkUnderline(bool on);
+    // The colour of the link under the pointer; invalid (the default) leaves links as they are.
+    void SetDefOverLinkColor(const QColor& color);
+    QColor DefOverLinkColor() const { return m_overLinkColor; }
     bool NoLinkUnderline() const { return m_noLinkUnderline; }
     void SetViewImages(bool on);
     bool ViewImages() const { return m_viewImages; }
@@ -82,7 +117,10 @@ public:
     // Link clicks and history changes.
     void SetOnHotSpotClick(TLinkClickEvent handler) { m_onHotSpotClick = std::move(handler); }
     void SetOnHistoryChange(TNotifyEvent handler) { m_onHistoryChange = std::move(handler); }
-    // What a click on a link does: the handler first, then (unless handled) follows it.
+    // What a click on a link does: the handler first, then (unless handled) follows it. In a frame
+    // the top viewer's handler runs, with the frame made active, and the link goes to the frame
+    // its target (or the document's base target) names, to the top viewer for "_top", "_parent"
+    // of the outermost set, "_blank" or an unknown name, and to the frame itself without one.
     void HotSpotClick(const std::string& href, const std::string& target);
 
     // History, the oldest entry first; HistoryIndex is the entry on view (-1 when empty).
@@ -98,11 +136,28 @@ public:
     void GoBack();
     void GoForward();
 
+    // Frames. ActiveViewer is the frame last clicked or focused (the first one at the start) while
+    // a frame set is shown, this viewer for any other document, nullptr before the first one.
+    THTMLViewer* ActiveViewer() const;
+    // The frame of that name (letter case ignored), nested frames included; nullptr when none.
+    THTMLViewer* FrameViewer(const std::string& name) const;
+    bool HasFrames() const { return !m_frames.empty(); }
+    // The frame's name in its frame set; empty for a top viewer.
+    const std::string& FrameName() const { return m_frameName; }
+    // True once a document is on view.
+    bool HasHtmlView() const { return m_loaded; }
+
+    // The reading operations below act on the active viewer while frames are shown.
     // Finds text from the caret onward: the hit is selected with the caret at its end.
     bool FindText(const std::string& text, bool matchCase);
+    void SelectAll();
     void CopyToClipboard();
     int VScrollPos() const;
     void SetVScrollPos(int pos);
+    // The drop-down lists of the page, in document order.
+    std::vector<RFormControl> FormControls() const;
+    // The object under a point of the viewport; nullopt over blank space or with no document.
+    std::optional<RHtmlObject> ObjectAt(QPoint viewportPoint) const;
 
     // The size of the last picture read for a document.
     QSize LastPictureSize() const { return m_lastPictureSize; }
@@ -111,9 +166,37 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    struct RHoverRange {
+        int Start;
+        int Length;
+        QBrush Foreground;
+    };
+    void HighlightLinkAt(QPoint viewportPoint);
+
+    struct RPictureInfo {
+        std::string Title;
+        std::string Alt;
+    };
+    struct RDropDown {
+        QPointer<QComboBox> Combo;
+        QString Key;
+        std::string Name;
+        std::vector<std::string> Values;
+        int Position = -1; // of the placeholder in the document
+    };
+    struct RFrameEntry {
+        QPointer<THTMLViewer> Viewer;
+        std::string Name;
+    };
+
     struct RHistoryEntry {
         std::string Path;
         std::string Title;
@@ -125,6 +208,8 @@ private:
     void ShowHtml(const QString& html, const std::string& basePath);
     QString RewriteReferences(const QString& html, const std::string& basePath);
     QString RewriteCssUrls(const QString& css, const std::string& basePath);
+    // A style sheet's text with its url() references made resource keys; empty when unreadable.
+    QString ReadStyleSheet(const std::string& winPath);
     QString ResourceKey(const std::string& winPath);
     void ApplyLook();
     void AddHistoryEntry(const std::string& winPath);
@@ -132,6 +217,23 @@ private:
     void NotifyHistoryChange();
     void FollowLink(const std::string& href);
     void OnAnchorClicked();
+    THTMLViewer* Top();
+    const THTMLViewer* Top() const;
+    // The viewer the reading operations act on: the active frame, or this viewer.
+    THTMLViewer* Reader() const;
+    void RouteFrameLink(const std::string& href, const std::string& target);
+    bool ShowFrameSet(const QString& html, const std::string& basePath);
+    void ClearFrames();
+    void CopyLookFrom(const THTMLViewer& other);
+    QString ReplaceDropDowns(const QString& html);
+    void ClearDropDowns();
+    // Forgets everything of the document on view: resources, drop-down lists, frames.
+    void ResetPage();
+    void SchedulePlaceDropDowns();
+    void FindDropDownPositions();
+    void PlaceDropDowns(bool finishLayout);
+    // The rectangle of the inline object at a document position, in document coordinates.
+    QRectF ObjectRect(int position) const;
 
     std::string m_currentFile;
     std::string m_fontName = "Arial";
@@ -142,6 +244,10 @@ private:
     QColor m_visitedColor = QColor(0x80, 0x00, 0x80);
     QColor m_background = Qt::white;
     bool m_noLinkUnderline = false;
+    QColor m_overLinkColor;
+    std::vector<RHoverRange> m_hover;
+    int m_hoverStart = -1;
+    int m_hoverEnd = -1;
     bool m_viewImages = true;
     bool m_noSelect = false;
 
@@ -159,7 +265,30 @@ private:
     QString m_pressedHref;
     QString m_keyHref;
     bool m_inMouseRelease = false;
+    bool m_loaded = false;
+
+    QHash<QString, RPictureInfo> m_pictureInfo; // resource key of an <img> -> its title and alt
+    std::vector<RDropDown> m_dropDowns;
+    QHash<QString, QSize> m_placeholders; // resource key -> size of the drop-down it stands for
+    bool m_placePending = false;
+
+    THTMLViewer* m_parentViewer = nullptr; // the viewer whose frame set holds this one
+    int m_frameDepth = 0;
+    std::string m_frameName;
+    QPointer<QSplitter> m_frameRoot;
+    std::vector<RFrameEntry> m_frames; // the frames of the frame set on view, in document order
+    QPointer<THTMLViewer> m_activeFrame;
 
     TLinkClickEvent m_onHotSpotClick;
     TNotifyEvent m_onHistoryChange;
+};
+
+// The frame viewer of the page areas is the viewer itself: it shows frame sets.
+using TFrameViewer = THTMLViewer;
+
+// The hidden viewer that lays out a page for printing when the page is not on view.
+class TPrintFrameViewer : public THTMLViewer {
+    Q_OBJECT
+public:
+    using THTMLViewer::THTMLViewer;
 };

@@ -169,6 +169,22 @@ TEST_F(HtmlViewerTest, StyleSheetFromContainerColoursText)
     EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Warning")).foreground().color(), QColor(0xff, 0, 0));
     EXPECT_NE(FormatOf(m_viewer.document(), QStringLiteral("Plain")).foreground().color(), QColor(0xff, 0, 0));
 
+    // The page's own link colours win over the viewer's default link colour; links without one
+    // take the default.
+    AddPacked("css/links.css", "a { color: #1d4f91 } table.head a { color: #ffe7a8 }\n");
+    AddPacked("html/l.htm", Page("L", "<a href=\"x.htm\">Body</a><table class=\"head\"><tr><td><a href=\"y.htm\">Head</a>"
+                                      "</td></tr></table>",
+                                 "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/links.css\">"));
+    AddPacked("html/m.htm", Page("M", "<a href=\"x.htm\">Plain link</a>"));
+    ClosePackFile();
+    OpenPack();
+    m_viewer.SetDefHotSpotColor(QColor(0x66, 0x33, 0x00));
+    m_viewer.LoadFromFile("d:\\manual\\html\\l.htm");
+    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Body")).foreground().color(), QColor(0x1d, 0x4f, 0x91));
+    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Head")).foreground().color(), QColor(0xff, 0xe7, 0xa8));
+    m_viewer.LoadFromFile("d:\\manual\\html\\m.htm");
+    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Plain link")).foreground().color(), QColor(0x66, 0x33, 0x00));
+
     // A page of the usual kind, to look at.
     AddPacked("html/pics/wheel.png", PictureBytes(QColor(0, 128, 0), 80, 50, "PNG"));
     AddPacked("html/b.htm", Page("B", "<h1>"_w + "Замена колодок"_w + "</h1><p class=\"warn\">"_w +

@@ -79,6 +79,8 @@ public:
     virtual void SetWholeCollection(bool whole) = 0;
     virtual void SetIdle(bool idle) = 0;
     virtual bool IsIdle() const = 0;
+    // A key typed in a page viewer that the visible search fields take as their own (Enter).
+    virtual void FindFieldKeyPress(char key) { (void)key; }
 };
 
 class IThesaurus {

@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "viewer/html_frame.h"
+#include "viewer/tree_views.h"
 
 #include <memory>
 
@@ -13,5 +14,7 @@ int main(int argc, char** argv)
         frame->SetupHtmlAreas(form.Desc.HtmlList);
         components.HtmlFrame = std::move(frame);
     });
+    // The content trees, after the page viewers they open pages in.
+    AddComponentFactory(BuildTreeViews);
     return RunViewer(argc, argv);
 }

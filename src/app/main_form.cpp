@@ -150,10 +150,18 @@ TPanelBkgrd::TPanelBkgrd(QWidget* parent) : QWidget(parent), m_splitter(new QSpl
     hide();
 }
 
+void TPanelBkgrd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_splitter->setGeometry(rect());
+}
+
 TMainForm::TMainForm(QWidget* parent) : TFaceWindow(parent, Qt::FramelessWindowHint)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Key preview: the window's keys work while a page or a tree has the focus.
+    if (qApp) qApp->installEventFilter(this);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
@@ -172,9 +180,9 @@ bool TMainForm::Closing() const { return m_closing; }
 
 QImage TMainForm::ReadPicture(const std::string& member) const
 {
-    if (!m_bundle || member.empty()) return {};
+    if (!ReadBin || member.empty()) return {};
     TMemoryStream stream;
-    if (!m_bundle->ReadToStream(member, stream)) return {};
+    if (!ReadBin->ReadToStream(member, stream)) return {};
     QImage image;
     image.loadFromData(reinterpret_cast<const uchar*>(stream.Memory()), static_cast<int>(stream.Size()));
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
@@ -205,13 +213,14 @@ bool TMainForm::StartUp()
     m_transition = std::make_unique<TEffCar>(this);
 
     if (!WinFileExists(ExeDir + "Mev.dhl")) return false;
-    m_bundle = std::make_unique<TReadBin>();
+    // The one bundle reader of the process: the trees and dialogs read their members through it.
+    ReadBin = std::make_unique<TReadBin>();
     try {
-        m_bundle->Open(ExeDir + "Mev.dhl");
+        ReadBin->Open(ExeDir + "Mev.dhl");
     } catch (const std::exception&) {
         return false;
     }
-    BinSize = m_bundle->ReadToBuffer("Struct.cfs", BinBuffer);
+    BinSize = ReadBin->ReadToBuffer("Struct.cfs", BinBuffer);
     if (BinSize < 0) return false;
     TDynamicStringArray lines;
     DecodeCfs(BinBuffer, BinSize, lines, true);
@@ -235,7 +244,7 @@ bool TMainForm::StartUp()
 
     if (!Desc.IconName.empty()) {
         TMemoryStream icon;
-        if (m_bundle->ReadToStream(Desc.IconName, icon)) {
+        if (ReadBin->ReadToStream(Desc.IconName, icon)) {
             QPixmap pixmap;
             if (pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
                 setWindowIcon(QIcon(pixmap));
@@ -640,13 +649,36 @@ void TMainForm::mouseReleaseEvent(QMouseEvent* event)
 
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
-    if (m_closing || TransitionRunning()) return;
-    const int key = event->key();
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // A key a child control passed on was seen already on its way down.
+    if (event == m_previewedKey) {
+        m_previewedKey = nullptr;
+        return;
+    }
+    FormKeyDown(event->key(), event->modifiers());
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
+        watched == QApplication::focusWidget() && static_cast<QWidget*>(watched)->window() == this) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        m_previewedKey = key;
+        if (FormKeyDown(key->key(), key->modifiers())) {
+            m_previewedKey = nullptr;
+            return true;
+        }
+    }
+    return TFaceWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (m_closing || TransitionRunning()) return false;
+    const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     auto& c = Components;
     if (AuxMode) {
         if (key == Qt::Key_Escape) close();
-        return;
+        return false;
     }
     if (key == Qt::Key_Escape) {
         if (c.TextSearch && c.Dialog && c.Dialog->Visible()) {
@@ -657,14 +689,14 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
         } else if (c.Popups) {
             c.Popups->HidePopups();
         }
-        return;
+        return false;
     }
     if (key == Qt::Key_F1) {
         if (c.Standard && CurScreen == 0) c.Standard->ShowHelpTopic("Topic12");
         if (c.Standard && CurScreen == 1) c.Standard->ShowHelpTopic("Topic13");
-        return;
+        return false;
     }
-    if (!c.HtmlFrame || CurScreen != 1) return;
+    if (!c.HtmlFrame || CurScreen != 1) return false;
     const bool shift = mods == Qt::ShiftModifier;
     const bool ctrl = mods == Qt::ControlModifier;
     if (shift && key == Qt::Key_T && c.Thesaurus) c.Thesaurus->OpenThesaurus({});
@@ -674,13 +706,15 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
         for (std::size_t i = 0; i < ones.size(); ++i)
             if (AsciiSameText(ones[i].goup, word) || AsciiSameText(ones[i].godown, word))
                 FormMouseDown(QPoint(ones[i].vx + 1, ones[i].vy + 1), Qt::LeftButton, Qt::NoModifier);
-    } else if (shift && key == Qt::Key_Up) ExecCommand("prevchapter", {}, true, kKindButton, 0);
-    else if (shift && key == Qt::Key_Down) ExecCommand("nextchapter", {}, true, kKindButton, 0);
-    else if (shift && key == Qt::Key_Home) ExecCommand("1", {}, true, kKindButton, 0);
+    } else if (shift && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        ExecCommand(key == Qt::Key_Up ? "prevchapter" : "nextchapter", {}, true, kKindButton, 0);
+        return true;
+    } else if (shift && key == Qt::Key_Home) ExecCommand("1", {}, true, kKindButton, 0);
     else if (ctrl && key == Qt::Key_I && c.Favorites) c.Favorites->AddFavorite();
     else if (ctrl && key == Qt::Key_P) c.HtmlFrame->PrintPage();
     else if (ctrl && key == Qt::Key_F && c.Dialog) c.Dialog->ShowDialog(1, {});
     else if (ctrl && key == Qt::Key_A) c.HtmlFrame->SelectAll();
+    return false;
 }
 
 bool TMainForm::WavOn() const { return !Components.Options || Components.Options->Wav(); }

@@ -54,6 +54,9 @@ public:
     explicit TPanelBkgrd(QWidget* parent);
     QSplitter* Splitter() const { return m_splitter; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QSplitter* m_splitter;
 };
@@ -100,6 +103,8 @@ public:
     void FormMouseMove(QPoint point, Qt::KeyboardModifiers modifiers);
     void FormMouseDown(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void FormMouseUp(QPoint point, Qt::MouseButton button);
+    // The window's keys, seen before those of its child controls; true when the key is consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     int CurScreen = 0;
     int ExitButton = -1;
@@ -137,11 +142,13 @@ protected:
     virtual void PlayExitSound(const std::string& path);
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    const QEvent* m_previewedKey = nullptr;
     // Each step of building a screen has its own trap, so a missing picture skips only itself.
     QImage ReadPicture(const std::string& member) const;
     void BuildScreen(int screen);
@@ -167,7 +174,6 @@ private:
 
     class TMainHost;
     std::unique_ptr<TMainHost> m_controlHost;
-    std::unique_ptr<TReadBin> m_bundle;
     std::unique_ptr<TSingleInstance> m_instance;
     std::unique_ptr<TSuperTimer> m_effectTimer;
     std::unique_ptr<TEffCar> m_transition;

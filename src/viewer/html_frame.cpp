@@ -1,11 +1,28 @@
 #include "viewer/html_frame.h"
 
 #include "app/main_form.h"
+#include "data/file_routines.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
+#include "platform/registry.h"
+#include "settings/small_controls.h"
+#include "viewer/tree_views.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -13,12 +30,175 @@ namespace {
 
 // The screen whose viewer lives in the background panel, beside the content tree.
 constexpr int kPanelScreen = 1;
+constexpr int kHintInterval = 200;
+constexpr int kHintWidth = 300;
+// The tick a tool-tip appears at, and the one it is taken away at.
+constexpr int kHintShowTick = 2;
+constexpr int kHintHideTick = 21;
+
+QColor FromColorRef(std::int32_t value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+std::int32_t ToColorRef(const QColor& color)
+{
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t sep = path.find_last_of('\\');
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t sep = path.find_last_of('\\');
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+// The extension from the last "." of the last piece on, lower-cased; empty when none.
+std::string ExtensionOf(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t sep = path.find_last_of('\\');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
+    return LocaleLower(path.substr(dot));
+}
+
+// Every occurrence of what, found without regard to letter case, taken out of text.
+std::string RemoveAllCaseBlind(const std::string& text, const std::string& what)
+{
+    if (what.empty()) return text;
+    const std::string lowerText = LocaleLower(text);
+    const std::string lowerWhat = LocaleLower(what);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = lowerText.find(lowerWhat); at != std::string::npos; at = lowerText.find(lowerWhat, from)) {
+        out += text.substr(from, at - from);
+        from = at + what.size();
+    }
+    return out + text.substr(from);
+}
+
+// Copies a file of the disk, or of the container when the disk has none, replacing the target.
+bool CopyWinFile(const std::string& from, const std::string& to)
+{
+    const std::optional<std::string> target = WinToNative(to);
+    if (!target) return false;
+    const QString nativeTarget = QString::fromStdString(*target);
+    QDir().mkpath(QFileInfo(nativeTarget).absolutePath());
+    const std::optional<std::string> source = WinToNative(from);
+    const QFileInfo sourceInfo(source ? QString::fromStdString(*source) : QString());
+    if (source && sourceInfo.isDir()) return false;
+    QFile::remove(nativeTarget);
+    if (source && sourceInfo.exists()) return QFile::copy(sourceInfo.filePath(), nativeTarget);
+    if (!PackFileExists(from)) return false;
+    try {
+        const TComprStream stream(from, kFmOpenReadDenyWrite);
+        QFile out(nativeTarget);
+        if (!out.open(QIODevice::WriteOnly)) return false;
+        const std::string_view bytes = stream.View();
+        return out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+THtmlFrame::TPrintPreviewRunner& PreviewRunner()
+{
+    static THtmlFrame::TPrintPreviewRunner runner;
+    return runner;
+}
+
+THtmlFrame::TFontChooser& FontChooser()
+{
+    static THtmlFrame::TFontChooser chooser;
+    return chooser;
+}
 
 } // namespace
 
+std::string HtmlSettingsKey(const std::string& appTitle) { return "SOFTWARE\\Torvemsa\\" + appTitle; }
+
+RFontAttr ReadFontSettings(const std::string& appTitle)
+{
+    RFontAttr font;
+    TRegistry registry(THive::CurrentUser);
+    if (!registry.OpenKey(HtmlSettingsKey(appTitle), true)) return font;
+    if (const auto name = registry.ReadString("FontName"); name && !name->empty()) font.Name = *name;
+    if (const auto color = registry.ReadInteger("FontColor")) font.Color = FromColorRef(*color);
+    if (const auto size = registry.ReadInteger("FontSize")) font.Size = *size;
+    if (const auto color = registry.ReadInteger("HotSpotColor")) font.HotSpotColor = FromColorRef(*color);
+    if (const auto color = registry.ReadInteger("Background")) font.Background = FromColorRef(*color);
+    return font;
+}
+
+void WriteFontSettings(const std::string& appTitle, const RFontAttr& font)
+{
+    TRegistry registry(THive::CurrentUser);
+    if (!registry.OpenKey(HtmlSettingsKey(appTitle), true)) return;
+    registry.WriteString("FontName", font.Name);
+    registry.WriteInteger("FontColor", ToColorRef(font.Color));
+    registry.WriteInteger("FontSize", font.Size);
+    registry.WriteInteger("HotSpotColor", ToColorRef(font.HotSpotColor));
+    registry.WriteInteger("Background", ToColorRef(font.Background));
+}
+
+void DrawPrintHeader(QPainter& canvas, int pageNumber, int pageWidth)
+{
+    canvas.save();
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    canvas.setFont(font);
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    canvas.setPen(Qt::black);
+    const QString text = ToQString("Страница "_w) + QString::number(pageNumber);
+    const int right = pageWidth - 50;
+    const QFontMetrics metrics(font, canvas.device());
+    canvas.drawText(QPoint(right - metrics.horizontalAdvance(text), 40 + metrics.ascent()), text);
+    canvas.restore();
+}
+
+// Watches the viewers' keys and pointer for the frame: the viewers are widgets of their own.
+class THtmlFrame::TViewerEvents : public QObject {
+public:
+    explicit TViewerEvents(THtmlFrame& frame) : m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* viewer = qobject_cast<THTMLViewer*>(watched);
+        if (!viewer && watched->parent()) viewer = qobject_cast<THTMLViewer*>(watched->parent());
+        if (viewer && m_frame.ViewerEvent(viewer, watched, event)) return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    THtmlFrame& m_frame;
+};
+
 THtmlFrame::THtmlFrame(TMainForm& form) : m_form(form) {}
 
-THtmlFrame::~THtmlFrame() = default;
+THtmlFrame::~THtmlFrame()
+{
+    HideHint();
+    RFontAttr font = m_font;
+    if (const THTMLViewer* viewer = CurrentViewer()) {
+        font.Name = viewer->DefFontName();
+        font.Color = viewer->DefFontColor();
+        font.Size = viewer->DefFontSize();
+        font.HotSpotColor = viewer->DefHotSpotColor();
+        font.Background = viewer->DefBackground();
+    }
+    WriteFontSettings(m_form.AppTitle, font);
+    // The viewers belong to the window; a viewer still alive must not call back into a frame that is gone.
+    for (THTMLViewer* viewer : m_viewers) {
+        viewer->SetOnHistoryChange({});
+        viewer->SetOnHotSpotClick({});
+    }
+}
 
 int THtmlFrame::ScreenSlot(int screen) const
 {
@@ -26,24 +206,58 @@ int THtmlFrame::ScreenSlot(int screen) const
     return it == m_screens.end() ? -1 : static_cast<int>(it - m_screens.begin());
 }
 
+void THtmlFrame::ApplyFont(THTMLViewer* viewer) const
+{
+    viewer->SetDefFontName(m_font.Name);
+    viewer->SetDefFontColor(m_font.Color);
+    viewer->SetDefFontSize(m_font.Size);
+    viewer->SetDefHotSpotColor(m_font.HotSpotColor);
+    viewer->SetDefBackground(m_font.Background);
+}
+
 void THtmlFrame::SetupHtmlAreas(const TDynamicHtmlArray& areas)
 {
+    if (areas.empty()) return;
     m_areas = areas;
     for (const auto& area : areas)
         if (ScreenSlot(area.Screen) < 0) m_screens.push_back(area.Screen);
     m_sections.resize(m_screens.size());
     m_currentSection.assign(m_screens.size(), -1);
     m_archiveShown.assign(m_screens.size(), false);
+    m_font = ReadFontSettings(m_form.AppTitle);
+    m_events = std::make_unique<TViewerEvents>(*this);
     for (std::size_t i = 0; i < m_screens.size(); ++i) {
         auto* viewer = new THTMLViewer(&m_form);
         viewer->hide();
         viewer->setGeometry(0, 0, 0, 0);
+        viewer->setFrameShape(QFrame::NoFrame);
+        ApplyFont(viewer);
         viewer->SetNoLinkUnderline(true);
+        viewer->SetDefOverLinkColor(Qt::red);
         viewer->SetOnHistoryChange([this] { HistoryChanged(); });
+        viewer->SetOnHotSpotClick([this](const std::string& href, const std::string& target, bool& handled) {
+            LinkClicked(target, href, handled);
+        });
+        WatchViewer(viewer);
         m_viewers.push_back(viewer);
     }
+    m_hintTimer = std::make_unique<QTimer>();
+    m_hintTimer->setInterval(kHintInterval);
+    QObject::connect(m_hintTimer.get(), &QTimer::timeout, [this] { HintTick(); });
     m_prevScreen = -1;
     ScreenChanged();
+}
+
+void THtmlFrame::WatchViewer(THTMLViewer* viewer)
+{
+    // The frames of a frame set are viewers of their own, made as their documents load.
+    std::vector<THTMLViewer*> all{viewer};
+    for (THTMLViewer* child : viewer->findChildren<THTMLViewer*>()) all.push_back(child);
+    for (THTMLViewer* one : all) {
+        one->installEventFilter(m_events.get());
+        one->viewport()->installEventFilter(m_events.get());
+        one->viewport()->setMouseTracking(true);
+    }
 }
 
 THTMLViewer* THtmlFrame::CurrentViewer() const
@@ -58,13 +272,31 @@ void THtmlFrame::Place(THTMLViewer* viewer, const RHTML& area)
 {
     const QRect rect(QPoint(area.vx, area.vy), QPoint(area.vw - 1, area.vh - 1));
     if (area.Screen == kPanelScreen && m_form.PanelBkgrd) {
-        viewer->setParent(m_form.PanelBkgrd);
+        // The page fills the panel's splitter, right of the content tree.
+        QSplitter* splitter = m_form.PanelBkgrd->Splitter();
+        if (viewer->parentWidget() != splitter) splitter->addWidget(viewer);
+        splitter->setStretchFactor(splitter->indexOf(viewer), 1);
         viewer->setGeometry(rect.translated(-m_form.PanelBkgrd->x(), -m_form.PanelBkgrd->y()));
         m_form.PanelBkgrd->show();
     } else {
         viewer->setParent(&m_form);
         viewer->setGeometry(rect);
     }
+}
+
+void THtmlFrame::Show(THTMLViewer* viewer)
+{
+    viewer->show();
+    auto* splitter = qobject_cast<QSplitter*>(viewer->parentWidget());
+    if (!splitter) return;
+    // A viewer added hidden has no share of the splitter yet: it takes what the tree leaves.
+    QList<int> sizes = splitter->sizes();
+    const int index = splitter->indexOf(viewer);
+    int others = 0;
+    for (int i = 0; i < sizes.size(); ++i)
+        if (i != index && splitter->widget(i)->isVisible()) others += sizes[i] + splitter->handleWidth();
+    sizes[index] = std::max(0, splitter->width() - others);
+    splitter->setSizes(sizes);
 }
 
 void THtmlFrame::Load(THTMLViewer* viewer, const std::string& page)
@@ -85,7 +317,7 @@ void THtmlFrame::ScreenChanged()
             if (viewer->HistoryCount() > 0) viewer->SetVScrollPos(0);
             else viewer->LoadFromFile(area->fn);
             Place(viewer, *area);
-            viewer->show();
+            Show(viewer);
         } catch (const std::exception&) {
             viewer->hide();
         }
@@ -111,7 +343,7 @@ void THtmlFrame::ShowPage(int number, const std::string& page)
             Load(viewer, shown);
             Place(viewer, *area);
             viewer->SetVScrollPos(0);
-            viewer->show();
+            Show(viewer);
         } catch (const std::exception&) {
             viewer->hide();
         }
@@ -163,15 +395,23 @@ void THtmlFrame::HistoryChanged()
 {
     const int slot = ScreenSlot(m_form.CurScreen);
     THTMLViewer* viewer = CurrentViewer();
-    if (slot < 0 || !viewer || m_sections[slot].empty()) return;
-    const std::string path = viewer->CurrentFile();
-    auto& list = m_sections[slot];
-    const auto it = std::find_if(list.begin(), list.end(), [&](const std::string& e) { return e.find(path) != std::string::npos; });
-    if (it != list.end()) {
-        m_currentSection[slot] = static_cast<int>(it - list.begin());
-    } else if (m_currentSection[slot] >= 0) {
-        list[m_currentSection[slot]] += "; " + LocaleLower(path);
+    if (slot < 0 || !viewer) return;
+    WatchViewer(viewer);
+    if (!m_sections[slot].empty()) {
+        const std::string path = viewer->CurrentFile();
+        auto& list = m_sections[slot];
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const std::string& e) { return e.find(path) != std::string::npos; });
+        if (it != list.end()) m_currentSection[slot] = static_cast<int>(it - list.begin());
+        else if (m_currentSection[slot] >= 0) list[m_currentSection[slot]] += "; " + LocaleLower(path);
     }
+    if (m_form.TextMsg) {
+        try {
+            m_form.TextMsg->SetTextMsg(viewer->DocumentTitle() + "  ", 1, true);
+        } catch (const std::exception&) {
+        }
+    }
+    UpdateChapterHints(m_form);
 }
 
 void THtmlFrame::Step(bool back)
@@ -217,20 +457,15 @@ void THtmlFrame::SetArchiveShown(bool shown)
     if (slot >= 0) m_archiveShown[slot] = shown;
 }
 
-void THtmlFrame::CopyPage() {}
-void THtmlFrame::PrintPage() {}
-
 void THtmlFrame::GoTop()
 {
     if (THTMLViewer* viewer = CurrentViewer()) viewer->SetVScrollPos(0);
 }
 
-void THtmlFrame::NextChapter() {}
-void THtmlFrame::PrevChapter() {}
 
 void THtmlFrame::SelectAll()
 {
-    if (THTMLViewer* viewer = CurrentViewer()) viewer->selectAll();
+    if (THTMLViewer* viewer = CurrentViewer(); viewer && viewer->isVisible()) viewer->SelectAll();
 }
 
 const std::vector<std::string>& THtmlFrame::Sections(int screen) const
@@ -245,3 +480,263 @@ int THtmlFrame::CurrentSection(int screen) const
     const int slot = ScreenSlot(screen);
     return slot < 0 ? -1 : m_currentSection[slot];
 }
+
+void THtmlFrame::GoToHistory(int index)
+{
+    THTMLViewer* viewer = CurrentViewer();
+    if (!viewer) return;
+    try {
+        viewer->GoToHistory(index);
+    } catch (const std::exception&) {
+        viewer->hide();
+    }
+}
+
+void THtmlFrame::FillClient()
+{
+    THTMLViewer* viewer = CurrentViewer();
+    if (!viewer || !viewer->isVisible() || !viewer->parentWidget()) return;
+    if (qobject_cast<QSplitter*>(viewer->parentWidget())) return; // the splitter keeps it filled
+    viewer->setGeometry(viewer->parentWidget()->rect());
+}
+
+void THtmlFrame::FitArea()
+{
+    THTMLViewer* viewer = CurrentViewer();
+    if (!viewer || !viewer->isVisible() || m_currentArea < 0) return;
+    Place(viewer, m_areas[m_currentArea]);
+}
+
+bool THtmlFrame::ViewerEvent(THTMLViewer* viewer, QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // What the page leaves of a click is not the window's: it would start dragging it.
+        if (watched == viewer) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::KeyPress: {
+        if (watched != viewer) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (mods == Qt::ControlModifier && (key->key() == Qt::Key_Insert || key->key() == Qt::Key_C)) {
+            viewer->CopyToClipboard();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_form.Components.TextSearch)
+            m_form.Components.TextSearch->FindFieldKeyPress('\r');
+        return false;
+    }
+    case QEvent::MouseMove:
+        if (watched == viewer) {
+            event->accept();
+            return true;
+        }
+        if (watched == viewer->viewport())
+            PointerMoved(viewer, static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    case QEvent::MouseButtonPress: {
+        if (watched == viewer) {
+            event->accept();
+            return true;
+        }
+        if (watched != viewer->viewport()) return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        auto& popups = m_form.Components.Popups;
+        if (popups) {
+            popups->HidePopups();
+            // The right button alone: no other button held, no modifier key.
+            if (press->buttons() == Qt::RightButton && press->modifiers() == Qt::NoModifier)
+                popups->ShowPopup(-5, press->globalPosition().toPoint());
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void THtmlFrame::PointerMoved(THTMLViewer* viewer, QPoint viewportPoint)
+{
+    if (viewer->HasHtmlView()) {
+        const auto object = viewer->ObjectAt(viewportPoint);
+        if (!object) {
+            m_hintPictureKnown = false;
+        } else if (object->IsPicture && !(m_hintPictureKnown && object->Source == m_hintPicture) &&
+                   !m_hintTimer->isActive() && !object->ToolTip.empty()) {
+            m_hintTicks = 0;
+            m_hintTimer->start();
+        }
+    }
+    // Nothing of the skin stays highlighted while the pointer is over a page.
+    m_form.FormMouseMove(QPoint(-1, -1), Qt::NoModifier);
+}
+
+void THtmlFrame::HintTick()
+{
+    ++m_hintTicks;
+    THTMLViewer* viewer = CurrentViewer();
+    std::optional<RHtmlObject> object;
+    const QPoint pointer = QCursor::pos();
+    if (viewer) {
+        // The deepest visible viewer under the pointer: a frame of a frame set has its own.
+        THTMLViewer* under = viewer;
+        for (THTMLViewer* frame : viewer->findChildren<THTMLViewer*>())
+            if (frame->isVisible() && frame->viewport()->rect().contains(frame->viewport()->mapFromGlobal(pointer)))
+                under = frame;
+        object = under->ObjectAt(under->viewport()->mapFromGlobal(pointer));
+    }
+    if (!object) {
+        m_hintPictureKnown = false;
+        HideHint();
+        return;
+    }
+    if (m_hintTicks >= kHintHideTick) {
+        HideHint();
+        return;
+    }
+    const bool samePicture = m_hintPictureKnown && object->Source == m_hintPicture;
+    if (m_hintTicks < kHintShowTick || (m_hintShown && samePicture) || !object->IsPicture) return;
+    if (object->ToolTip.empty()) {
+        HideHint();
+        return;
+    }
+    m_hintWindow = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    m_hintWindow->setStyleSheet(QStringLiteral("QLabel { background: rgb(225, 255, 255); color: black; "
+                                               "border: 1px solid black; padding: 2px; }"));
+    m_hintWindow->setText(ToQString(object->ToolTip));
+    m_hintWindow->setWordWrap(true);
+    m_hintWindow->setMaximumWidth(kHintWidth);
+    m_hintWindow->adjustSize();
+    m_hintWindow->move(pointer + QPoint(0, 18));
+    m_hintWindow->show();
+    m_hintShown = true;
+    if (!samePicture) {
+        m_hintPicture = object->Source;
+        m_hintPictureKnown = true;
+        m_hintTicks = kHintShowTick;
+    }
+}
+
+void THtmlFrame::HideHint()
+{
+    if (m_hintTimer) m_hintTimer->stop();
+    m_hintWindow.reset();
+    m_hintShown = false;
+}
+
+void THtmlFrame::CopyPage()
+{
+    THTMLViewer* viewer = CurrentViewer();
+    if (!viewer || !viewer->isVisible() || !m_form.PathInput) return;
+    const std::string document = viewer->CurrentFile();
+    if (document.empty()) return;
+    std::string folder;
+    m_form.PathInput->GetInstallPath(folder);
+    // An empty box names no folder: the page would land wherever the process happens to stand.
+    if (folder.empty()) return;
+    CopyWinFile(document, folder + FileNameOf(document));
+
+    const std::size_t dot = document.find_last_of('.');
+    const std::string base = dot == std::string::npos ? document : document.substr(0, dot);
+    const std::string companion = base + ".files\\";
+    if (WinDirectoryExists(base + ".files")) {
+        TDynamicStringArray masks{"*.*"};
+        TDynamicStringArray entries;
+        FindFiles(companion, masks, true, entries, true);
+        const std::string documentFolder = FolderOf(document);
+        for (const std::string& entry : entries) {
+            const std::string relative = RemoveAllCaseBlind(entry, documentFolder);
+            const std::string target = folder + relative;
+            if (const auto native = WinToNative(FolderOf(target))) QDir().mkpath(QString::fromStdString(*native));
+            CopyWinFile(entry, target); // a folder entry is not copied
+        }
+    }
+    if (m_form.StatusLine) m_form.StatusLine->ShowStatus("Файл скопирован"_w);
+}
+
+void THtmlFrame::SetPrintRequest(bool picture, int width, int height)
+{
+    m_printPicture = picture;
+    m_printWidth = width;
+    m_printHeight = height;
+}
+
+void THtmlFrame::SetPrintPreviewRunner(TPrintPreviewRunner runner) { PreviewRunner() = std::move(runner); }
+void THtmlFrame::SetFontChooser(TFontChooser chooser) { FontChooser() = std::move(chooser); }
+
+void THtmlFrame::PrintPage() { PrintPage({}); }
+
+void THtmlFrame::PrintPage(const std::string& page)
+{
+    // Printing is a convenience: whatever goes wrong leaves the pages as they were.
+    try {
+        if (!page.empty()) {
+            TPrintFrameViewer printer(&m_form);
+            printer.hide();
+            printer.setGeometry(0, 0, 0, 0);
+            printer.SetNoLinkUnderline(true);
+            printer.SetViewImages(true);
+            printer.LoadFromFile(page);
+            if (PreviewRunner()) PreviewRunner()(printer, m_printPicture, m_printWidth, m_printHeight);
+            m_printPicture = false;
+            return;
+        }
+        THTMLViewer* viewer = CurrentViewer();
+        THTMLViewer* view = viewer ? viewer->ActiveViewer() : nullptr;
+        if (!view) return;
+        const std::string ext = ExtensionOf(view->CurrentFile());
+        const bool picture = ext == ".bmp" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg";
+        const QSize size = view->LastPictureSize();
+        SetPrintRequest(picture, size.width(), size.height());
+        if (PreviewRunner()) PreviewRunner()(*view, picture, size.width(), size.height());
+    } catch (...) {
+    }
+}
+
+void THtmlFrame::ChooseFont()
+{
+    THTMLViewer* viewer = CurrentViewer();
+    if (!viewer || !FontChooser()) return;
+    RFontAttr font{viewer->DefFontName(), viewer->DefFontColor(), viewer->DefFontSize(), viewer->DefHotSpotColor(),
+                   viewer->DefBackground()};
+    if (!FontChooser()(font)) return;
+    m_font = font;
+    for (THTMLViewer* one : m_viewers) ApplyFont(one);
+    try {
+        viewer->Reload();
+    } catch (const std::exception&) {
+        viewer->hide();
+    }
+}
+
+void THtmlFrame::LinkClicked(const std::string& /*target*/, const std::string& link, bool& handled)
+{
+    THTMLViewer* viewer = CurrentViewer();
+    THTMLViewer* view = viewer ? viewer->ActiveViewer() : nullptr;
+    if (!view) return;
+    const std::string full = LocaleLower(view->HTMLExpandFilename(link));
+    const std::size_t hash = link.find('#');
+    const std::string ext = ExtensionOf(full) + (hash == std::string::npos ? std::string() : link.substr(hash));
+    static const char* const kPageExts[] = {".htm", ".txt", ".inf", ".diz", ".bmp", ".gif", ".jpg", ".jpeg"};
+    const bool pageLink = link.starts_with('#') ||
+                          std::any_of(std::begin(kPageExts), std::end(kPageExts),
+                                      [&](const char* e) { return ext.find(e) != std::string::npos; });
+    if (!pageLink) return;
+    if (ArchiveShown()) {
+        if (LocaleLower(FileNameOf(full)).find("as_") == std::string::npos && !link.starts_with('#')) {
+            OpenPage(full);
+            handled = true;
+        }
+        return;
+    }
+    if (ext.starts_with(".htm"))
+        for (ITreeView* tree : {m_form.Components.Tree1.get(), m_form.Components.Tree2.get()})
+            if (tree) tree->SyncToPage(full);
+}
+
+void THtmlFrame::NextChapter() { StepChapter(m_form, true); }
+void THtmlFrame::PrevChapter() { StepChapter(m_form, false); }

@@ -1,19 +1,53 @@
 #pragma once
 
 // The owner of every page viewer of the main window: one viewer per screen that has HTML areas,
-// placed in the area a command names, with the sections of the manual and the history.
+// placed in the area a command names, with the sections of the manual, the history, the default
+// font of the pages kept in the settings, picture tool-tips, copying and printing the page.
 
 #include "app/components.h"
 #include "app/screen_description.h"
 
+#include <QColor>
+#include <QPoint>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QEvent;
+class QLabel;
+class QObject;
+class QPainter;
+class QTimer;
 class THTMLViewer;
 class TMainForm;
 
+// The default font of the pages.
+struct RFontAttr {
+    std::string Name = "Arial";
+    QColor Color = Qt::black;
+    int Size = 8;
+    QColor HotSpotColor = QColor(0x66, 0x33, 0x00);
+    QColor Background = Qt::white;
+};
+
+// Where the default font of the pages lives in the current user's settings.
+std::string HtmlSettingsKey(const std::string& appTitle);
+// The settings' values, each missing or unreadable one at its default; the key is created.
+RFontAttr ReadFontSettings(const std::string& appTitle);
+void WriteFontSettings(const std::string& appTitle, const RFontAttr& font);
+
+// The page header of every printed page: "Страница n" at the right, near the top.
+void DrawPrintHeader(QPainter& canvas, int pageNumber, int pageWidth);
+
 class THtmlFrame : public IHtmlFrame {
 public:
+    // The print preview: shows the viewer's document; false when it could not lay it out.
+    using TPrintPreviewRunner = std::function<bool(THTMLViewer& viewer, bool picture, int width, int height)>;
+    // The font dialog: edits the font and answers whether the reader confirmed.
+    using TFontChooser = std::function<bool(RFontAttr& font)>;
+
     explicit THtmlFrame(TMainForm& form);
     ~THtmlFrame() override;
 
@@ -26,26 +60,53 @@ public:
     void AddSection(const std::string& page) override;
     void GoBack() override;
     void GoForward() override;
+    void GoToHistory(int index);
     QWidget* ActiveViewer() override;
     bool ArchiveShown() const override;
     void SetArchiveShown(bool shown);
+    void FillClient();
+    void FitArea();
     void CopyPage() override;
     void PrintPage() override;
+    void PrintPage(const std::string& page);
+    // The print request of a dropped or linked picture: what the next print of a page fits.
+    void SetPrintRequest(bool picture, int width, int height);
+    void ChooseFont();
     void GoTop() override;
     void NextChapter() override;
     void PrevChapter() override;
     void SelectAll() override;
 
+    // A click on a link of any viewer; handled stops the viewer from following it.
+    void LinkClicked(const std::string& target, const std::string& link, bool& handled);
+
+    static void SetPrintPreviewRunner(TPrintPreviewRunner runner);
+    static void SetFontChooser(TFontChooser chooser);
+
     THTMLViewer* CurrentViewer() const;
+    const std::vector<THTMLViewer*>& Viewers() const { return m_viewers; }
     const std::vector<std::string>& Sections(int screen) const;
     int CurrentSection(int screen) const;
+    const RFontAttr& DefaultFont() const { return m_font; }
+    // The tool-tip of the picture under the pointer while it is shown, else nullptr.
+    QLabel* HintWindow() const { return m_hintWindow.get(); }
 
 private:
+    class TViewerEvents;
+
     int ScreenSlot(int screen) const;
     void Place(THTMLViewer* viewer, const RHTML& area);
+    void Show(THTMLViewer* viewer);
     void Load(THTMLViewer* viewer, const std::string& page);
+    void ApplyFont(THTMLViewer* viewer) const;
+    void WatchViewer(THTMLViewer* viewer);
+    bool ViewerEvent(THTMLViewer* viewer, QObject* watched, QEvent* event);
     void HistoryChanged();
     void Step(bool back);
+    void PointerMoved(THTMLViewer* viewer, QPoint viewportPoint);
+    void HintTick();
+    void HideHint();
+    std::string CurrentFileOfView() const;
 
     TMainForm& m_form;
     std::vector<int> m_screens; // the screens that have areas, in the order the areas name them
@@ -56,4 +117,17 @@ private:
     TDynamicHtmlArray m_areas;
     int m_currentArea = -1;
     int m_prevScreen = -1;
+    RFontAttr m_font;
+
+    std::unique_ptr<TViewerEvents> m_events;
+    std::unique_ptr<QTimer> m_hintTimer;
+    std::unique_ptr<QLabel> m_hintWindow;
+    std::string m_hintPicture; // the picture under the pointer, by its source
+    bool m_hintPictureKnown = false;
+    bool m_hintShown = false;
+    int m_hintTicks = 0;
+
+    bool m_printPicture = false;
+    int m_printWidth = 0;
+    int m_printHeight = 0;
 };

@@ -8,6 +8,8 @@
 #include "data/text.h"
 #include "settings/small_controls.h"
 
+#include "common/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -137,10 +139,7 @@ class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FillValueTerminators();
-        InitSharedPathsFrom(DEMO_RUN_DIR);
-        OpenPackFile(ExeDir + "interface.dat");
-        SetPackBasePath(DataDir);
+        OpenDemoManual(DEMO_RUN_DIR);
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
         auto& k = form->Components;
@@ -337,10 +336,7 @@ protected:
 
 TEST(ExitSound, TheExitButtonsSoundPlaysAfterTheClosingEffect)
 {
-    FillValueTerminators();
-    InitSharedPathsFrom(DEMO_RUN_DIR);
-    OpenPackFile(ExeDir + "interface.dat");
-    SetPackBasePath(DataDir);
+    OpenDemoManual(DEMO_RUN_DIR);
     TQuietForm form;
     ASSERT_TRUE(form.StartUp());
     const auto& buttons = form.Desc.Buttons(0);
@@ -368,4 +364,24 @@ TEST_F(DispatcherTest, ASwitchToTheScreenOnViewKeepsItsFieldsShown)
     EXPECT_TRUE(form->PathInput->Field(0)->isVisible());
     form->ExecCommand("1", {}, true, 0, 0);
     EXPECT_FALSE(form->PathInput->Field(0)->isVisible());
+}
+
+TEST_F(DispatcherTest, TheWindowSeesKeysBeforeAChildControlThatHasTheFocus)
+{
+    form->show();
+    form->ExecCommand("2", {}, true, 0, 0);
+    auto* field = new QLineEdit(form.get());
+    field->show();
+    field->setFocus();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    g_log.clear();
+
+    // Shift+Down is consumed: the field never sees it; an ordinary key reaches the field and is
+    // handled by the window once only.
+    QTest::keyClick(field, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"NextChapter", "SelectAll"}));
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
 }

@@ -9,6 +9,8 @@
 #include "media/btn_fade.h"
 #include "platform/instance_bus.h"
 
+#include "common/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -23,10 +25,7 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FillValueTerminators();
-        InitSharedPathsFrom(DEMO_RUN_DIR);
-        OpenPackFile(ExeDir + "interface.dat");
-        SetPackBasePath(DataDir);
+        OpenDemoManual(DEMO_RUN_DIR);
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
     }
@@ -153,10 +152,7 @@ TEST_F(MainFormTest, AShiftPressChangesASwitchWithoutItsCommand)
 
 TEST(WindowOutlines, TheOpeningEffectEndsOnAnEllipseAroundTheWindow)
 {
-    FillValueTerminators();
-    InitSharedPathsFrom(DEMO_RUN_DIR);
-    OpenPackFile(ExeDir + "interface.dat");
-    SetPackBasePath(DataDir);
+    OpenDemoManual(DEMO_RUN_DIR);
     TMainForm form;
     ASSERT_TRUE(form.StartUp());
     const int w = form.width();

@@ -1,5 +1,9 @@
 #include "test_env.h"
 
+#include "data/cfs.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -61,4 +65,12 @@ std::string AwaitReport(const std::string& reportPath)
 {
     for (int i = 0; i < 2000 && !fs::exists(reportPath); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return fs::exists(reportPath) ? ReadNativeFile(reportPath) : std::string("no report");
+}
+
+void OpenDemoManual(const std::string& nativeRunDir)
+{
+    FillValueTerminators();
+    InitSharedPathsFrom(nativeRunDir);
+    OpenPackFile(ExeDir + "interface.dat");
+    SetPackBasePath(DataDir);
 }

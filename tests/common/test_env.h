@@ -21,3 +21,7 @@ std::string ReadNativeFile(const std::string& path);
 std::string WriteReportingProgram(const std::string& nativePath, const std::string& extraLines = {});
 // The report of a program started without waiting, once it is there (or "no report").
 std::string AwaitReport(const std::string& reportPath);
+
+// Takes the generated demo manual as the running one: its paths, its container and the value
+// terminators of its description, as the program's start does.
+void OpenDemoManual(const std::string& nativeRunDir);

@@ -1,0 +1,78 @@
+#pragma once
+
+// The manual's tables of contents: the trees left of the page on the reading screen, built from
+// the bundle's tree files. Choosing an entry opens its page; the page on view selects its entry;
+// chapter stepping walks the tree.
+
+#include "app/components.h"
+#include "data/text.h"
+#include "viewer/tree_control.h"
+
+#include <string>
+#include <vector>
+
+class TMainForm;
+
+// One content tree, built from one tree file of the interface bundle.
+class TTreeViews : public TElTree, public ITreeView {
+    Q_OBJECT
+public:
+    // Reads the member (decoded with its letter case kept); a missing member gives an empty tree.
+    TTreeViews(TMainForm& form, const std::string& member);
+    ~TTreeViews() override;
+
+    void ScreenChanged() override;
+    void SetTreeOff(bool off) override;
+    // Acts on the tree to use, whichever tree it is called on.
+    void SyncToPage(const std::string& page) override;
+    void SetPendingPage(const std::string& page) override { PendingPage = page; }
+    bool TreeOff() const override { return m_treeOff; }
+    void SetUnchosen(bool unchosen) override { m_unchosen = unchosen; }
+    void SetShown(bool shown) override;
+    bool Shown() const override { return !isHidden(); }
+    int Width() const override { return m_width; }
+
+    // Selects and opens the next entry, after the focused one and wrapping around, whose caption
+    // contains the text (letter case ignored); false when none does.
+    bool FindText(const std::string& text);
+    // Opens the page of the selected entry unless it is the document on view; fromTree when the
+    // tree's own selection event asks.
+    void OpenSelected(bool fromTree = false);
+    // Selects an entry without opening its page.
+    void SelectQuietly(TElTreeItem* item);
+
+    bool Unchosen() const { return m_unchosen; }
+    const std::string& SelectedPage() const { return m_selectedPage; }
+    // The entries and their pages, in file order; each entry's data is its page.
+    const std::vector<TElTreeItem*>& Entries() const { return m_entries; }
+    const TDynamicStringArray& Pages() const { return m_pages; }
+
+    // A page to open whenever the tree's screen is entered; kept until the next "screen" command.
+    std::string PendingPage;
+
+private:
+    void Fill(const TDynamicStringArray& lines);
+    void PlaceSplitter();
+
+    TMainForm& m_form;
+    std::string m_selectedPage;
+    bool m_treeOff = false;
+    bool m_unchosen = false;
+    bool m_quiet = false;
+    int m_width;
+    std::vector<TElTreeItem*> m_entries;
+    TDynamicStringArray m_pages;
+};
+
+// The tree operations act on: the first tree that is shown, else the first that exists.
+TTreeViews* TreeToUse(TMainForm& form);
+
+// Selects the entry of a page ("fromhistory" or nothing: the page on view); nothing opens it too.
+void SyncToPage(TMainForm& form, const std::string& page);
+// Puts the neighbouring entries into the hints of the chapter buttons of the screen on view.
+void UpdateChapterHints(TMainForm& form);
+// Steps to the next (or previous) entry with a page other than the selected entry's and opens it.
+void StepChapter(TMainForm& form, bool forward);
+
+// The component factory: the tree of "tree1.cfs" always, that of "tree2.cfs" when the bundle has it.
+void BuildTreeViews(TMainForm& form, TComponents& components);

@@ -607,10 +607,14 @@ void THtmlFrame::HintTick()
     m_hintWindow = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     m_hintWindow->setStyleSheet(QStringLiteral("QLabel { background: rgb(225, 255, 255); color: black; "
                                                "border: 1px solid black; padding: 2px; }"));
-    m_hintWindow->setText(ToQString(object->ToolTip));
+    const QString text = ToQString(object->ToolTip);
+    m_hintWindow->setText(text);
     m_hintWindow->setWordWrap(true);
-    m_hintWindow->setMaximumWidth(kHintWidth);
-    m_hintWindow->adjustSize();
+    // One line when it fits, wrapped within the widest hint otherwise.
+    m_hintWindow->ensurePolished();
+    const int margins = m_hintWindow->contentsMargins().left() + m_hintWindow->contentsMargins().right() + 8;
+    const int width = std::min(kHintWidth, m_hintWindow->fontMetrics().horizontalAdvance(text) + margins);
+    m_hintWindow->resize(width, m_hintWindow->heightForWidth(width));
     m_hintWindow->move(pointer + QPoint(0, 18));
     m_hintWindow->show();
     m_hintShown = true;

@@ -59,11 +59,18 @@ protected:
     {
         form->Components.Tree1.reset();
         form.reset();
+        ReadBin.reset();
     }
     // Codes the members into the bundle and builds the tree of "tree1.cfs".
     TTreeViews& Build(const std::vector<RBundleMember>& members)
     {
         WriteNativeFile(m_folder + "/run/Mev.dhl", BuildBundle(members));
+        // The process's bundle reader, as the start-up opens it.
+        ReadBin = std::make_unique<TReadBin>();
+        try {
+            ReadBin->Open(ExeDir + "Mev.dhl");
+        } catch (const std::exception&) {
+        }
         form->Components.Tree1 = std::make_unique<TTreeViews>(*form, "tree1.cfs");
         return static_cast<TTreeViews&>(*form->Components.Tree1);
     }

@@ -747,6 +747,8 @@ void THTMLViewer::AddVisitedLink(const std::string& winPath)
 
 void THTMLViewer::CheckVisitedLinks()
 {
+    // The lit link gives its colour back first, or leaving it would undo the visited colour.
+    HighlightLinkAt(QPoint(-1, -1));
     struct RRange {
         int Start;
         int Length;

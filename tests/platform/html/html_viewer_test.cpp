@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -416,6 +418,44 @@ TEST_F(HtmlViewerTest, VisitedLinksAreColouredAndLinksNotUnderlined)
     for (int i = 0; i < 25; ++i) m_viewer.AddVisitedLink("d:\\x" + std::to_string(i) + ".htm");
     EXPECT_EQ(m_viewer.VisitedLinks().size(), 20u);
     EXPECT_EQ(m_viewer.VisitedLinks().front(), "d:\\x24.htm");
+}
+
+TEST_F(HtmlViewerTest, TheLinkUnderThePointerIsLitUntilThePointerLeavesIt)
+{
+    AddPacked("html/a.htm", Page("A", "<p><a href=\"b.htm\">Under</a> and <a href=\"#x\">Same page</a></p>"
+                                      "<p><a name=\"x\">x</a></p>"));
+    OpenPack();
+    m_viewer.SetDefHotSpotColor(QColor(0, 0x33, 0x66));
+    m_viewer.SetDefVisitedLinkColor(QColor(0x80, 0, 0x80));
+    m_viewer.SetDefOverLinkColor(Qt::red);
+    m_viewer.resize(400, 300);
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    const auto colourOf = [&](const char* text) {
+        return FormatOf(m_viewer.document(), QString::fromLatin1(text)).foreground().color();
+    };
+    const auto pointAt = [&](const char* text) {
+        QTextCursor cursor = m_viewer.document()->find(QString::fromLatin1(text));
+        cursor.setPosition(cursor.selectionStart() + 1);
+        return m_viewer.cursorRect(cursor).center();
+    };
+    const auto moveTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_viewer.viewport()->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(m_viewer.viewport(), &move);
+    };
+    moveTo(pointAt("Under"));
+    EXPECT_EQ(colourOf("Under"), QColor(Qt::red));
+    EXPECT_EQ(colourOf("Same page"), QColor(0, 0x33, 0x66));
+    moveTo(pointAt("Same page"));
+    EXPECT_EQ(colourOf("Under"), QColor(0, 0x33, 0x66));
+    EXPECT_EQ(colourOf("Same page"), QColor(Qt::red));
+    // Visited while lit: leaving it keeps the visited colour.
+    m_viewer.AddVisitedLink("d:\\manual\\html\\b.htm");
+    m_viewer.CheckVisitedLinks();
+    moveTo(QPoint(m_viewer.viewport()->width() - 2, m_viewer.viewport()->height() - 2));
+    EXPECT_EQ(colourOf("Under"), QColor(0x80, 0, 0x80));
+    EXPECT_EQ(colourOf("Same page"), QColor(0, 0x33, 0x66));
 }
 
 TEST_F(HtmlViewerTest, DefaultFontColourAndBackground)

@@ -737,7 +737,9 @@ void THtmlFrame::LinkClicked(const std::string& /*target*/, const std::string& l
         }
         return;
     }
-    if (ext.starts_with(".htm"))
+    if (!ext.starts_with(".htm")) return;
+    if (viewer->HasFrames()) SelectPageQuietly(m_form, full);
+    else
         for (ITreeView* tree : {m_form.Components.Tree1.get(), m_form.Components.Tree2.get()})
             if (tree) tree->SyncToPage(full);
 }

@@ -370,6 +370,15 @@ void SyncToPage(TMainForm& form, const std::string& page)
     }
 }
 
+void SelectPageQuietly(TMainForm& form, const std::string& page)
+{
+    TTreeViews* tree = TreeToUse(form);
+    if (!tree) return;
+    tree->SetQuiet(true);
+    SyncToPage(form, page);
+    tree->SetQuiet(false);
+}
+
 void UpdateChapterHints(TMainForm& form)
 {
     TTreeViews* tree = TreeToUse(form);

@@ -40,6 +40,7 @@ public:
     void OpenSelected(bool fromTree = false);
     // Selects an entry without opening its page.
     void SelectQuietly(TElTreeItem* item);
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
     bool Unchosen() const { return m_unchosen; }
     const std::string& SelectedPage() const { return m_selectedPage; }
@@ -69,6 +70,9 @@ TTreeViews* TreeToUse(TMainForm& form);
 
 // Selects the entry of a page ("fromhistory" or nothing: the page on view); nothing opens it too.
 void SyncToPage(TMainForm& form, const std::string& page);
+// Selects the entry of a page without opening it: a link is taking the page into a frame, and
+// opening it would replace the frame set.
+void SelectPageQuietly(TMainForm& form, const std::string& page);
 // Puts the neighbouring entries into the hints of the chapter buttons of the screen on view.
 void UpdateChapterHints(TMainForm& form);
 // Steps to the next (or previous) entry with a page other than the selected entry's and opens it.

@@ -513,3 +513,22 @@ TEST_F(DemoTreeTest, ScreenshotsOfBothTrees)
     Shot("reading-tree2.png");
     EXPECT_TRUE(QFile::exists(QStringLiteral("/tmp/trees-shots/reading-tree2.png")));
 }
+
+TEST_F(DemoTreeTest, ALinkInAFrameSelectsItsEntryAndKeepsTheFrames)
+{
+    THTMLViewer* viewer = Reading();
+    form->ExecCommand("html2=html\\Info\\frames.htm", {}, true, 0, 0);
+    ASSERT_TRUE(viewer->HasFrames());
+    THTMLViewer* toc = viewer->FrameViewer("toc");
+    THTMLViewer* main = viewer->FrameViewer("main");
+    ASSERT_TRUE(toc && main);
+    toc->HotSpotClick("../Maintenance/torques.htm", "main");
+    // The frame set stays: the page opens in the main frame, and the tree shows its entry.
+    EXPECT_TRUE(viewer->HasFrames());
+    EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("frames.htm"));
+    ASSERT_EQ(viewer->FrameViewer("main"), main);
+    EXPECT_TRUE(AsciiLower(main->CurrentFile()).ends_with("torques.htm"));
+    const TTreeViews* tree = TreeToUse(*form);
+    ASSERT_TRUE(tree && tree->Selected());
+    EXPECT_EQ(tree->Selected()->Text(), "Моменты затяжки"_w);
+}

@@ -29,6 +29,7 @@
 #include <QCursor>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMovie>
@@ -662,6 +663,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
         watched == QApplication::focusWidget() && static_cast<QWidget*>(watched)->window() == this) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // A letter typed into a text field is the field's: Shift+T in a folder name must not open
+        // the thesaurus.
+        const bool typing = qobject_cast<QLineEdit*>(watched) && !key->text().isEmpty() &&
+                            key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier);
+        if (typing) return TFaceWindow::eventFilter(watched, event);
         m_previewedKey = key;
         if (FormKeyDown(key->key(), key->modifiers())) {
             m_previewedKey = nullptr;

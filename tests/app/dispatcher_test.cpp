@@ -382,6 +382,15 @@ TEST_F(DispatcherTest, TheWindowSeesKeysBeforeAChildControlThatHasTheFocus)
     QTest::keyClick(field, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_X);
+    // A capital letter typed into the field stays the field's (Shift+T would open the thesaurus).
+    QTest::keyClick(field, 'T', Qt::ShiftModifier);
     EXPECT_EQ(g_log, (std::vector<std::string>{"NextChapter", "SelectAll"}));
-    EXPECT_EQ(field->text(), QStringLiteral("x"));
+    EXPECT_EQ(field->text(), QStringLiteral("xT"));
+    // The same key on a control that takes no text is the window's.
+    auto* plain = new QWidget(form.get());
+    plain->setFocusPolicy(Qt::StrongFocus);
+    plain->show();
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_T, Qt::ShiftModifier);
+    EXPECT_EQ(g_log.back(), "OpenThesaurus ");
 }

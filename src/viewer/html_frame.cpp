@@ -46,25 +46,10 @@ std::int32_t ToColorRef(const QColor& color)
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t sep = path.find_last_of('\\');
-    return sep == std::string::npos ? path : path.substr(sep + 1);
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t sep = path.find_last_of('\\');
     return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
-// The extension from the last "." of the last piece on, lower-cased; empty when none.
-std::string ExtensionOf(const std::string& path)
-{
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t sep = path.find_last_of('\\');
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-    return LocaleLower(path.substr(dot));
 }
 
 // Every occurrence of what, found without regard to letter case, taken out of text.

@@ -34,12 +34,6 @@ struct RSavedRect {
 };
 RSavedRect SavedViewerRect;
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t cut = path.find_last_of("\\/:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 bool HasFolderPart(const std::string& path) { return path.find_first_of("\\/:") != std::string::npos; }
 
 std::string CutAtHash(const std::string& page) { return page.substr(0, page.find('#')); }

@@ -4,6 +4,8 @@
 // through the container layer by their Windows paths. Paths and link texts stay Windows-1251
 // strings; Qt sees only opaque resource keys.
 
+#include "platform/html/html_markup.h"
+
 #include <QColor>
 #include <QHash>
 #include <QPoint>
@@ -22,20 +24,6 @@
 
 class QComboBox;
 class QSplitter;
-
-// A reference resolved against a document's Windows path: both separators split pieces, "." and
-// ".." are folded (".." stops at a drive or share root), the result is joined with "\". An
-// absolute reference (a drive, a leading separator) ignores the document's folder; a relative
-// one against an empty document path is taken against ExeDir.
-std::string ExpandWinPath(std::string_view documentPath, std::string_view reference);
-
-// True when a page's bytes declare UTF-8 (a byte-order mark or a meta charset of utf-8).
-bool DeclaresUtf8(std::string_view bytes);
-
-// The pixel extents of the frames of a frame set's rows or cols list ("190,*", "20%,2*,*") within
-// total pixels: fixed sizes first, then percentages, the rest shared by the "*" weights; a list
-// without weights is scaled to fill the total.
-std::vector<int> FrameSetExtents(std::string_view sizes, int total);
 
 // A drop-down list of a form on view: its name, the chosen entry's value (its text when it has no
 // value) and text, Windows-1251.

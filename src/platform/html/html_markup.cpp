@@ -1,0 +1,325 @@
+#include "platform/html/html_markup.h"
+
+#include "data/paths.h"
+#include "data/qt_text.h"
+#include "data/text.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+bool HasDrive(std::string_view s)
+{
+    return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
+}
+
+bool IsNetworkPath(std::string_view s) { return s.size() >= 2 && IsSep(s[0]) && IsSep(s[1]); }
+
+// Folds "." and ".." of a whole path and joins its pieces with "\".
+std::string FoldPath(std::string_view path)
+{
+    std::string root;
+    std::size_t keep = 0; // pieces ".." may not remove
+    std::string_view rest = path;
+    if (HasDrive(path)) {
+        root = std::string(path.substr(0, 2)) + "\\";
+        rest = path.substr(2);
+    } else if (IsNetworkPath(path)) {
+        root = "\\\\";
+        keep = 2; // server and share
+    } else if (!path.empty() && IsSep(path[0])) {
+        root = "\\";
+    }
+    std::vector<std::string> pieces;
+    std::size_t i = 0;
+    while (i <= rest.size()) {
+        std::size_t j = i;
+        while (j < rest.size() && !IsSep(rest[j])) ++j;
+        const std::string_view piece = rest.substr(i, j - i);
+        if (piece == "..") {
+            if (pieces.size() > keep) pieces.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            pieces.emplace_back(piece);
+        }
+        i = j + 1;
+    }
+    std::string out = root;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (k) out += '\\';
+        out += pieces[k];
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsPictureExt(const std::string& ext)
+{
+    return ext == ".bmp" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+}
+
+bool IsPlainTextExt(const std::string& ext) { return ext == ".txt" || ext == ".inf" || ext == ".diz"; }
+
+std::string ExtensionOf(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t sep = path.find_last_of("\\/");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
+    return AsciiLower(std::string_view(path).substr(dot));
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+bool HasScheme(std::string_view href)
+{
+    std::size_t i = 0;
+    while (i < href.size() && (std::isalnum(static_cast<unsigned char>(href[i])) || href[i] == '+' ||
+                               href[i] == '-' || href[i] == '.'))
+        ++i;
+    return i >= 2 && i < href.size() && href[i] == ':';
+}
+
+QString DecodeEntities(QString s)
+{
+    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return s;
+}
+
+QString AttributeOf(const QString& tag, const QString& name)
+{
+    // Compiled once per name: a page may hold thousands of tags.
+    static QHash<QString, QRegularExpression> compiled;
+    auto re = compiled.constFind(name);
+    if (re == compiled.cend())
+        re = compiled.insert(name, QRegularExpression(
+                                       QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))").arg(name),
+                                       QRegularExpression::CaseInsensitiveOption));
+    const QRegularExpressionMatch m = re->match(tag);
+    if (!m.hasMatch()) return {};
+    for (int g = 1; g <= 3; ++g)
+        if (m.capturedStart(g) >= 0) return DecodeEntities(m.captured(g));
+    return {};
+}
+
+QString DecodeText(std::string_view bytes)
+{
+    if (DeclaresUtf8(bytes)) {
+        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    return ToQString(bytes);
+}
+
+bool IsFrameSetPage(const QString& html)
+{
+    static const QRegularExpression frameSetRe(QStringLiteral("<frameset\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bodyRe(QStringLiteral("<body\\b"), QRegularExpression::CaseInsensitiveOption);
+    const qsizetype frameSet = html.indexOf(frameSetRe);
+    if (frameSet < 0) return false;
+    const qsizetype body = html.indexOf(bodyRe);
+    return body < 0 || frameSet < body;
+}
+
+RFrameNode ParseFrameSet(const QString& html)
+{
+    static const QRegularExpression tokenRe(QStringLiteral("<(/?)(frameset|frame|noframes)\\b[^>]{0,4096}>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    RFrameNode root;
+    std::vector<RFrameNode*> open; // the sets being read, outermost first
+    int ignoredSets = 0;           // sets past the depth limit, skipped with their contents
+    int frames = 0;
+    bool started = false;
+    qsizetype pos = 0;
+    while (pos < html.size()) {
+        const QRegularExpressionMatch m = tokenRe.match(html, pos);
+        if (!m.hasMatch()) break;
+        pos = m.capturedEnd(0);
+        const bool closing = !m.captured(1).isEmpty();
+        const QString name = m.captured(2).toLower();
+        const QString tag = m.captured(0);
+        if (name == QLatin1String("noframes")) {
+            if (closing) continue;
+            const qsizetype end = html.indexOf(QLatin1String("</noframes"), pos, Qt::CaseInsensitive);
+            if (end < 0) break;
+            pos = end;
+            continue;
+        }
+        if (name == QLatin1String("frameset")) {
+            if (closing) {
+                if (ignoredSets > 0) {
+                    --ignoredSets;
+                } else if (!open.empty()) {
+                    open.pop_back();
+                    if (open.empty()) break;
+                }
+                continue;
+            }
+            RFrameNode* node = nullptr;
+            if (!started) {
+                started = true;
+                node = &root;
+            } else if (open.empty() || ignoredSets > 0 || static_cast<int>(open.size()) >= kMaxFrameSetDepth ||
+                       frames >= kMaxFramesPerPage) {
+                ++ignoredSets;
+                continue;
+            } else {
+                open.back()->Children.emplace_back();
+                node = &open.back()->Children.back();
+            }
+            node->IsSet = true;
+            const QString rows = AttributeOf(tag, QStringLiteral("rows"));
+            node->Rows = !rows.isNull();
+            node->Sizes = node->Rows ? rows : AttributeOf(tag, QStringLiteral("cols"));
+            open.push_back(node);
+            continue;
+        }
+        if (closing || open.empty() || ignoredSets > 0 || frames >= kMaxFramesPerPage) continue;
+        RFrameNode frame;
+        frame.Src = AttributeOf(tag, QStringLiteral("src"));
+        frame.Name = AttributeOf(tag, QStringLiteral("name"));
+        open.back()->Children.push_back(std::move(frame));
+        ++frames;
+    }
+    return root;
+}
+
+int SizeEntries(const QString& sizes)
+{
+    return std::min<int>(kMaxFrameSizes, static_cast<int>(sizes.count(QLatin1Char(',')) + 1));
+}
+
+QString OptionText(const QString& raw)
+{
+    return QTextDocumentFragment::fromHtml(raw).toPlainText().simplified();
+}
+
+bool IsSelectedOption(const QString& tag)
+{
+    static const QRegularExpression quotedRe(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    static const QRegularExpression selectedRe(QStringLiteral("\\bselected\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString bare = tag;
+    bare.remove(quotedRe);
+    return bare.contains(selectedRe);
+}
+
+std::string ExpandWinPath(std::string_view documentPath, std::string_view reference)
+{
+    if (HasDrive(reference) || IsNetworkPath(reference)) return FoldPath(reference);
+    std::string base(documentPath);
+    if (base.empty()) base = ExeDir;
+    if (!reference.empty() && IsSep(reference[0])) {
+        if (HasDrive(base)) return FoldPath(base.substr(0, 2) + std::string(reference));
+        return FoldPath(reference);
+    }
+    const std::size_t sep = base.find_last_of("\\/");
+    const std::string folder = sep == std::string::npos ? std::string() : base.substr(0, sep + 1);
+    return FoldPath(folder + std::string(reference));
+}
+
+bool DeclaresUtf8(std::string_view bytes)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    // A declaration stands in the head, near the start.
+    const std::string head = AsciiLower(bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096)));
+    for (std::size_t at = head.find("charset"); at != std::string::npos; at = head.find("charset", at + 1)) {
+        std::size_t i = at + 7;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\''))
+            ++i;
+        if (head.compare(i, 5, "utf-8") == 0 || head.compare(i, 4, "utf8") == 0) return true;
+    }
+    return false;
+}
+
+std::vector<int> FrameSetExtents(std::string_view sizes, int total)
+{
+    enum class EKind { Pixels, Percent, Weight };
+    struct RPart {
+        EKind Kind;
+        long long Value;
+    };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::vector<RPart> parts;
+    std::size_t i = 0;
+    while (i <= sizes.size() && static_cast<int>(parts.size()) < kMaxFrameSizes) {
+        std::size_t j = sizes.find(',', i);
+        if (j == std::string_view::npos) j = sizes.size();
+        std::string_view piece = sizes.substr(i, j - i);
+        while (!piece.empty() && blank(piece.front())) piece.remove_prefix(1);
+        long long n = 0;
+        bool digits = false;
+        std::size_t k = 0;
+        for (; k < piece.size() && std::isdigit(static_cast<unsigned char>(piece[k])); ++k) {
+            n = std::min<long long>(n * 10 + (piece[k] - '0'), 1000000);
+            digits = true;
+        }
+        if (k < piece.size() && piece[k] == '.')
+            for (++k; k < piece.size() && std::isdigit(static_cast<unsigned char>(piece[k])); ++k) {}
+        while (k < piece.size() && blank(piece[k])) ++k;
+        const char unit = k < piece.size() ? piece[k] : '\0';
+        if (unit == '*')
+            parts.push_back({EKind::Weight, digits ? n : 1});
+        else if (unit == '%')
+            parts.push_back({EKind::Percent, n});
+        else if (digits)
+            parts.push_back({EKind::Pixels, n});
+        else
+            parts.push_back({EKind::Weight, 1});
+        i = j + 1;
+    }
+    if (parts.empty()) parts.push_back({EKind::Weight, 1});
+
+    const long long room = std::max(0, total);
+    std::vector<long long> out(parts.size(), 0);
+    long long sized = 0;
+    long long weights = 0;
+    int lastSized = -1;
+    int lastWeight = -1;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (parts[p].Kind == EKind::Weight) {
+            weights += parts[p].Value;
+            lastWeight = static_cast<int>(p);
+            continue;
+        }
+        out[p] = parts[p].Kind == EKind::Pixels ? parts[p].Value : room * std::min<long long>(parts[p].Value, 100) / 100;
+        sized += out[p];
+        lastSized = static_cast<int>(p);
+    }
+    if (lastWeight >= 0 && sized <= room) {
+        // The weights share what the sized frames leave; rounding goes to the last one.
+        const long long rest = room - sized;
+        long long given = 0;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            if (parts[p].Kind != EKind::Weight) continue;
+            out[p] = weights > 0 ? rest * parts[p].Value / weights : 0;
+            given += out[p];
+        }
+        out[lastWeight] += rest - given;
+    } else if (sized > 0) {
+        // Sized frames that do not fill the room, or overflow it, are scaled to it.
+        long long given = 0;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            out[p] = parts[p].Kind == EKind::Weight ? 0 : out[p] * room / sized;
+            given += out[p];
+        }
+        out[lastSized] += room - given;
+    } else {
+        const long long each = room / static_cast<long long>(parts.size());
+        for (long long& o : out) o = each;
+        out.back() += room - each * static_cast<long long>(parts.size());
+    }
+    return std::vector<int>(out.begin(), out.end());
+}

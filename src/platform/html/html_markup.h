@@ -1,0 +1,72 @@
+#pragma once
+
+// The page markup as the viewer reads it, apart from any widget: Windows paths of references,
+// the declared character set, attributes of tags, frame sets and the entries of drop-down lists.
+// Everything here is pure and bounded, so a damaged page costs no more than its size.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A reference resolved against a document's Windows path: both separators split pieces, "." and
+// ".." are folded (".." stops at a drive or share root), the result is joined with "\". An
+// absolute reference (a drive, a leading separator) ignores the document's folder; a relative
+// one against an empty document path is taken against ExeDir.
+std::string ExpandWinPath(std::string_view documentPath, std::string_view reference);
+
+// True when a page's bytes declare UTF-8 (a byte-order mark or a meta charset of utf-8).
+bool DeclaresUtf8(std::string_view bytes);
+
+// The pixel extents of the frames of a frame set's rows or cols list ("190,*", "20%,2*,*") within
+// total pixels: fixed sizes first, then percentages, the rest shared by the "*" weights; a list
+// without weights is scaled to fill the total.
+std::vector<int> FrameSetExtents(std::string_view sizes, int total);
+
+// Limits that keep a damaged or hostile frame set or form within bounds.
+inline constexpr int kMaxFrameSetDepth = 8;   // nested <frameset> elements of one document
+inline constexpr int kMaxFramesPerPage = 64;  // frames of one document
+inline constexpr int kMaxViewerNesting = 4;   // frame documents that are frame sets in turn
+inline constexpr int kMaxFrameSizes = 256;    // entries of a rows or cols list
+inline constexpr int kMaxDropDowns = 200;     // drop-down lists of one page
+inline constexpr int kMaxOptions = 2000;      // entries of one list
+inline constexpr int kMaxDropDownWidth = 600; // pixels
+
+// A frame set as written: a set holds frames and sets; a frame names its document.
+struct RFrameNode {
+    bool IsSet = false;
+    bool Rows = false;
+    QString Sizes;
+    QString Src;
+    QString Name;
+    std::vector<RFrameNode> Children;
+};
+
+// Whether an extension (lower-cased, with its dot) names a picture / a plain-text page.
+bool IsPictureExt(const std::string& ext);
+bool IsPlainTextExt(const std::string& ext);
+// The extension of the last piece, small ASCII letters, with its dot; empty when none.
+std::string ExtensionOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+// A scheme of two or more letters (http:, copy:, rungame:); a drive letter is not one.
+bool HasScheme(std::string_view href);
+
+// The &quot; &lt; &gt; &amp; entities of an attribute value made characters.
+QString DecodeEntities(QString s);
+// The value of one attribute of a tag's text, entities decoded; null when absent.
+QString AttributeOf(const QString& tag, const QString& name);
+// A page's text: UTF-8 where it declares so, Windows-1251 otherwise.
+QString DecodeText(std::string_view bytes);
+
+// A frame-set page has a <frameset> before any <body> (the body of <noframes> comes later).
+bool IsFrameSetPage(const QString& html);
+// The outermost frame set of a page with its frames and nested sets, within the limits above.
+RFrameNode ParseFrameSet(const QString& html);
+// The entries of a frame set list that have a frame: extra entries get none, extra frames are dropped.
+int SizeEntries(const QString& sizes);
+
+// A drop-down entry's text as the reader sees it.
+QString OptionText(const QString& raw);
+// "selected" standing as an attribute of its own, not inside a quoted value.
+bool IsSelectedOption(const QString& tag);

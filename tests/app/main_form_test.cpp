@@ -93,7 +93,8 @@ TEST_F(MainFormTest, TheFirstScreenShowsItsBackgroundAndEveryUpPicture)
     const int guide = ButtonWith("screen2=html\\start.htm");
     ASSERT_GE(guide, 0);
     EXPECT_FALSE(form->Desc.Buttons(0)[guide].textcaption.empty());
-    form->Face().save(QStringLiteral("/tmp/main-form-screen1.png"));
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        form->Face().save(QString::fromStdString(shots + "/main-form-screen1.png"));
 }
 
 TEST_F(MainFormTest, HoverPressAndReleaseIssueTheButtonsCommand)
@@ -116,7 +117,8 @@ TEST_F(MainFormTest, HoverPressAndReleaseIssueTheButtonsCommand)
     form->FormMouseUp(inside, Qt::LeftButton);
     EXPECT_EQ(form->CurScreen, 1);
     EXPECT_EQ(form->size(), form->Background.size());
-    form->grab().save(QStringLiteral("/tmp/main-form-screen2.png"));
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        form->grab().save(QString::fromStdString(shots + "/main-form-screen2.png"));
 
     form->ExecCommand("1", {}, true, 0, 0);
     EXPECT_EQ(form->CurScreen, 0);

@@ -74,3 +74,12 @@ void OpenDemoManual(const std::string& nativeRunDir)
     OpenPackFile(ExeDir + "interface.dat");
     SetPackBasePath(DataDir);
 }
+
+std::string ShotsFolder()
+{
+    const char* folder = std::getenv("MANUAL_SHOTS_DIR");
+    if (!folder || !*folder) return {};
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder;
+}

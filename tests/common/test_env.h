@@ -25,3 +25,7 @@ std::string AwaitReport(const std::string& reportPath);
 // Takes the generated demo manual as the running one: its paths, its container and the value
 // terminators of its description, as the program's start does.
 void OpenDemoManual(const std::string& nativeRunDir);
+
+// The folder for pictures a person looks at, named by MANUAL_SHOTS_DIR (native, created); empty
+// when none is named, and then no test writes a picture.
+std::string ShotsFolder();

@@ -109,7 +109,8 @@ TEST_F(HtmlFrameTest, TheReadingScreenShowsItsStartPageInThePanel)
     EXPECT_EQ(viewer->geometry(), form->PanelBkgrd->rect()); // alone in the panel, it fills it
     EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("html\\start.htm"));
     EXPECT_FALSE(viewer->DocumentTitle().empty());
-    form->grab().save(QStringLiteral("/tmp/html-frame-reading.png"));
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        form->grab().save(QString::fromStdString(shots + "/html-frame-reading.png"));
 
     // Another page through the dispatcher, then back through the history.
     form->ExecCommand("html2=html\\Maintenance\\torques.htm", {}, true, 0, 0);
@@ -460,14 +461,14 @@ TEST_F(HtmlFrameTest, DemoPagesRenderInTheReadingScreen)
         {"html\\Info\\frames.htm", "frames", QColor(), false},
         {"html\\Maintenance\\checklist.txt", "plain", QColor(), false},
     };
-    const char* shots = std::getenv("MANUAL_SHOTS_DIR");
+    const std::string shots = ShotsFolder();
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.page);
         form->ExecCommand(std::string("html2=") + c.page, {}, true, 0, 0);
         ASSERT_TRUE(viewer->isVisible());
         QApplication::processEvents();
         const QImage shot = form->grab().toImage();
-        if (shots) shot.save(QString::fromUtf8(shots) + QStringLiteral("/page-%1.png").arg(QLatin1String(c.shot)));
+        if (!shots.empty()) shot.save(QString::fromStdString(shots + "/page-" + c.shot + ".png"));
         const QImage page = viewer->grab().toImage();
         if (c.mustShow.isValid()) {
             EXPECT_TRUE(hasColour(page, c.mustShow));

@@ -275,9 +275,9 @@ protected:
     }
     void Shot(const char* name)
     {
-        QDir().mkpath(QStringLiteral("/tmp/trees-shots"));
         QApplication::processEvents();
-        form->grab().save(QStringLiteral("/tmp/trees-shots/") + QString::fromLatin1(name));
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            form->grab().save(QString::fromStdString(shots + "/trees-" + name));
     }
 
     static inline bool s_building = false;
@@ -503,15 +503,42 @@ TEST_F(DemoTreeTest, AnAnchorNoEntryCarriesIsFoundByTheCaptionOfItsPage)
     EXPECT_EQ(Caption(tree1->Selected()->Parent()), "Техническое обслуживание");
 }
 
-TEST_F(DemoTreeTest, ScreenshotsOfBothTrees)
+TEST_F(DemoTreeTest, BothTreesDrawTheirSelectionBesideThePage)
 {
-    Reading();
-    Entry(tree1, "Поршневые кольца")->SetSelected(true);
-    Shot("reading-tree1.png");
-    form->ExecCommand("tree1", {}, true, 0, 0);
-    Entry(tree2, "Коробка передач")->SetSelected(true);
-    Shot("reading-tree2.png");
-    EXPECT_TRUE(QFile::exists(QStringLiteral("/tmp/trees-shots/reading-tree2.png")));
+    THTMLViewer* viewer = Reading();
+    struct RCase {
+        TTreeViews* tree;
+        const char* command; // chooses the tree first
+        const char* caption;
+        const char* shot;
+    };
+    for (const RCase& c : {RCase{tree1, nullptr, "Поршневые кольца", "reading-tree1.png"},
+                           RCase{tree2, "tree1", "Коробка передач", "reading-tree2.png"}}) {
+        SCOPED_TRACE(c.shot);
+        if (c.command) form->ExecCommand(c.command, {}, true, 0, 0);
+        ASSERT_TRUE(c.tree->isVisible());
+        TElTreeItem* entry = Entry(c.tree, c.caption);
+        ASSERT_NE(entry, nullptr);
+        entry->SetSelected(true);
+        QApplication::processEvents();
+        EXPECT_LT(c.tree->geometry().right(), viewer->geometry().left());
+
+        // The selected entry is a bar of the selection colour with its caption in white.
+        const QImage picture = c.tree->viewport()->grab().toImage();
+        const QRect bar = c.tree->visualItemRect(entry) & picture.rect();
+        ASSERT_FALSE(bar.isEmpty());
+        int barPixels = 0;
+        int whitePixels = 0;
+        for (int y = bar.top(); y <= bar.bottom(); ++y)
+            for (int x = bar.left(); x <= bar.right(); ++x) {
+                const QRgb p = picture.pixel(x, y) & 0xFFFFFF;
+                if (p == (qRgb(136, 132, 125) & 0xFFFFFF)) ++barPixels;
+                else if (qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240) ++whitePixels;
+            }
+        EXPECT_GT(barPixels, bar.width() * bar.height() / 2);
+        EXPECT_GT(whitePixels, 10);
+        Shot(c.shot);
+    }
 }
 
 TEST_F(DemoTreeTest, ALinkInAFrameSelectsItsEntryAndKeepsTheFrames)

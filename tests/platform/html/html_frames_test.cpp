@@ -71,8 +71,8 @@ void Click(THTMLViewer& viewer, const std::string& href)
 
 void SaveShot(QWidget& widget, const char* name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/frames-shots"));
-    widget.grab().save(QStringLiteral("/tmp/frames-shots/%1.png").arg(QLatin1String(name)));
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        widget.grab().save(QString::fromStdString(shots + "/frames-" + name + ".png"));
 }
 
 std::string Page(const std::string& title, const std::string& body, const std::string& head = {})

@@ -80,8 +80,8 @@ QPoint LinkPoint(THTMLViewer& viewer, const QString& href)
 
 void SaveShot(QWidget& widget, const char* name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/htmlview-shots"));
-    widget.grab().save(QStringLiteral("/tmp/htmlview-shots/%1.png").arg(QLatin1String(name)));
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        widget.grab().save(QString::fromStdString(shots + "/viewer-" + name + ".png"));
 }
 
 // A manual on the disc drive: the data root is d:\manual, the container lies in its run folder and

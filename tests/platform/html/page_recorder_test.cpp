@@ -1,5 +1,7 @@
 #include "platform/html/page_recorder.h"
 
+#include "common/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -199,8 +201,8 @@ TEST(PageRecorder, PreviewCutsTheDocumentIntoPagesThatHoldTheirText) {
         ExpectPageHoldsLines(recorder, page, firstLine, std::min(perPage, kLineCount - firstLine));
     }
 
-    QDir().mkpath(QStringLiteral("/tmp/recorder-shots"));
-    Replay(recorder, 1).save(QStringLiteral("/tmp/recorder-shots/page2.png"));
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        Replay(recorder, 1).save(QString::fromStdString(shots + "/recorder-page2.png"));
 }
 
 TEST(PageRecorder, ScaleChangesThePageCount) {

@@ -64,6 +64,14 @@ void TSoundChannel::MakePlayer()
             Finish(false);
         }
     });
+    // A file played again may reach its end without a change of media status (it never left
+    // EndOfMedia), but the player still stops: a stop the status did not explain is the end.
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (!m_active || state != QMediaPlayer::StoppedState) return;
+        QTimer::singleShot(0, this, [this, sound = m_sound] {
+            if (m_active && m_sound == sound) Finish(m_player->mediaStatus() == QMediaPlayer::EndOfMedia);
+        });
+    });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString&) {
         if (error == QMediaPlayer::NoError) return;
         m_playerFailed = true;
@@ -92,6 +100,7 @@ bool TSoundChannel::Play(std::string_view winPath)
     if (!native) return false;
     Stop();
     if (m_playerFailed) MakePlayer();
+    ++m_sound;
     m_active = true;
     m_player->setSource(QUrl::fromLocalFile(QString::fromStdString(*native)));
     m_player->play();

@@ -43,6 +43,7 @@ private:
     QMediaPlayer* m_player = nullptr; // a child of this channel, with its output
     bool m_active = false;
     bool m_playerFailed = false;
+    unsigned m_sound = 0; // counts the sounds started, so a late check cannot end the next one
 };
 
 // The PlaySound calls of the system: asynchronous, and waited for (with a time limit so that the

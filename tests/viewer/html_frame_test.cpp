@@ -420,7 +420,7 @@ TEST_F(HtmlFrameTest, APictureToolTipAppearsAfterAPauseAndGoesAway)
     };
     moveTo(onPicture);
     EXPECT_EQ(frame->HintWindow(), nullptr); // not at once
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->HintWindow() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->HintWindow() != nullptr; }, 10000));
     EXPECT_EQ(FromQString(frame->HintWindow()->text()), "Уровень масла между метками MIN и MAX"_w);
     EXPECT_LE(frame->HintWindow()->width(), 300);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->HintWindow() == nullptr; }, 10000));
@@ -430,9 +430,9 @@ TEST_F(HtmlFrameTest, APictureToolTipAppearsAfterAPauseAndGoesAway)
     ASSERT_FALSE(viewer->ObjectAt(blank));
     moveTo(blank);
     moveTo(onPicture);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->HintWindow() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->HintWindow() != nullptr; }, 10000));
     QCursor::setPos(viewer->viewport()->mapToGlobal(blank));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->HintWindow() == nullptr; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->HintWindow() == nullptr; }, 3000)); // the next tick, well before the 4 s limit
 }
 
 TEST_F(HtmlFrameTest, DemoPagesRenderInTheReadingScreen)

@@ -1,5 +1,7 @@
 #include "platform/html/html_viewer.h"
 
+#include "packed_manual.h"
+
 #include "authoring/pack_writer.h"
 #include "common/test_env.h"
 #include "data/pack_container.h"
@@ -29,17 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string PictureBytes(const QColor& color, int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data.toStdString();
-}
 
 // The caret rectangle (viewport coordinates) just before the first fragment that passes the test.
 template <typename TTest>
@@ -75,11 +66,6 @@ void SaveShot(QWidget& widget, const char* name)
         widget.grab().save(QString::fromStdString(shots + "/frames-" + name + ".png"));
 }
 
-std::string Page(const std::string& title, const std::string& body, const std::string& head = {})
-{
-    return "<html><head><title>" + title + "</title>" + head + "</head><body>" + body + "</body></html>";
-}
-
 std::string Filler(int paragraphs)
 {
     std::string filler;
@@ -87,56 +73,35 @@ std::string Filler(int paragraphs)
     return filler;
 }
 
-// A manual on the disc drive (data root d:\manual) whose pages are packed in its container.
-class HtmlFramesTest : public ::testing::Test {
+// The viewer on a manual of the disc drive whose pages are packed in its container.
+class HtmlFramesTest : public ::testing::Test, protected TPackedManual {
 protected:
-    void SetUp() override
-    {
-        m_root = MakeTestFolder("htmlframes");
-        m_dataDir = m_root + "/manual";
-        m_packSource = m_root + "/packsrc";
-        fs::create_directories(m_dataDir + "/run");
-        fs::create_directories(m_packSource);
-        InitSharedPathsFrom(m_dataDir + "/run");
-        m_viewer.resize(600, 400);
-    }
-    void TearDown() override { ClosePackFile(); }
-
-    void Add(const std::string& name, const std::string& bytes) { WriteNativeFile(m_packSource + "/" + name, bytes); }
-    void OpenPack()
-    {
-        WriteNativeFile(m_dataDir + "/run/interface.dat", BuildPackFromFolder(m_packSource));
-        OpenPackFile(ExeDir + "interface.dat");
-        SetPackBasePath(DataDir);
-    }
+    HtmlFramesTest() : TPackedManual("htmlframes") { m_viewer.resize(600, 400); }
 
     // The demo's reference frame set: a table of contents beside the main frame.
     void AddReference()
     {
-        Add("html/Info/frames.htm",
+        AddPacked("html/Info/frames.htm",
             "<html><head><title>"_w + "Справочник"_w +
                 "</title></head>\n<frameset cols=\"190,*\" frameborder=\"1\">\n"
                 "<frame src=\"toc.htm\" name=\"toc\">\n<frame src=\"../search.htm\" name=\"main\">\n"
                 "<noframes><body><p><a href=\"toc.htm\">toc</a></p></body></noframes>\n</frameset></html>");
-        Add("html/Info/toc.htm",
+        AddPacked("html/Info/toc.htm",
             Page("Оглавление"_w, "<h3>"_w + "Справочник"_w + "</h3>"
                                      "<p><a href=\"../Maintenance/fluids.htm\" target=\"main\">"_w + "Заправочные ёмкости"_w +
                                      "</a></p><p><a href=\"../Maintenance/tyres.htm#pressure\" target=\"MAIN\">"_w +
                                      "Давление"_w + "</a></p><p><a href=\"parts.htm\">"_w + "Каталог"_w +
                                      "</a></p><p><a href=\"../start.htm\" target=\"_top\">"_w + "Закрыть"_w +
                                      "</a></p><p><a href=\"../start.htm#x\" target=\"nowhere\">"_w + "Прочь"_w + "</a></p>"));
-        Add("html/search.htm", Page("Как искать"_w, "<p>"_w + "Наберите слово и нажмите Enter."_w + "</p>" + Filler(60)));
-        Add("html/Maintenance/fluids.htm", Page("Ёмкости"_w, "<p>"_w + "Масло двигателя: 4,2 л"_w + "</p>"));
-        Add("html/Maintenance/tyres.htm", Page("Шины"_w, Filler(80) + "<p><a name=\"pressure\">"_w + "Давление"_w + "</a></p>" + Filler(40)));
-        Add("html/Info/parts.htm", Page("Каталог"_w, "<p>parts</p>"));
-        Add("html/start.htm", Page("Начало"_w, "<p>start</p>"));
+        AddPacked("html/search.htm", Page("Как искать"_w, "<p>"_w + "Наберите слово и нажмите Enter."_w + "</p>" + Filler(60)));
+        AddPacked("html/Maintenance/fluids.htm", Page("Ёмкости"_w, "<p>"_w + "Масло двигателя: 4,2 л"_w + "</p>"));
+        AddPacked("html/Maintenance/tyres.htm", Page("Шины"_w, Filler(80) + "<p><a name=\"pressure\">"_w + "Давление"_w + "</a></p>" + Filler(40)));
+        AddPacked("html/Info/parts.htm", Page("Каталог"_w, "<p>parts</p>"));
+        AddPacked("html/start.htm", Page("Начало"_w, "<p>start</p>"));
     }
 
     static constexpr const char* kFrames = "d:\\manual\\html\\Info\\frames.htm";
 
-    std::string m_root;
-    std::string m_dataDir;
-    std::string m_packSource;
     THTMLViewer m_viewer;
 };
 
@@ -309,21 +274,21 @@ TEST_F(HtmlFramesTest, TopTargetReplacesTheFrameSet)
 
 TEST_F(HtmlFramesTest, NestedFrameSetsAndFrameSetsInFrames)
 {
-    Add("html/n/nest.htm", "<html><head><title>Nest</title></head><frameset rows=\"60,*\">"
+    AddPacked("html/n/nest.htm", "<html><head><title>Nest</title></head><frameset rows=\"60,*\">"
                            "<frame src=\"banner.htm\" name=\"banner\">"
                            "<frameset cols=\"25%,*\"><frame src=\"left.htm\" name=\"left\"><frame src=\"inner.htm\" name=\"right\">"
                            "</frameset></frameset></html>");
-    Add("html/n/banner.htm", Page("Banner", "<p>banner</p>"));
-    Add("html/n/left.htm", Page("Left", "<p><a href=\"sub/deep.htm\" target=\"deepest\">deep</a></p>"
+    AddPacked("html/n/banner.htm", Page("Banner", "<p>banner</p>"));
+    AddPacked("html/n/left.htm", Page("Left", "<p><a href=\"sub/deep.htm\" target=\"deepest\">deep</a></p>"
                                         "<p><a href=\"banner2.htm\" target=\"banner\">banner</a></p>"));
-    Add("html/n/banner2.htm", Page("Banner 2", "<p>second banner</p>"));
+    AddPacked("html/n/banner2.htm", Page("Banner 2", "<p>second banner</p>"));
     // A frame whose document is a frame set of its own; its base target sends plain links to a sibling.
-    Add("html/n/inner.htm", "<html><head><title>Inner</title></head><frameset rows=\"*,*\">"
+    AddPacked("html/n/inner.htm", "<html><head><title>Inner</title></head><frameset rows=\"*,*\">"
                             "<frame src=\"sub/top.htm\" name=\"upper\"><frame src=\"sub/deep.htm\" name=\"deepest\"></frameset></html>");
-    Add("html/n/sub/top.htm", Page("Top", "<p><a href=\"other.htm\">other</a> <a href=\"../banner2.htm\" target=\"_parent\">up</a></p>",
+    AddPacked("html/n/sub/top.htm", Page("Top", "<p><a href=\"other.htm\">other</a> <a href=\"../banner2.htm\" target=\"_parent\">up</a></p>",
                                    "<base target=\"deepest\">"));
-    Add("html/n/sub/deep.htm", Page("Deep", "<p>deep</p>"));
-    Add("html/n/sub/other.htm", Page("Other", "<p>other</p>"));
+    AddPacked("html/n/sub/deep.htm", Page("Deep", "<p>deep</p>"));
+    AddPacked("html/n/sub/other.htm", Page("Other", "<p>other</p>"));
     OpenPack();
     m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\n\\nest.htm");
@@ -363,9 +328,9 @@ TEST_F(HtmlFramesTest, NestedFrameSetsAndFrameSetsInFrames)
 TEST_F(HtmlFramesTest, ReadingOperationsActOnTheActiveFrame)
 {
     AddReference();
-    Add("html/Maintenance/fluids.htm",
+    AddPacked("html/Maintenance/fluids.htm",
         Page("Ёмкости"_w, "<p>"_w + "Масло двигателя"_w + "</p><p><img src=\"oil.png\" title=\"Канистра\"></p>"_w + Filler(60)));
-    Add("html/Maintenance/oil.png", PictureBytes(QColor(0, 0, 200), 40, 30));
+    AddPacked("html/Maintenance/oil.png", PictureBytes(QColor(0, 0, 200), 40, 30));
     OpenPack();
     m_viewer.show();
     m_viewer.LoadFromFile(kFrames);
@@ -420,8 +385,8 @@ TEST_F(HtmlFramesTest, DamagedFrameSetsStayWithinBounds)
         {"self.htm", "<frameset cols=\"50%,*\"><frame src=\"self.htm\" name=\"s\"><frame src=\"gone.htm\" name=\"g\"></frameset>"},
         {"empty.htm", "<frameset></frameset>"},
     };
-    Add("html/a.htm", Page("A", "<p>a</p>"));
-    for (const RCase& c : cases) Add(std::string("html/") + c.Name, c.Bytes);
+    AddPacked("html/a.htm", Page("A", "<p>a</p>"));
+    for (const RCase& c : cases) AddPacked(std::string("html/") + c.Name, c.Bytes);
     OpenPack();
     m_viewer.show();
     for (const RCase& c : cases) {
@@ -478,12 +443,12 @@ protected:
 
 TEST_F(HtmlDropDownTest, ListShowsItsEntriesAndTellsTheChosenOne)
 {
-    Add("html/form.htm",
+    AddPacked("html/form.htm",
         Page("Form", "<p>"_w + "Серийный номер:"_w + " <select name=\"Serial\"><option value=\"A-1\">"_w + "Первый"_w +
                          "<option value=\"B-2\" selected>"_w + "Второй"_w + "</option><option>"_w + "Третий &amp; последний"_w +
                          "</option></select> ok</p><p>Colour: <select name=colour><option>red<option value=\"selected\">blue</select></p>"
                          "<p>Empty: <select name=\"none\"></select></p>"));
-    Add("html/plain.htm", Page("Plain", "<p>plain</p>"));
+    AddPacked("html/plain.htm", Page("Plain", "<p>plain</p>"));
     OpenPack();
     m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\form.htm");
@@ -527,7 +492,7 @@ TEST_F(HtmlDropDownTest, ListShowsItsEntriesAndTellsTheChosenOne)
 
 TEST_F(HtmlDropDownTest, ListFollowsScrollingAndRelayout)
 {
-    Add("html/long.htm", Page("Long", Filler(40) + "<p>Code of the part in question, as printed on the label of the box: <select name=\"code\"><option>one<option>two</select></p>" +
+    AddPacked("html/long.htm", Page("Long", Filler(40) + "<p>Code of the part in question, as printed on the label of the box: <select name=\"code\"><option>one<option>two</select></p>" +
                                           Filler(40)));
     OpenPack();
     m_viewer.show();
@@ -556,7 +521,7 @@ TEST_F(HtmlDropDownTest, ListFollowsScrollingAndRelayout)
 TEST_F(HtmlDropDownTest, EachFrameHasItsOwnLists)
 {
     AddReference();
-    Add("html/Info/parts.htm", Page("Parts", "<p>Part: <select name=\"part\"><option value=\"p1\">Filter<option value=\"p2\" selected>Pump</select></p>"));
+    AddPacked("html/Info/parts.htm", Page("Parts", "<p>Part: <select name=\"part\"><option value=\"p1\">Filter<option value=\"p2\" selected>Pump</select></p>"));
     OpenPack();
     m_viewer.show();
     m_viewer.LoadFromFile(kFrames);
@@ -592,7 +557,7 @@ TEST_F(HtmlDropDownTest, DamagedListsStayWithinBounds)
         {"cut.htm", "<select name=\"a\"><option value=\"1\">one</select", 1},
         {"words.htm", "<p>selection <selected> <selectx></p>", 0},
     };
-    for (const RCase& c : cases) Add(std::string("html/") + c.Name, Page("D", c.Body));
+    for (const RCase& c : cases) AddPacked(std::string("html/") + c.Name, Page("D", c.Body));
     OpenPack();
     m_viewer.show();
     for (const RCase& c : cases) {
@@ -607,10 +572,10 @@ TEST_F(HtmlDropDownTest, DamagedListsStayWithinBounds)
 
 TEST_F(HtmlFramesTest, ObjectUnderAPoint)
 {
-    Add("html/pics/a.png", PictureBytes(QColor(200, 0, 0), 60, 40));
-    Add("html/pics/b.png", PictureBytes(QColor(0, 200, 0), 60, 40));
-    Add("html/pics/c.png", PictureBytes(QColor(0, 0, 200), 60, 40));
-    Add("html/obj.htm", Page("Obj", "<p><img src=\"pics/a.png\" alt=\"Alt A\" title=\""_w + "Свеча зажигания"_w +
+    AddPacked("html/pics/a.png", PictureBytes(QColor(200, 0, 0), 60, 40));
+    AddPacked("html/pics/b.png", PictureBytes(QColor(0, 200, 0), 60, 40));
+    AddPacked("html/pics/c.png", PictureBytes(QColor(0, 0, 200), 60, 40));
+    AddPacked("html/obj.htm", Page("Obj", "<p><img src=\"pics/a.png\" alt=\"Alt A\" title=\""_w + "Свеча зажигания"_w +
                                         "\"></p><p><img src=\"pics\\b.png\" alt=\""_w + "Только alt"_w +
                                         "\"></p><p><img src=\"pics/c.png\"></p><p>Some words of text</p>"));
     OpenPack();

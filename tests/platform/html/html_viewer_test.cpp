@@ -1,5 +1,7 @@
 #include "platform/html/html_viewer.h"
 
+#include "packed_manual.h"
+
 #include "common/test_env.h"
 #include "data/errors.h"
 #include "data/pack_container.h"
@@ -31,17 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string PictureBytes(const QColor& color, int w, int h, const char* format)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return data.toStdString();
-}
 
 // Pixels of the colour in a widget's picture.
 int CountPixels(const QImage& image, const QColor& color)
@@ -84,39 +75,11 @@ void SaveShot(QWidget& widget, const char* name)
         widget.grab().save(QString::fromStdString(shots + "/viewer-" + name + ".png"));
 }
 
-// A manual on the disc drive: the data root is d:\manual, the container lies in its run folder and
-// holds the pages built from a folder of their own; the disk copies are only on disk.
-class HtmlViewerTest : public ::testing::Test {
+// The viewer on a manual of the disc drive, its pages packed or on disk.
+class HtmlViewerTest : public ::testing::Test, protected TPackedManual {
 protected:
-    void SetUp() override
-    {
-        m_root = MakeTestFolder("htmlview");
-        m_dataDir = m_root + "/manual";
-        m_packSource = m_root + "/packsrc";
-        fs::create_directories(m_dataDir + "/run");
-        fs::create_directories(m_packSource);
-        InitSharedPathsFrom(m_dataDir + "/run");
-        m_viewer.resize(400, 300);
-    }
-    void TearDown() override { ClosePackFile(); }
+    HtmlViewerTest() : TPackedManual("htmlview") { m_viewer.resize(400, 300); }
 
-    // name is the path below the data root, with "/"; bytes as stored.
-    void AddPacked(const std::string& name, const std::string& bytes) { WriteNativeFile(m_packSource + "/" + name, bytes); }
-    void AddOnDisk(const std::string& name, const std::string& bytes) { WriteNativeFile(m_dataDir + "/" + name, bytes); }
-    void OpenPack()
-    {
-        WriteNativeFile(m_dataDir + "/run/interface.dat", BuildPackFromFolder(m_packSource));
-        OpenPackFile(ExeDir + "interface.dat");
-        SetPackBasePath(DataDir);
-    }
-    static std::string Page(const std::string& title, const std::string& body, const std::string& head = {})
-    {
-        return "<html><head><title>" + title + "</title>" + head + "</head><body>" + body + "</body></html>";
-    }
-
-    std::string m_root;
-    std::string m_dataDir;
-    std::string m_packSource;
     THTMLViewer m_viewer;
 };
 
@@ -125,7 +88,7 @@ TEST_F(HtmlViewerTest, CyrillicPageFromContainerOrDisk)
     const std::string page = Page("Ремонт тормозов"_w, "<p>"_w + "Снимите колесо"_w + "</p>");
     for (const bool packed : {true, false}) {
         SCOPED_TRACE(packed ? "container" : "disk");
-        SetUp();
+        ResetManual();
         if (packed)
             AddPacked("html/brakes.htm", page);
         else

@@ -1,6 +1,7 @@
 #include "app/caption.h"
 
 #include "data/qt_text.h"
+#include "platform/color_ref.h"
 
 #include <QColor>
 #include <QFont>
@@ -34,7 +35,7 @@ void DrawCaption(QImage& picture, const QRect& rect, const std::string& text, co
     QPainter painter(&picture);
     painter.setClipRect(rect);
     painter.setFont(styled);
-    painter.setPen(QColor(font.color & 0xFF, (font.color >> 8) & 0xFF, (font.color >> 16) & 0xFF));
+    painter.setPen(FromColorRef(font.color));
     int left = rect.left();
     for (const QChar ch : ToQString(text)) {
         const int advance = boldMetrics.horizontalAdvance(ch);

@@ -2,6 +2,7 @@
 
 #include "data/qt_text.h"
 #include "data/text.h"
+#include "platform/color_ref.h"
 #include "platform/face_window.h"
 #include "platform/registry.h"
 
@@ -25,11 +26,6 @@ int ClampedInt(long long value, long long low = -(1LL << 30), long long high = 1
 constexpr long long kLargestFontPixels = 2048;
 // QWidget's own limit for a size.
 constexpr long long kLargestWidgetSize = 16777215;
-
-QColor FromColorRef(int colorRef)
-{
-    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
 
 QFont LabelFont(const RText& record)
 {

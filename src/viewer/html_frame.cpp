@@ -6,6 +6,7 @@
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
+#include "platform/color_ref.h"
 #include "platform/html/html_viewer.h"
 #include "platform/registry.h"
 #include "settings/small_controls.h"
@@ -35,16 +36,6 @@ constexpr int kHintWidth = 300;
 // The tick a tool-tip appears at, and the one it is taken away at.
 constexpr int kHintShowTick = 2;
 constexpr int kHintHideTick = 21;
-
-QColor FromColorRef(std::int32_t value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-std::int32_t ToColorRef(const QColor& color)
-{
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
 
 std::string FolderOf(const std::string& path)
 {

@@ -4,7 +4,7 @@
 // line shown in the labels named "statusline", and the path input fields whose texts persist in
 // the registry.
 
-#include "app/screen_description.h"
+#include "screen/screen_description.h"
 
 #include <QColor>
 #include <QFont>

@@ -46,6 +46,22 @@ QFont LabelFont(const RText& record)
     return font;
 }
 
+// The largest pixel size whose whole line, descenders and leading included, fits the height:
+// a font height in pixels counts the whole character cell.
+int PixelSizeForLine(QFont font, long long lineHeight)
+{
+    int low = 1;
+    int high = ClampedInt(lineHeight, 1, kLargestFontPixels);
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        font.setPixelSize(middle);
+        const QFontMetrics metrics(font);
+        if (std::max(metrics.height(), metrics.lineSpacing()) <= lineHeight) low = middle;
+        else high = middle - 1;
+    }
+    return low;
+}
+
 bool IsStatusLabel(const TTextElement& element)
 {
     return AsciiSameText(element.ident, "statusline");
@@ -235,8 +251,9 @@ void TPathInputBox::SetupPathInputs(const TDynamicPathInputArray& records)
         const long long width = static_cast<long long>(record.vw) - record.vx;
         const long long height = static_cast<long long>(record.vh) - record.vy;
         QFont font = edit->font();
-        font.setPixelSize(ClampedInt(height - 1, 1, kLargestFontPixels));
+        font.setPixelSize(PixelSizeForLine(font, height - 1));
         edit->setFont(font);
+        edit->setTextMargins(0, 0, 0, 0);
         edit->setGeometry(ClampedInt(record.vx), ClampedInt(record.vy),
                           ClampedInt(width, 0, kLargestWidgetSize),
                           ClampedInt(height, 0, kLargestWidgetSize));

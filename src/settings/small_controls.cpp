@@ -41,8 +41,6 @@ QFont LabelFont(const RText& record)
     font.setBold(has("bold"));
     font.setUnderline(has("underline"));
     font.setStrikeOut(has("strikeout"));
-    // Every text change draws all labels again over themselves; only unblended pixels stay put.
-    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 
@@ -110,8 +108,8 @@ void TTextMsg::PaintTexts()
     const int screen = m_host.CurScreen();
     for (TTextElement& element : m_elements) {
         if (element.screen != screen) continue;
-        TFaceWindow* target =
-            element.number == kDialogNumber ? m_host.DialogWindow() : m_host.MainWindow();
+        const bool onDialog = element.number == kDialogNumber;
+        TFaceWindow* target = onDialog ? m_host.DialogWindow() : m_host.MainWindow();
         if (!target) continue;
         QImage& face = target->Face();
         if (face.isNull()) continue;
@@ -124,9 +122,13 @@ void TTextMsg::PaintTexts()
         element.bottom = ClampedInt(top + metrics.height());
         const QRect rect = element.Rect();
         if (rect.isEmpty()) continue;
+        // Every text change draws all labels again; smooth edges blended over themselves would
+        // thicken, so each is drawn over its background restored.
+        const QImage* background = onDialog ? m_host.DialogPicture() : m_host.MainBackground();
         {
             QPainter painter(&face);
             painter.setClipRect(rect);
+            if (background) painter.drawImage(rect.topLeft(), *background, rect);
             painter.setFont(element.font);
             painter.setPen(element.color);
             painter.drawText(QPoint(element.left, element.top + metrics.ascent()), text);

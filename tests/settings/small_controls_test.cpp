@@ -5,6 +5,8 @@
 #include "platform/face_window.h"
 #include "platform/registry.h"
 
+#include "common/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -86,11 +88,9 @@ std::pair<int, int> InkRows(const QImage& picture)
 // Writes a look at a control when a folder for the shots is named.
 void SaveShot(const char* name, const QImage& picture)
 {
-    const char* folder = std::getenv("MANUAL_SHOT_DIR");
-    if (!folder || !*folder) return;
-    QDir().mkpath(QString::fromUtf8(folder));
-    picture.save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(name) +
-                 QStringLiteral(".png"));
+    const std::string folder = ShotsFolder();
+    if (folder.empty()) return;
+    picture.save(QString::fromStdString(folder + "/" + name + ".png"));
 }
 
 // The main window with its background, and a skinned dialog once one is added.
@@ -238,6 +238,32 @@ TEST(TextMsg, PaintDrawsTheScreenOnViewAtEachTextsExtent)
     const QRect secondChanged = DiffBounds(second, host.mainBackground);
     ASSERT_FALSE(secondChanged.isEmpty());
     EXPECT_TRUE(texts->Elements()[1].Rect().contains(secondChanged));
+}
+
+TEST(TextMsg, LabelsAreSmoothAndDrawnAgainOverTheirBackground)
+{
+    TTestHost host;
+    const auto texts = TTextMsg::SetupTextElements(
+        {Label(10, 10, "Кузов и рама"_w, 1, 0, {}, ""), Label(10, 60, "Глава"_w, 2, 0)}, host);
+    texts->PaintTexts();
+    const QImage once = Grab(host.main);
+    SaveShot("labels-over-background", once);
+
+    const QRect rect = texts->Elements()[0].Rect();
+    int blended = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb c = once.pixel(x, y);
+            if (c != kYellowRgb && c != host.mainBackground.pixel(x, y)) ++blended;
+        }
+    EXPECT_GT(blended, 10) << "edges of the letters are not blended into the background";
+
+    // Another label's change draws every label again; the first must not thicken.
+    texts->SetTextMsg("Двигатель"_w, 2, true);
+    texts->PaintTexts();
+    const QImage again = Grab(host.main);
+    SaveShot("labels-drawn-again", again);
+    EXPECT_TRUE(DiffBounds(once.copy(rect), again.copy(rect)).isEmpty());
 }
 
 TEST(TextMsg, LabelNumbered1000IsDrawnOnTheDialogOnly)

@@ -75,7 +75,8 @@ public:
                                                        TControlHost& host);
 
     // Draws every label of the screen on view, smooth, over its window's background picture
-    // restored under it, into the window's face and asks for the repaint of what it drew. The owner calls it when it composes its face, never from a paint event.
+    // restored under it, into the window's face and asks for the repaint of what it drew. The
+    // owner calls it when it composes its face, never from a paint event.
     void PaintTexts();
 
     // Number 0 or more: the first label with that number; kStatusLabels: every "statusline"

@@ -70,3 +70,12 @@ int SizeEntries(const QString& sizes);
 QString OptionText(const QString& raw);
 // "selected" standing as an attribute of its own, not inside a quoted value.
 bool IsSelectedOption(const QString& tag);
+
+// A style sheet cut down to what the viewer's layout applies: comments, markup and character
+// data delimiters gone; @media blocks for the screen opened, other at-rules dropped (@import
+// kept); selectors with pseudo-elements or pseudo-classes other than :link dropped; properties
+// kept only when the layout reads them, vendor-prefixed ones dropped, a background shorthand
+// split into its colour and picture; rules left empty dropped. The text never holds "<" or "&".
+QString ReduceStyleSheet(const QString& css);
+// The same for the declarations of a style attribute.
+QString ReduceDeclarations(const QString& declarations);

@@ -555,3 +555,135 @@ QString ReduceDeclarations(const QString& declarations)
 }
 
 QString ReduceStyleSheet(const QString& css) { return ReduceRules(WithoutComments(css), 0); }
+
+namespace {
+
+// The names each compound of a selector asks for (its element, classes and id), and where its
+// last compound starts with the first class of it when that compound names no element.
+struct RSelectorNeeds {
+    QStringList Needs;
+    QString BareClass;
+    qsizetype LastPart = 0;
+};
+
+RSelectorNeeds SelectorNeeds(const QString& selector)
+{
+    RSelectorNeeds out;
+    const QString s = selector.toLower();
+    qsizetype i = 0;
+    const auto identEnd = [&](qsizetype from) {
+        while (from < s.size() && (s[from].isLetterOrNumber() || s[from] == QLatin1Char('-') || s[from] == QLatin1Char('_')))
+            ++from;
+        return from;
+    };
+    bool compoundStart = true;
+    bool hasElement = false;
+    QString firstClass;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')) {
+            compoundStart = true;
+            ++i;
+            continue;
+        }
+        if (compoundStart) {
+            out.LastPart = i;
+            hasElement = false;
+            firstClass.clear();
+        }
+        if (c == QLatin1Char('.') || c == QLatin1Char('#')) {
+            const qsizetype end = identEnd(i + 1);
+            const QString name = s.mid(i + 1, end - i - 1);
+            if (!name.isEmpty()) {
+                out.Needs.append((c == QLatin1Char('.') ? QLatin1String("c:") : QLatin1String("i:")) + name);
+                if (c == QLatin1Char('.') && firstClass.isEmpty()) firstClass = name;
+            }
+            i = end;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = s.indexOf(QLatin1Char(']'), i);
+            i = end < 0 ? s.size() : end + 1;
+        } else if (c == QLatin1Char(':')) {
+            i = identEnd(i + 1);
+        } else if (compoundStart && c.isLetter()) {
+            const qsizetype end = identEnd(i);
+            out.Needs.append(QLatin1String("e:") + s.mid(i, end - i));
+            hasElement = true;
+            i = end;
+        } else {
+            if (c == QLatin1Char('*')) hasElement = true;
+            ++i;
+        }
+        compoundStart = false;
+    }
+    if (!hasElement) out.BareClass = firstClass;
+    return out;
+}
+
+} // namespace
+
+std::vector<RCssRule> CssRulesOf(const QString& reducedSheet)
+{
+    std::vector<RCssRule> rules;
+    for (const QString& line : reducedSheet.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('@'))) {
+            rules.push_back({line, {}, {}, {}, 0});
+            continue;
+        }
+        const qsizetype open = line.indexOf(QLatin1Char('{'));
+        if (open < 0) continue;
+        const QString declarations = line.mid(open);
+        for (const QString& selector : SplitOutside(QStringView(line).left(open), QLatin1Char(','))) {
+            const QString text = selector.trimmed();
+            if (text.isEmpty()) continue;
+            RSelectorNeeds needs = SelectorNeeds(text);
+            rules.push_back({text, declarations, std::move(needs.Needs), std::move(needs.BareClass), needs.LastPart});
+        }
+    }
+    return rules;
+}
+
+RPageNames PageNamesOf(const QString& html)
+{
+    static const QRegularExpression tagRe(QStringLiteral("<([a-zA-Z][a-zA-Z0-9]{0,15})\\b([^>]{0,4096})>"));
+    RPageNames page;
+    page.Names = {QStringLiteral("e:html"), QStringLiteral("e:body")};
+    for (auto it = tagRe.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch tag = it.next();
+        const QString element = tag.captured(1).toLower();
+        page.Names.insert(QLatin1String("e:") + element);
+        const QString attributes = tag.captured(2);
+        if (attributes.isEmpty()) continue;
+        if (attributes.contains(QLatin1String("class"), Qt::CaseInsensitive)) {
+            const QString classes = AttributeOf(attributes, QStringLiteral("class")).toLower();
+            for (const QString& name : classes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                page.Names.insert(QLatin1String("c:") + name);
+                QStringList& elements = page.ClassElements[name];
+                if (!elements.contains(element)) elements.append(element);
+            }
+        }
+        if (attributes.contains(QLatin1String("id"), Qt::CaseInsensitive)) {
+            const QString id = AttributeOf(attributes, QStringLiteral("id"));
+            if (!id.isEmpty()) page.Names.insert(QLatin1String("i:") + id.toLower());
+        }
+    }
+    return page;
+}
+
+QString CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page)
+{
+    QString out;
+    for (const RCssRule& rule : rules) {
+        const bool matches = std::all_of(rule.Needs.begin(), rule.Needs.end(),
+                                         [&](const QString& need) { return page.Names.contains(need); });
+        if (!matches) continue;
+        if (rule.BareClass.isEmpty()) {
+            out += rule.Selector + QLatin1Char(' ') + rule.Declarations + QLatin1Char('\n');
+            continue;
+        }
+        QStringList selectors;
+        for (const QString& element : page.ClassElements.value(rule.BareClass))
+            selectors.append(rule.Selector.left(rule.LastPart) + element + rule.Selector.mid(rule.LastPart));
+        if (!selectors.isEmpty()) out += selectors.join(QLatin1String(", ")) + QLatin1Char(' ') + rule.Declarations + QLatin1Char('\n');
+    }
+    return out;
+}

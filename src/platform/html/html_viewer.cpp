@@ -91,15 +91,15 @@ std::string ReadFile(const std::string& winPath)
 
 // Linked sheets are shared by hundreds of pages and do not change while the manual is read:
 // each is read and cut down once. Style elements are cached by their text.
-QHash<QString, QString>& LinkedSheets()
+QHash<QString, std::vector<RCssRule>>& LinkedSheets()
 {
-    static QHash<QString, QString> sheets;
+    static QHash<QString, std::vector<RCssRule>> sheets;
     return sheets;
 }
 
-QHash<QString, QString>& PageSheets()
+QHash<QString, std::vector<RCssRule>>& PageSheets()
 {
-    static QHash<QString, QString> sheets;
+    static QHash<QString, std::vector<RCssRule>> sheets;
     return sheets;
 }
 
@@ -107,26 +107,26 @@ constexpr int kMaxPageSheets = 64;
 
 QString SheetKey(const std::string& winPath) { return ToQString(winPath).toLower(); }
 
-// A linked sheet's rules the viewer lays out, or an empty text when it cannot be read.
-QString LinkedSheet(const std::string& winPath)
+// A linked sheet's rules the viewer lays out; none when it cannot be read.
+const std::vector<RCssRule>& LinkedSheet(const std::string& winPath)
 {
     const QString key = SheetKey(winPath);
     if (const auto found = LinkedSheets().constFind(key); found != LinkedSheets().cend()) return *found;
-    QString reduced;
+    std::vector<RCssRule> rules;
     try {
-        if (!winPath.empty() && PackFileExists(winPath)) reduced = ReduceStyleSheet(DecodeText(ReadFile(winPath)));
+        if (!winPath.empty() && PackFileExists(winPath))
+            rules = CssRulesOf(ReduceStyleSheet(DecodeText(ReadFile(winPath))));
     } catch (const std::exception&) {
         // An unreadable sheet is remembered as empty too: the page shows without it.
     }
-    LinkedSheets().insert(key, reduced);
-    return reduced;
+    return *LinkedSheets().insert(key, std::move(rules));
 }
 
-QString PageSheet(const QString& css)
+const std::vector<RCssRule>& PageSheet(const QString& css)
 {
     if (const auto found = PageSheets().constFind(css); found != PageSheets().cend()) return *found;
     if (PageSheets().size() >= kMaxPageSheets) PageSheets().clear();
-    return *PageSheets().insert(css, ReduceStyleSheet(css));
+    return *PageSheets().insert(css, CssRulesOf(ReduceStyleSheet(css)));
 }
 
 // A tag whose style attribute draws a background, that attribute cut down as a sheet is: Qt
@@ -354,7 +354,7 @@ QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string
         const qsizetype close = html.indexOf(QLatin1String("</style"), bodyStart, Qt::CaseInsensitive);
         if (close < 0) break;
         result += QStringView(html).mid(last, bodyStart + 1 - last);
-        result += RewriteCssUrls(PageSheet(html.mid(bodyStart + 1, close - bodyStart - 1)), basePath);
+        result += RewriteCssUrls(CssForPage(PageSheet(html.mid(bodyStart + 1, close - bodyStart - 1)), m_pageNames), basePath);
         last = close;
     }
     if (last == 0) return html;
@@ -364,6 +364,8 @@ QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string
 
 QString THTMLViewer::RewriteReferences(const QString& source, const std::string& basePath)
 {
+    // Rules no element of the page can match cost Qt time at every element: the page keeps the rest.
+    m_pageNames = PageNamesOf(source);
     const QString html = RewriteStyleElements(source, basePath);
     // Bounded repeats keep a damaged page (a "<" never closed, again and again) from costing
     // time in the square of its size.
@@ -402,7 +404,7 @@ QString THTMLViewer::RewriteReferences(const QString& source, const std::string&
                 TrimBlanks(FromQString(AttributeOf(text, QStringLiteral("href"))));
             if (!reference.empty() && !HasScheme(reference)) {
                 const std::string path = ExpandWinPath(basePath, reference);
-                out += QStringLiteral("<style type=\"text/css\">") + RewriteCssUrls(LinkedSheet(path), path) +
+                out += QStringLiteral("<style type=\"text/css\">") + RewriteCssUrls(CssForPage(LinkedSheet(path), m_pageNames), path) +
                        QStringLiteral("</style>");
             }
             continue;
@@ -491,7 +493,7 @@ QVariant THTMLViewer::loadResource(int type, const QUrl& name)
         m_lastPictureSize = picture->size();
         return *picture;
     }
-    return RewriteCssUrls(LinkedSheet(path), path);
+    return RewriteCssUrls(CssForPage(LinkedSheet(path), m_pageNames), path);
 }
 
 void THTMLViewer::ApplyLook()

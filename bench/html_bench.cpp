@@ -1,6 +1,7 @@
 // Speed of the page viewer on the demo manual: opening and laying out one page read from the
 // container, and loading a run of pages into a hidden viewer without pictures, as the text
-// search does when it walks the manual.
+// search does when it walks the manual. Then a contents page of an exported manual (about
+// 200 KB of nested lists of links) opened with and without its large style sheet.
 
 #include "data/cfs.h"
 #include "data/pack_container.h"
@@ -13,6 +14,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextDocument>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <string>
@@ -67,6 +71,79 @@ void LoadPagesHiddenWithoutPictures(benchmark::State& state)
     state.counters["pages"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(LoadPagesHiddenWithoutPictures)->Unit(benchmark::kMillisecond);
+
+// A sheet as exported manuals carry them: about 150 KB of commented rules (markup in the
+// comments), at-rules, vendor prefixes, long selector lists and pseudo-classes.
+std::string LargeSheet()
+{
+    std::string css = "@charset \"windows-1251\";\n/* Manual sheet. Use <p class=\"note\"> for notes. */\n<!--\n"
+                      "@import url(\"print.css\") print;\n"
+                      "@font-face { font-family: Manual; src: url(fonts/manual.eot); src: url(fonts/manual.woff) format(\"woff\") }\n"
+                      "@page { size: 21cm 29.7cm; margin: 2cm }\n@page :first { margin-top: 4cm }\n";
+    for (int i = 0; i < 600; ++i) {
+        const std::string n = std::to_string(i);
+        css += "/* Section " + n + " <div class=\"s" + n + "\"> ... </div> */\n"
+               "div.s" + n + " > p.t" + n + ", div.s" + n + " ul.l" + n + " li, table.g" + n + " td.c" + n +
+               ", .x" + n + " { -webkit-box-sizing: border-box; -moz-box-sizing: border-box; box-sizing: border-box;"
+               " font-family: Arial, Helvetica, sans-serif; font-size: 10pt; margin: 0 0 4px 12px;"
+               " -ms-filter: none; filter: none; zoom: 1; background: #f8f8f8 none repeat scroll 0 0 }\n"
+               ".x" + n + ":hover, .x" + n + ":focus, .x" + n + "::after { color: #ff00ff; content: \"\" }\n"
+               "@media print { .x" + n + " { display: none } }\n"
+               "@media screen and (max-width: 600px) { .s" + n + " { width: 100% } }\n";
+    }
+    css += "body { font-family: Arial; font-size: 9pt; color: #000000; background-color: #ffffff }\n"
+           "a { color: #1d4f91; text-decoration: none } a:hover { text-decoration: underline }\n"
+           "ul.toc li { margin-left: 8px; list-style-type: square }\n-->\n";
+    return css;
+}
+
+// The contents page: nested lists of links, about 195 KB, Windows-1251.
+std::string ContentsPage(bool withSheet)
+{
+    std::string body;
+    const std::string entry = "\xD0\xE5\xEC\xEE\xED\xF2 \xF3\xE7\xEB\xE0"; // a Russian entry text
+    for (int chapter = 0; body.size() < 190000; ++chapter) {
+        body += "<h3 class=\"x" + std::to_string(chapter % 600) + "\">" + entry + " " + std::to_string(chapter) +
+                "</h3>\n<ul class=\"toc\">\n";
+        for (int i = 0; i < 12; ++i) {
+            body += "<li><a href=\"pages/c" + std::to_string(chapter) + "_" + std::to_string(i) + ".htm\">" + entry + " " +
+                    std::to_string(i) + "</a>\n<ul><li><a href=\"pages/d" + std::to_string(i) + ".htm#s\">" + entry +
+                    "</a></li></ul></li>\n";
+        }
+        body += "</ul>\n";
+    }
+    const std::string head = withSheet ? "<link rel=\"stylesheet\" type=\"text/css\" href=\"manual.css\">" : "";
+    return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"><title>toc</title>" +
+           head + "</head><body>" + body + "</body></html>";
+}
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+// The contents page read from disk; the range argument says whether it links its sheet.
+void OpenContentsPage(benchmark::State& state)
+{
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        WriteFile(folder.filePath(QStringLiteral("manual.css")), LargeSheet());
+        WriteFile(folder.filePath(QStringLiteral("toc.htm")), ContentsPage(false));
+        WriteFile(folder.filePath(QStringLiteral("tocsheet.htm")), ContentsPage(true));
+        return true;
+    }();
+    benchmark::DoNotOptimize(written);
+    const std::string page = NativeToWin(folder.path().toStdString() + (state.range(0) ? "/tocsheet.htm" : "/toc.htm"));
+    THTMLViewer viewer;
+    viewer.resize(640, 421);
+    for (auto _ : state) {
+        viewer.LoadFromFile(page);
+        benchmark::DoNotOptimize(viewer.document()->documentLayout()->documentSize());
+    }
+    state.SetLabel(state.range(0) ? "with its sheet" : "without a sheet");
+}
+BENCHMARK(OpenContentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,7 +4,10 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 
+#include <QColor>
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 
@@ -322,4 +325,365 @@ std::vector<int> FrameSetExtents(std::string_view sizes, int total)
         out.back() += room - each * static_cast<long long>(parts.size());
     }
     return std::vector<int>(out.begin(), out.end());
+}
+
+namespace {
+
+// The properties the rich-text layout reads from a style sheet.
+bool IsLaidOutProperty(const QString& name)
+{
+    static const QSet<QString> known = {
+        QStringLiteral("background-color"), QStringLiteral("background-image"), QStringLiteral("background-repeat"),
+        QStringLiteral("background-position"), QStringLiteral("border"), QStringLiteral("border-collapse"),
+        QStringLiteral("border-color"), QStringLiteral("border-style"), QStringLiteral("border-width"),
+        QStringLiteral("border-top"), QStringLiteral("border-right"), QStringLiteral("border-bottom"),
+        QStringLiteral("border-left"), QStringLiteral("border-top-color"), QStringLiteral("border-right-color"),
+        QStringLiteral("border-bottom-color"), QStringLiteral("border-left-color"), QStringLiteral("border-top-style"),
+        QStringLiteral("border-right-style"), QStringLiteral("border-bottom-style"), QStringLiteral("border-left-style"),
+        QStringLiteral("border-top-width"), QStringLiteral("border-right-width"), QStringLiteral("border-bottom-width"),
+        QStringLiteral("border-left-width"), QStringLiteral("color"), QStringLiteral("float"), QStringLiteral("font"),
+        QStringLiteral("font-family"), QStringLiteral("font-size"), QStringLiteral("font-style"),
+        QStringLiteral("font-variant"), QStringLiteral("font-weight"), QStringLiteral("height"),
+        QStringLiteral("letter-spacing"), QStringLiteral("line-height"), QStringLiteral("list-style"),
+        QStringLiteral("list-style-type"), QStringLiteral("margin"), QStringLiteral("margin-top"),
+        QStringLiteral("margin-right"), QStringLiteral("margin-bottom"), QStringLiteral("margin-left"),
+        QStringLiteral("padding"), QStringLiteral("padding-top"), QStringLiteral("padding-right"),
+        QStringLiteral("padding-bottom"), QStringLiteral("padding-left"), QStringLiteral("page-break-after"),
+        QStringLiteral("page-break-before"), QStringLiteral("text-align"), QStringLiteral("text-decoration"),
+        QStringLiteral("text-indent"), QStringLiteral("text-transform"), QStringLiteral("vertical-align"),
+        QStringLiteral("white-space"), QStringLiteral("width"), QStringLiteral("word-spacing"),
+    };
+    return known.contains(name) || name.startsWith(QLatin1String("-qt-"));
+}
+
+// Splits at sep where it stands outside quotes, parentheses and brackets.
+QStringList SplitOutside(QStringView text, QChar sep)
+{
+    QStringList parts;
+    int depth = 0;
+    QChar quote;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+            ++depth;
+        } else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && depth > 0) {
+            --depth;
+        } else if (c == sep && depth == 0) {
+            parts.append(text.mid(start, i - start).toString());
+            start = i + 1;
+        }
+    }
+    parts.append(text.mid(start).toString());
+    return parts;
+}
+
+// The end of a string or a block that opens at text[from], or the text's end when it stays open.
+qsizetype BlockEnd(QStringView text, qsizetype from)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}') && --depth == 0) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// Where the first of the stop characters stands outside quotes and parentheses, or the text's end.
+qsizetype FindOutside(QStringView text, qsizetype from, QLatin1String stops)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && stops.contains(c)) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+QString WithoutComments(const QString& css)
+{
+    QString out;
+    out.reserve(css.size());
+    qsizetype i = 0;
+    while (i < css.size()) {
+        if (css[i] == QLatin1Char('/') && i + 1 < css.size() && css[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0) break;
+            out += QLatin1Char(' ');
+            i = end + 2;
+            continue;
+        }
+        if (QStringView(css).mid(i, 4) == QLatin1String("<!--")) {
+            i += 4;
+            continue;
+        }
+        if (QStringView(css).mid(i, 3) == QLatin1String("-->")) {
+            i += 3;
+            continue;
+        }
+        out += css[i++];
+    }
+    return out;
+}
+
+bool ForTheScreen(const QString& mediaList)
+{
+    const QStringList media = mediaList.toLower().split(QLatin1Char(','));
+    for (const QString& medium : media) {
+        const QString m = medium.trimmed();
+        if (m.isEmpty() || m == QLatin1String("all") || m == QLatin1String("screen") ||
+            m.startsWith(QLatin1String("screen ")) || m.startsWith(QLatin1String("all ")))
+            return true;
+    }
+    return false;
+}
+
+QString ReducedSelectors(const QString& text)
+{
+    QStringList kept;
+    for (const QString& raw : SplitOutside(text, QLatin1Char(','))) {
+        QString selector = raw.simplified();
+        if (selector.isEmpty() || selector.contains(QLatin1Char('<')) || selector.contains(QLatin1Char('&')) ||
+            selector.contains(QLatin1Char('{')))
+            continue;
+        QString bare = selector;
+        bare.remove(QLatin1String(":link"), Qt::CaseInsensitive);
+        if (bare.contains(QLatin1Char(':'))) continue;
+        kept.append(selector);
+    }
+    return kept.join(QLatin1String(", "));
+}
+
+void AppendBackground(const QString& value, QStringList& out)
+{
+    QString colour;
+    QString picture;
+    const QStringList tokens = SplitOutside(value.simplified(), QLatin1Char(' '));
+    for (const QString& token : tokens) {
+        if (token.startsWith(QLatin1String("url("), Qt::CaseInsensitive))
+            picture = token;
+        else if (token.startsWith(QLatin1Char('#')) || token.startsWith(QLatin1String("rgb"), Qt::CaseInsensitive) ||
+                 (token.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0 && QColor::isValidColor(token)))
+            colour = token;
+    }
+    if (!colour.isEmpty()) out.append(QStringLiteral("background-color: ") + colour);
+    if (!picture.isEmpty()) out.append(QStringLiteral("background-image: ") + picture);
+}
+
+QString ReduceRules(QStringView css, int depth)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < css.size()) {
+        while (i < css.size() && css[i].isSpace()) ++i;
+        if (i >= css.size()) break;
+        if (css[i] == QLatin1Char('}')) { // a stray close of a damaged sheet
+            ++i;
+            continue;
+        }
+        const qsizetype stop = FindOutside(css, i, QLatin1String("{;"));
+        const QString prelude = css.mid(i, stop - i).toString().trimmed();
+        if (stop >= css.size()) break;
+        if (css[stop] == QLatin1Char(';')) {
+            if (prelude.startsWith(QLatin1String("@import"), Qt::CaseInsensitive) && !prelude.contains(QLatin1Char('<')) &&
+                !prelude.contains(QLatin1Char('&')))
+                out += prelude + QLatin1String(";\n");
+            i = stop + 1;
+            continue;
+        }
+        const qsizetype end = BlockEnd(css, stop);
+        const QStringView body = css.mid(stop + 1, std::max<qsizetype>(0, end - stop - 1));
+        i = end + 1;
+        if (prelude.startsWith(QLatin1Char('@'))) {
+            if (depth < 4 && prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive) &&
+                ForTheScreen(prelude.mid(6)))
+                out += ReduceRules(body, depth + 1);
+            continue;
+        }
+        const QString selectors = ReducedSelectors(prelude);
+        if (selectors.isEmpty()) continue;
+        const QString declarations = ReduceDeclarations(body.toString());
+        if (declarations.isEmpty()) continue;
+        out += selectors + QLatin1String(" { ") + declarations + QLatin1String(" }\n");
+    }
+    return out;
+}
+
+} // namespace
+
+QString ReduceDeclarations(const QString& declarations)
+{
+    QStringList kept;
+    for (const QString& raw : SplitOutside(declarations, QLatin1Char(';'))) {
+        const qsizetype colon = raw.indexOf(QLatin1Char(':'));
+        if (colon < 0) continue;
+        const QString name = raw.left(colon).trimmed().toLower();
+        const QString value = raw.mid(colon + 1).simplified();
+        if (value.isEmpty() || value.contains(QLatin1Char('<')) || value.contains(QLatin1Char('&')) ||
+            value.contains(QLatin1Char('{')) || value.contains(QLatin1Char('}')))
+            continue;
+        if (name == QLatin1String("background"))
+            AppendBackground(value, kept);
+        else if (IsLaidOutProperty(name))
+            kept.append(name + QLatin1String(": ") + value);
+    }
+    return kept.join(QLatin1String("; "));
+}
+
+QString ReduceStyleSheet(const QString& css) { return ReduceRules(WithoutComments(css), 0); }
+
+namespace {
+
+// The names each compound of a selector asks for (its element, classes and id), and where its
+// last compound starts with the first class of it when that compound names no element.
+struct RSelectorNeeds {
+    QStringList Needs;
+    QString BareClass;
+    qsizetype LastPart = 0;
+};
+
+RSelectorNeeds SelectorNeeds(const QString& selector)
+{
+    RSelectorNeeds out;
+    const QString s = selector.toLower();
+    qsizetype i = 0;
+    const auto identEnd = [&](qsizetype from) {
+        while (from < s.size() && (s[from].isLetterOrNumber() || s[from] == QLatin1Char('-') || s[from] == QLatin1Char('_')))
+            ++from;
+        return from;
+    };
+    bool compoundStart = true;
+    bool hasElement = false;
+    QString firstClass;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')) {
+            compoundStart = true;
+            ++i;
+            continue;
+        }
+        if (compoundStart) {
+            out.LastPart = i;
+            hasElement = false;
+            firstClass.clear();
+        }
+        if (c == QLatin1Char('.') || c == QLatin1Char('#')) {
+            const qsizetype end = identEnd(i + 1);
+            const QString name = s.mid(i + 1, end - i - 1);
+            if (!name.isEmpty()) {
+                out.Needs.append((c == QLatin1Char('.') ? QLatin1String("c:") : QLatin1String("i:")) + name);
+                if (c == QLatin1Char('.') && firstClass.isEmpty()) firstClass = name;
+            }
+            i = end;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = s.indexOf(QLatin1Char(']'), i);
+            i = end < 0 ? s.size() : end + 1;
+        } else if (c == QLatin1Char(':')) {
+            i = identEnd(i + 1);
+        } else if (compoundStart && c.isLetter()) {
+            const qsizetype end = identEnd(i);
+            out.Needs.append(QLatin1String("e:") + s.mid(i, end - i));
+            hasElement = true;
+            i = end;
+        } else {
+            if (c == QLatin1Char('*')) hasElement = true;
+            ++i;
+        }
+        compoundStart = false;
+    }
+    if (!hasElement) out.BareClass = firstClass;
+    return out;
+}
+
+} // namespace
+
+std::vector<RCssRule> CssRulesOf(const QString& reducedSheet)
+{
+    std::vector<RCssRule> rules;
+    for (const QString& line : reducedSheet.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('@'))) {
+            rules.push_back({line, {}, {}, {}, 0});
+            continue;
+        }
+        const qsizetype open = line.indexOf(QLatin1Char('{'));
+        if (open < 0) continue;
+        const QString declarations = line.mid(open);
+        for (const QString& selector : SplitOutside(QStringView(line).left(open), QLatin1Char(','))) {
+            const QString text = selector.trimmed();
+            if (text.isEmpty()) continue;
+            RSelectorNeeds needs = SelectorNeeds(text);
+            rules.push_back({text, declarations, std::move(needs.Needs), std::move(needs.BareClass), needs.LastPart});
+        }
+    }
+    return rules;
+}
+
+RPageNames PageNamesOf(const QString& html)
+{
+    static const QRegularExpression tagRe(QStringLiteral("<([a-zA-Z][a-zA-Z0-9]{0,15})\\b([^>]{0,4096})>"));
+    RPageNames page;
+    page.Names = {QStringLiteral("e:html"), QStringLiteral("e:body")};
+    for (auto it = tagRe.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch tag = it.next();
+        const QString element = tag.captured(1).toLower();
+        page.Names.insert(QLatin1String("e:") + element);
+        const QString attributes = tag.captured(2);
+        if (attributes.isEmpty()) continue;
+        if (attributes.contains(QLatin1String("class"), Qt::CaseInsensitive)) {
+            const QString classes = AttributeOf(attributes, QStringLiteral("class")).toLower();
+            for (const QString& name : classes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                page.Names.insert(QLatin1String("c:") + name);
+                QStringList& elements = page.ClassElements[name];
+                if (!elements.contains(element)) elements.append(element);
+            }
+        }
+        if (attributes.contains(QLatin1String("id"), Qt::CaseInsensitive)) {
+            const QString id = AttributeOf(attributes, QStringLiteral("id"));
+            if (!id.isEmpty()) page.Names.insert(QLatin1String("i:") + id.toLower());
+        }
+    }
+    return page;
+}
+
+QString CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page)
+{
+    QString out;
+    for (const RCssRule& rule : rules) {
+        const bool matches = std::all_of(rule.Needs.begin(), rule.Needs.end(),
+                                         [&](const QString& need) { return page.Names.contains(need); });
+        if (!matches) continue;
+        if (rule.BareClass.isEmpty()) {
+            out += rule.Selector + QLatin1Char(' ') + rule.Declarations + QLatin1Char('\n');
+            continue;
+        }
+        QStringList selectors;
+        for (const QString& element : page.ClassElements.value(rule.BareClass))
+            selectors.append(rule.Selector.left(rule.LastPart) + element + rule.Selector.mid(rule.LastPart));
+        if (!selectors.isEmpty()) out += selectors.join(QLatin1String(", ")) + QLatin1Char(' ') + rule.Declarations + QLatin1Char('\n');
+    }
+    return out;
 }

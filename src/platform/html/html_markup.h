@@ -4,7 +4,10 @@
 // the declared character set, attributes of tags, frame sets and the entries of drop-down lists.
 // Everything here is pure and bounded, so a damaged page costs no more than its size.
 
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <string_view>
@@ -70,3 +73,36 @@ int SizeEntries(const QString& sizes);
 QString OptionText(const QString& raw);
 // "selected" standing as an attribute of its own, not inside a quoted value.
 bool IsSelectedOption(const QString& tag);
+
+// A style sheet cut down to what the viewer's layout applies: comments, markup and character
+// data delimiters gone; @media blocks for the screen opened, other at-rules dropped (@import
+// kept); selectors with pseudo-elements or pseudo-classes other than :link dropped; properties
+// kept only when the layout reads them, vendor-prefixed ones dropped, a background shorthand
+// split into its colour and picture; rules left empty dropped. The text never holds "<" or "&".
+QString ReduceStyleSheet(const QString& css);
+// The same for the declarations of a style attribute.
+QString ReduceDeclarations(const QString& declarations);
+
+// One selector of a cut-down sheet with its declarations, and the names an element of the page
+// must carry for it to match anything ("e:td", "c:note", "i:top"); an @import line has none.
+// A selector whose last part names a class but no element keeps where that part starts.
+struct RCssRule {
+    QString Selector;
+    QString Declarations;
+    QStringList Needs;
+    QString BareClass;
+    qsizetype LastPart = 0;
+};
+// The rules of a cut-down sheet (as ReduceStyleSheet writes it), one per selector.
+std::vector<RCssRule> CssRulesOf(const QString& reducedSheet);
+// The element names, classes and ids a page's tags carry, in the form of RCssRule::Needs,
+// lower-cased, and for each class the elements that carry it.
+struct RPageNames {
+    QSet<QString> Names;
+    QHash<QString, QStringList> ClassElements;
+};
+RPageNames PageNamesOf(const QString& html);
+// The sheet text of the rules that can match an element of the page. A class rule without an
+// element is written for the elements of the page that carry the class: Qt looks such rules up
+// by element name instead of trying them at every element.
+QString CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page);

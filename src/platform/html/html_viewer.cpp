@@ -11,6 +11,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QImage>
 #include <QImageReader>
@@ -78,7 +79,87 @@ QTextCharFormat FormatAt(const QTextDocument* document, int position)
     return {};
 }
 
+std::uint64_t g_filesRead = 0;
+
+// Reads a whole file through the container, counted.
+std::string ReadFile(const std::string& winPath)
+{
+    const TComprStream stream(winPath, kFmOpenReadDenyWrite);
+    ++g_filesRead;
+    return std::string(stream.View());
+}
+
+// Linked sheets are shared by hundreds of pages and do not change while the manual is read:
+// each is read and cut down once. Style elements are cached by their text.
+QHash<QString, std::vector<RCssRule>>& LinkedSheets()
+{
+    static QHash<QString, std::vector<RCssRule>> sheets;
+    return sheets;
+}
+
+QHash<QString, std::vector<RCssRule>>& PageSheets()
+{
+    static QHash<QString, std::vector<RCssRule>> sheets;
+    return sheets;
+}
+
+constexpr int kMaxPageSheets = 64;
+
+QString SheetKey(const std::string& winPath) { return ToQString(winPath).toLower(); }
+
+// A linked sheet's rules the viewer lays out; none when it cannot be read.
+const std::vector<RCssRule>& LinkedSheet(const std::string& winPath)
+{
+    const QString key = SheetKey(winPath);
+    if (const auto found = LinkedSheets().constFind(key); found != LinkedSheets().cend()) return *found;
+    std::vector<RCssRule> rules;
+    try {
+        if (!winPath.empty() && PackFileExists(winPath))
+            rules = CssRulesOf(ReduceStyleSheet(DecodeText(ReadFile(winPath))));
+    } catch (const std::exception&) {
+        // An unreadable sheet is remembered as empty too: the page shows without it.
+    }
+    return *LinkedSheets().insert(key, std::move(rules));
+}
+
+const std::vector<RCssRule>& PageSheet(const QString& css)
+{
+    if (const auto found = PageSheets().constFind(css); found != PageSheets().cend()) return *found;
+    if (PageSheets().size() >= kMaxPageSheets) PageSheets().clear();
+    return *PageSheets().insert(css, CssRulesOf(ReduceStyleSheet(css)));
+}
+
+// A tag whose style attribute draws a background, that attribute cut down as a sheet is: Qt
+// reads a background shorthand only when it holds nothing but a colour.
+QString WithReducedStyle(const QString& tag)
+{
+    if (!tag.contains(QLatin1String("background"), Qt::CaseInsensitive)) return tag;
+    static const QRegularExpression styleRe(QStringLiteral("\\bstyle\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = styleRe.match(tag);
+    if (!m.hasMatch()) return tag;
+    const int group = m.capturedStart(1) >= 0 ? 1 : 2;
+    QString reduced = ReduceDeclarations(DecodeEntities(m.captured(group)));
+    reduced.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return tag.left(m.capturedStart(0)) + QStringLiteral("style=\"") + reduced + QLatin1Char('"') + tag.mid(m.capturedEnd(0));
+}
+
+// Whether a link element's rel names a sheet that applies (an alternate one waits to be chosen).
+bool IsAppliedSheet(const QString& rel)
+{
+    const QStringList words = rel.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return words.contains(QLatin1String("stylesheet")) && !words.contains(QLatin1String("alternate"));
+}
+
 } // namespace
+
+std::uint64_t HtmlFilesRead() { return g_filesRead; }
+
+void ForgetStyleSheets()
+{
+    LinkedSheets().clear();
+    PageSheets().clear();
+}
 
 THTMLViewer::THTMLViewer(QWidget* parent)
     : QTextBrowser(parent)
@@ -96,10 +177,56 @@ THTMLViewer::~THTMLViewer() = default;
 
 void THTMLViewer::LoadFromFile(const std::string& winPath)
 {
+    // "page.htm#anchor" opens the page at the anchor, unless a file is named so.
+    std::string document = winPath;
+    std::string anchor;
+    const std::size_t hash = winPath.find('#', std::min(winPath.size(), winPath.find_last_of("\\/") + 1));
+    if (hash != std::string::npos && hash > 0 && !PackFileExists(ExpandWinPath({}, winPath))) {
+        document = winPath.substr(0, hash);
+        anchor = winPath.substr(hash + 1);
+    }
     SaveScrollPos();
-    ShowDocument(winPath);
+    ShowDocument(document);
     AddHistoryEntry(m_currentFile);
+    if (!anchor.empty()) ScrollToAnchor(anchor);
     NotifyHistoryChange();
+}
+
+void THTMLViewer::ScrollToAnchor(const std::string& anchor)
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->ScrollToAnchor(anchor);
+    if (anchor.empty()) return;
+    m_pendingAnchor = ToQString(anchor);
+    ScrollToPendingAnchor();
+    // The first scroll bar of a long page narrows the view and wraps the text again once the
+    // pending layout requests are handled: the anchor is looked up again after them.
+    if (m_anchorQueued) return;
+    m_anchorQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_anchorQueued = false;
+        if (!isVisible()) return; // shown later: showEvent scrolls
+        ScrollToPendingAnchor();
+        m_pendingAnchor.clear();
+    });
+}
+
+void THTMLViewer::ScrollToPendingAnchor()
+{
+    if (m_pendingAnchor.isEmpty()) return;
+    int position = -1;
+    for (QTextBlock block = document()->begin(); block.isValid() && position < 0; block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().anchorNames().contains(m_pendingAnchor)) {
+                position = fragment.position();
+                break;
+            }
+        }
+    if (position < 0) return;
+    document()->documentLayout()->documentSize();
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + cursorRect(cursor).top());
 }
 
 void THTMLViewer::LoadFromString(const std::string& html, const std::string& basePath)
@@ -142,8 +269,8 @@ void THTMLViewer::ShowDocument(const std::string& winPath)
 {
     const std::string full = winPath.empty() ? std::string() : ExpandWinPath({}, winPath);
     if (full.empty() || !PackFileExists(full)) throw EFOpenError("Can't locate file: " + full);
-    const TComprStream stream(full, kFmOpenReadDenyWrite);
-    const std::string_view bytes = stream.View();
+    const std::string content = ReadFile(full);
+    const std::string_view bytes = content;
 
     ResetPage();
     m_fromString = false;
@@ -153,6 +280,9 @@ void THTMLViewer::ShowDocument(const std::string& winPath)
     const QString title = ToQString(FileNameOf(full)).toHtmlEscaped();
     if (IsPictureExt(ext)) {
         const QString key = ResourceKey(full);
+        QImage image;
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        m_pictures.insert(SheetKey(full), image);
         QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
         QBuffer buffer(&data);
         QImageReader reader(&buffer);
@@ -194,6 +324,8 @@ void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
 void THTMLViewer::ResetPage()
 {
     m_resources.clear();
+    m_pictures.clear();
+    m_pendingAnchor.clear();
     m_pictureInfo.clear();
     m_linkTargets.clear();
     m_baseTarget.clear();
@@ -208,8 +340,33 @@ QString THTMLViewer::ResourceKey(const std::string& winPath)
     return key;
 }
 
-QString THTMLViewer::RewriteReferences(const QString& html, const std::string& basePath)
+QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string& basePath)
 {
+    // Qt's markup reader takes any "<" in a style element for a tag and drops the sheet, and
+    // exported pages wrap their rules in "<!--": the element keeps only the rules laid out.
+    QString result;
+    qsizetype last = 0;
+    for (;;) {
+        const qsizetype open = html.indexOf(QLatin1String("<style"), last, Qt::CaseInsensitive);
+        if (open < 0) break;
+        const qsizetype bodyStart = html.indexOf(QLatin1Char('>'), open);
+        if (bodyStart < 0) break;
+        const qsizetype close = html.indexOf(QLatin1String("</style"), bodyStart, Qt::CaseInsensitive);
+        if (close < 0) break;
+        result += QStringView(html).mid(last, bodyStart + 1 - last);
+        result += RewriteCssUrls(CssForPage(PageSheet(html.mid(bodyStart + 1, close - bodyStart - 1)), m_pageNames), basePath);
+        last = close;
+    }
+    if (last == 0) return html;
+    result += QStringView(html).mid(last);
+    return result;
+}
+
+QString THTMLViewer::RewriteReferences(const QString& source, const std::string& basePath)
+{
+    // Rules no element of the page can match cost Qt time at every element: the page keeps the rest.
+    m_pageNames = PageNamesOf(source);
+    const QString html = RewriteStyleElements(source, basePath);
     // Bounded repeats keep a damaged page (a "<" never closed, again and again) from costing
     // time in the square of its size.
     static const QRegularExpression tagRe(QStringLiteral("<(img|link|body|table|td|th|tr|input|a|base)\\b[^>]{0,4096}>"),
@@ -224,7 +381,7 @@ QString THTMLViewer::RewriteReferences(const QString& html, const std::string& b
     for (auto it = tagRe.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch tag = it.next();
         const QString name = tag.captured(1).toLower();
-        const QString text = tag.captured(0);
+        const QString text = WithReducedStyle(tag.captured(0));
         out += QStringView(html).mid(last, tag.capturedStart(0) - last);
         last = tag.capturedEnd(0);
         if (name == QLatin1String("a")) {
@@ -242,17 +399,17 @@ QString THTMLViewer::RewriteReferences(const QString& html, const std::string& b
         }
         // A linked style sheet is written into the page: Qt ranks linked sheets below the default
         // one, so the page's own link colours would lose to the viewer's.
-        if (name == QLatin1String("link") &&
-            AttributeOf(text, QStringLiteral("rel")).contains(QLatin1String("stylesheet"), Qt::CaseInsensitive)) {
+        if (name == QLatin1String("link") && IsAppliedSheet(AttributeOf(text, QStringLiteral("rel")))) {
             const std::string reference =
                 TrimBlanks(FromQString(AttributeOf(text, QStringLiteral("href"))));
             if (!reference.empty() && !HasScheme(reference)) {
-                QString css = ReadStyleSheet(ExpandWinPath(basePath, reference));
-                css.replace(QLatin1String("</"), QLatin1String("<\\/"));
-                out += QStringLiteral("<style type=\"text/css\">") + css + QStringLiteral("</style>");
+                const std::string path = ExpandWinPath(basePath, reference);
+                out += QStringLiteral("<style type=\"text/css\">") + RewriteCssUrls(CssForPage(LinkedSheet(path), m_pageNames), path) +
+                       QStringLiteral("</style>");
             }
             continue;
         }
+        if (name == QLatin1String("link")) continue;
         QString rewrittenTag;
         qsizetype tagLast = 0;
         QString pictureKey;
@@ -278,23 +435,7 @@ QString THTMLViewer::RewriteReferences(const QString& html, const std::string& b
         out += rewrittenTag;
     }
     out += QStringView(html).mid(last);
-
-    // Style elements: url() inside them names files as a style sheet does.
-    QString result;
-    last = 0;
-    for (;;) {
-        const qsizetype open = out.indexOf(QLatin1String("<style"), last, Qt::CaseInsensitive);
-        if (open < 0) break;
-        const qsizetype bodyStart = out.indexOf(QLatin1Char('>'), open);
-        if (bodyStart < 0) break;
-        const qsizetype close = out.indexOf(QLatin1String("</style"), bodyStart, Qt::CaseInsensitive);
-        if (close < 0) break;
-        result += QStringView(out).mid(last, bodyStart + 1 - last);
-        result += RewriteCssUrls(out.mid(bodyStart + 1, close - bodyStart - 1), basePath);
-        last = close;
-    }
-    result += QStringView(out).mid(last);
-    return result;
+    return out;
 }
 
 QString THTMLViewer::RewriteCssUrls(const QString& css, const std::string& basePath)
@@ -331,32 +472,28 @@ QVariant THTMLViewer::loadResource(int type, const QUrl& name)
     const std::string path = found != m_resources.cend() ? *found : ExpandWinPath(m_currentFile, FromQString(key));
     if (type == QTextDocument::ImageResource && !m_viewImages) return {};
     if (type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource) return {};
-    if (path.empty() || !PackFileExists(path)) return {};
-    try {
-        const TComprStream stream(path, kFmOpenReadDenyWrite);
-        const std::string_view bytes = stream.View();
-        if (type == QTextDocument::ImageResource) {
+    if (path.empty()) return {};
+    if (type == QTextDocument::ImageResource) {
+        // Each reference has a key of its own; a picture used again on the page is read and decoded once.
+        const QString pictureKey = SheetKey(path);
+        auto picture = m_pictures.constFind(pictureKey);
+        if (picture == m_pictures.cend()) {
             QImage image;
-            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-            if (image.isNull()) return {};
-            m_lastPictureSize = image.size();
-            return image;
+            try {
+                if (PackFileExists(path)) {
+                    const std::string bytes = ReadFile(path);
+                    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+                }
+            } catch (const std::exception&) {
+                // A picture that cannot be read is left out, once.
+            }
+            picture = m_pictures.insert(pictureKey, image);
         }
-        return RewriteCssUrls(DecodeText(bytes), path);
-    } catch (const std::exception&) {
-        return {};
+        if (picture->isNull()) return {};
+        m_lastPictureSize = picture->size();
+        return *picture;
     }
-}
-
-QString THTMLViewer::ReadStyleSheet(const std::string& winPath)
-{
-    if (winPath.empty() || !PackFileExists(winPath)) return {};
-    try {
-        const TComprStream stream(winPath, kFmOpenReadDenyWrite);
-        return RewriteCssUrls(DecodeText(stream.View()), winPath);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return RewriteCssUrls(CssForPage(LinkedSheet(path), m_pageNames), path);
 }
 
 void THTMLViewer::ApplyLook()
@@ -373,7 +510,9 @@ void THTMLViewer::ApplyLook()
     document()->setDefaultStyleSheet(
         QStringLiteral("a { color: %1; %2} pre, code, tt, kbd, samp, xmp, listing { font-family: '%3'; }")
             .arg(m_hotSpotColor.name(),
-                 m_noLinkUnderline ? QStringLiteral("text-decoration: none; ") : QString(),
+                 // Only the links' own underline goes; a page's sheet, style or <u> still underlines.
+                 m_noLinkUnderline ? QStringLiteral("text-decoration: none; } u a, ins a { text-decoration: underline; ")
+                                   : QString(),
                  ToQString(m_preFontName)));
 }
 
@@ -430,7 +569,6 @@ void THTMLViewer::CheckVisitedLinks()
             const QTextCharFormat format = fragment.charFormat();
             if (!format.isAnchor() || format.anchorHref().isEmpty()) continue;
             QTextCharFormat change;
-            if (m_noLinkUnderline && format.fontUnderline()) change.setFontUnderline(false);
             const std::string href = FromQString(format.anchorHref());
             if (href[0] != '#' && !HasScheme(href)) {
                 const std::string full = HTMLExpandFilename(href);
@@ -630,7 +768,7 @@ void THTMLViewer::FollowLink(const std::string& href)
             CheckVisitedLinks();
         }
     }
-    if (!anchor.isEmpty()) scrollToAnchor(anchor);
+    if (!anchor.isEmpty()) ScrollToAnchor(FromQString(anchor));
 }
 
 void THTMLViewer::OnAnchorClicked()
@@ -753,8 +891,21 @@ void THTMLViewer::focusInEvent(QFocusEvent* event)
 void THTMLViewer::resizeEvent(QResizeEvent* event)
 {
     QTextBrowser::resizeEvent(event);
+    ScrollToPendingAnchor();
     if (m_frameRoot) m_frameRoot->setGeometry(rect());
     if (!m_dropDowns.empty()) PlaceDropDowns(true);
+}
+
+void THTMLViewer::showEvent(QShowEvent* event)
+{
+    QTextBrowser::showEvent(event);
+    if (!m_pendingAnchor.isEmpty()) ScrollToAnchor(FromQString(m_pendingAnchor));
+}
+
+void THTMLViewer::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The owner shows its own page menu on the press; the text edit's standard menu never opens.
+    event->accept();
 }
 
 void THTMLViewer::scrollContentsBy(int dx, int dy)

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QTextBrowser>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,12 +60,15 @@ public:
     explicit THTMLViewer(QWidget* parent = nullptr);
     ~THTMLViewer() override;
 
-    // Documents. LoadFromFile throws EFOpenError "Can't locate file: <path>" when neither the
+    // Documents; "page.htm#anchor" opens the page at the anchor. LoadFromFile throws EFOpenError "Can't locate file: <path>" when neither the
     // container nor the disk has the document; a relative path is taken against ExeDir.
     void LoadFromFile(const std::string& winPath);
     // A document held in a string (Windows-1251); its references resolve against basePath.
     void LoadFromString(const std::string& html, const std::string& basePath = {});
     const std::string& CurrentFile() const { return m_currentFile; }
+    // Scrolls the anchor (a name or id, Windows-1251) to the top of the view once the page is
+    // laid out for good; nothing when the page has no such anchor.
+    void ScrollToAnchor(const std::string& anchor);
     std::string DocumentTitle() const;
     void Reload();
     // A link made a full Windows path against the current document (its "#anchor" dropped); while
@@ -159,6 +164,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -194,12 +201,12 @@ private:
     // Reads and shows a document without touching the history; throws like LoadFromFile.
     void ShowDocument(const std::string& winPath);
     void ShowHtml(const QString& html, const std::string& basePath);
-    QString RewriteReferences(const QString& html, const std::string& basePath);
+    QString RewriteReferences(const QString& source, const std::string& basePath);
+    QString RewriteStyleElements(const QString& html, const std::string& basePath);
     QString RewriteCssUrls(const QString& css, const std::string& basePath);
-    // A style sheet's text with its url() references made resource keys; empty when unreadable.
-    QString ReadStyleSheet(const std::string& winPath);
     QString ResourceKey(const std::string& winPath);
     void ApplyLook();
+    void ScrollToPendingAnchor();
     void AddHistoryEntry(const std::string& winPath);
     void SaveScrollPos();
     void NotifyHistoryChange();
@@ -241,6 +248,8 @@ private:
 
     // Keys never repeat, so the document's resource cache cannot hand back an old picture.
     QHash<QString, std::string> m_resources; // key "res:N" -> Windows path
+    RPageNames m_pageNames; // of the page being read
+    QHash<QString, QImage> m_pictures;        // lower-cased Windows path -> the picture read, null when unreadable
     quint64 m_nextKey = 0;
     QHash<QString, QString> m_linkTargets;     // raw href -> target frame
     QString m_baseTarget;
@@ -254,6 +263,8 @@ private:
     QString m_keyHref;
     bool m_inMouseRelease = false;
     bool m_loaded = false;
+    QString m_pendingAnchor; // scrolled to again until the layout of its page has settled
+    bool m_anchorQueued = false;
 
     QHash<QString, RPictureInfo> m_pictureInfo; // resource key of an <img> -> its title and alt
     std::vector<RDropDown> m_dropDowns;
@@ -270,6 +281,11 @@ private:
     TLinkClickEvent m_onHotSpotClick;
     TNotifyEvent m_onHistoryChange;
 };
+
+// Files the viewers have read through TComprStream in this process: documents, sheets, pictures.
+std::uint64_t HtmlFilesRead();
+// Forgets the style sheets read so far; for a manual whose files are replaced while it runs.
+void ForgetStyleSheets();
 
 // The frame viewer of the page areas is the viewer itself: it shows frame sets.
 using TFrameViewer = THTMLViewer;

@@ -12,6 +12,7 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
+#include "test_window.h"
 #include "viewer/html_frame.h"
 #include "viewer/tree_views.h"
 
@@ -45,7 +46,8 @@ std::string Shape(const TElTree& tree)
     return s;
 }
 
-// A tree built from a tree file in a bundle of its own, on a main window that was never started.
+// A tree built from a tree file in a bundle of its own, in a window of the tests' own on the first
+// screen.
 class TreeFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,7 +55,8 @@ protected:
         FillValueTerminators();
         m_folder = MakeTestFolder("trees");
         InitSharedPathsFrom(m_folder + "/run");
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TTestWindow>();
+        form->Screen = 0;
     }
     void TearDown() override
     {
@@ -76,7 +79,7 @@ protected:
     }
     TTreeViews& Build(const std::string& text) { return Build({{"tree1.cfs", EncodeCfs(text)}}); }
 
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TTestWindow> form;
 
 private:
     std::string m_folder;
@@ -213,14 +216,11 @@ protected:
         // The factories stay registered for the process, so they build only for this suite.
         static bool registered = false;
         if (!registered) {
-            AddComponentFactory([](TMainForm& f, TComponents& k) {
-                if (!s_building || k.HtmlFrame) return;
-                auto frame = std::make_unique<THtmlFrame>(f);
-                frame->SetupHtmlAreas(f.Desc.HtmlList);
-                k.HtmlFrame = std::move(frame);
+            AddComponentFactory([](IMainWindow& w, TComponents& k) {
+                if (s_building && !k.HtmlFrame) BuildHtmlFrame(w, k);
             });
-            AddComponentFactory([](TMainForm& f, TComponents& k) {
-                if (s_building) BuildTreeViews(f, k);
+            AddComponentFactory([](IMainWindow& w, TComponents& k) {
+                if (s_building) BuildTreeViews(w, k);
             });
             registered = true;
         }

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -194,6 +195,40 @@ TEST_F(TreeFileTest, HostileTreeFilesEndWithoutHarm)
         TTreeViews& tree = Build(std::vector<RBundleMember>{{"tree1.cfs", stored}});
         EXPECT_LE(tree.Count(), 5000);
         StepChapter(*form, true);
+        form->Components.Tree1.reset();
+    }
+}
+
+TEST_F(TreeFileTest, TheScrollBarShowsOnlyWhenTheEntriesDoNotFit)
+{
+    struct RCase {
+        const char* name;
+        int entries;
+        bool bar;
+    };
+    for (const RCase& c : {RCase{"three entries", 3, false}, RCase{"two hundred entries", 200, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 0; i < c.entries; ++i) text += "p" + std::to_string(i) + ".htm;Entry " + std::to_string(i) + "\r\n";
+        form->Screen = 1;
+        form->Window.show();
+        TTreeViews& tree = Build(text);
+        QApplication::processEvents();
+        ASSERT_TRUE(tree.isVisible());
+        // The tree's own bar, on the side away from the page; the built-in one stays off.
+        QScrollBar* own = nullptr;
+        for (QScrollBar* bar : tree.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) own = bar;
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->isVisible(), c.bar);
+        EXPECT_FALSE(tree.verticalScrollBar()->isVisible());
+        if (c.bar) {
+            EXPECT_EQ(own->x(), 0);
+            EXPECT_GT(tree.viewport()->x(), 0);
+        } else {
+            EXPECT_EQ(tree.viewport()->x(), 0);
+        }
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            tree.grab().save(QString::fromStdString(shots + "/tree-" + std::to_string(c.entries) + "-entries.png"));
         form->Components.Tree1.reset();
     }
 }
@@ -559,3 +594,4 @@ TEST_F(DemoTreeTest, ALinkInAFrameSelectsItsEntryAndKeepsTheFrames)
     ASSERT_TRUE(tree && tree->Selected());
     EXPECT_EQ(tree->Selected()->Text(), "Моменты затяжки"_w);
 }
+

@@ -424,6 +424,22 @@ TEST_F(DemoTreeTest, ThePageOnViewSelectsItsEntry)
     EXPECT_EQ(Caption(tree1->Selected()), "Топливный насос и фильтр");
 }
 
+TEST_F(DemoTreeTest, BackThroughTheWindowReturnsToThePlaceALinkLeft)
+{
+    THTMLViewer* viewer = Reading();
+    form->ExecCommand("html2=html\\Maintenance\\maintenance.htm", {}, true, 0, 0);
+    QApplication::processEvents();
+    const int place = viewer->verticalScrollBar()->maximum() / 2;
+    ASSERT_GT(place, 20);
+    viewer->SetVScrollPos(place);
+    viewer->HotSpotClick("../Engine/Valves.htm", {});
+    ASSERT_TRUE(Shows(viewer, "valves.htm"));
+    EXPECT_EQ(Caption(tree1->Selected()), "Регулировка клапанов");
+    form->ExecCommand("back", {}, true, 0, 0);
+    EXPECT_TRUE(Shows(viewer, "maintenance.htm"));
+    EXPECT_EQ(viewer->VScrollPos(), place);
+}
+
 TEST_F(DemoTreeTest, ChapterSteppingSkipsRepeatedPagesAndStopsAtTheEnd)
 {
     THTMLViewer* viewer = Reading();

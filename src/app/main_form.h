@@ -5,6 +5,7 @@
 // its face is the screen's background with the state pictures of its elements drawn over it.
 
 #include "components/components.h"
+#include "components/main_window.h"
 #include "screen/screen_description.h"
 #include "platform/face_window.h"
 #include "platform/instance_bus.h"
@@ -82,10 +83,7 @@ struct RSwthPic {
     std::unique_ptr<TEffBtnCar> Effect;
 };
 
-// What the issuing element of a command is.
-enum TElementKind { kKindButton = 0, kKindSwitchOne = 1, kKindSwitchGrp = 2 };
-
-class TMainForm : public TFaceWindow, public TBusReceiver {
+class TMainForm : public TFaceWindow, public TBusReceiver, public IMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -134,6 +132,21 @@ public:
     TEffCar* Transition() const { return m_transition.get(); }
     // The one-shot timer that resumes the car clip after a screen switch, once made.
     QTimer* ClipTimer = nullptr;
+
+    // What the page viewers and the trees reach of the window.
+    QWidget* WindowWidget() override { return this; }
+    int ScreenOnView() const override { return CurScreen; }
+    const std::string& Title() const override { return AppTitle; }
+    const TScreenDescription& Description() const override { return Desc; }
+    TComponents& WindowComponents() override { return Components; }
+    QWidget* BackgroundPanel() override;
+    QSplitter* PanelSplitter() override;
+    void PassPointerMove(QPoint point) override { FormMouseMove(point, Qt::NoModifier); }
+    void PressFromCode(int kind, int index) override { SimulatePress(kind, index); }
+    void SetButtonHint(int index, const std::string& hint) override;
+    TTextMsg* TextElements() override { return TextMsg.get(); }
+    TStatusLine* StatusLineControl() override { return StatusLine.get(); }
+    TPathInputBox* PathInputBox() override { return PathInput.get(); }
 
 protected:
     // A warning with an OK button; tests replace it.

@@ -15,7 +15,7 @@ std::vector<TComponentFactory>& Factories()
 
 void AddComponentFactory(TComponentFactory factory) { Factories().push_back(std::move(factory)); }
 
-void BuildComponents(TMainForm& form, TComponents& components)
+void BuildComponents(IMainWindow& window, TComponents& components)
 {
-    for (const auto& factory : Factories()) factory(form, components);
+    for (const auto& factory : Factories()) factory(window, components);
 }

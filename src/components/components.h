@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+class IMainWindow;
 class QImage;
 class QWidget;
-class TMainForm;
 
 class IHtmlFrame {
 public:
@@ -32,6 +32,14 @@ public:
     virtual void NextChapter() = 0;
     virtual void PrevChapter() = 0;
     virtual void SelectAll() = 0;
+    // Shows the page in the current viewer: from its history when it is there, else loaded.
+    virtual void OpenPage(const std::string& page) { (void)page; }
+    // The full path of the current viewer's document; empty when none is on view.
+    virtual std::string CurrentDocument() const { return {}; }
+    // A link made a full path against the current viewer's document.
+    virtual std::string ExpandLink(const std::string& link) const { return link; }
+    // Reads the current viewer's document again, where it is.
+    virtual void ReloadPage() {}
 };
 
 // One content tree.
@@ -40,6 +48,9 @@ public:
     virtual ~ITreeView() = default;
     virtual void ScreenChanged() = 0;
     virtual void SetTreeOff(bool off) = 0;
+    // Selects the entry of a page ("fromhistory": of the page on view) and only moves the
+    // selection; with no page at all it also opens the page on view's entry. It, the chapter
+    // hints and chapter stepping act on the tree to use, whichever tree they are called on.
     virtual void SyncToPage(const std::string& page) = 0;
     virtual void SetPendingPage(const std::string& page) = 0;
     virtual bool TreeOff() const = 0;
@@ -47,6 +58,10 @@ public:
     virtual void SetShown(bool shown) = 0;
     virtual bool Shown() const = 0;
     virtual int Width() const = 0;
+    // The hints of the chapter buttons name the neighbouring entries.
+    virtual void UpdateChapterHints() {}
+    // Opens the next (or previous) entry with another page.
+    virtual void StepChapter(bool forward) { (void)forward; }
 };
 
 class IPopupController {
@@ -189,9 +204,9 @@ struct TComponents {
 
 // What builds the components of a main window during its start-up, in the start-up's order; each
 // part of the system sets its own entry before the program starts.
-using TComponentFactory = std::function<void(TMainForm& form, TComponents& components)>;
+using TComponentFactory = std::function<void(IMainWindow& window, TComponents& components)>;
 void AddComponentFactory(TComponentFactory factory);
-void BuildComponents(TMainForm& form, TComponents& components);
+void BuildComponents(IMainWindow& window, TComponents& components);
 
 // Process-wide search state: letter case counts in text searches; the process is the thesaurus
 // window.

@@ -380,8 +380,19 @@ std::optional<RPackEntry> PackEntryAt(int entry)
 
 std::string PackEntryName(const RPackEntry& entry) { return std::string(NameOf(entry)); }
 
+namespace {
+std::function<void(const std::string&)>& ReadHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+} // namespace
+
+void SetComprStreamReadHook(std::function<void(const std::string& fileName)> hook) { ReadHook() = std::move(hook); }
+
 TComprStream::TComprStream(const std::string& fileName, [[maybe_unused]] std::uint16_t mode)
 {
+    if (ReadHook()) ReadHook()(fileName);
     if (LoadFromPack(fileName, *this) == 0) return;
     struct stat st {};
     const int fd = OpenRegularFile(fileName, st);

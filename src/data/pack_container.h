@@ -96,3 +96,7 @@ class TComprStream : public TMemoryStream {
 public:
     TComprStream(const std::string& fileName, std::uint16_t mode);
 };
+
+// Sees the name of every file a TComprStream reads, before it is read; tests count reads with it.
+// None (the default) costs nothing.
+void SetComprStreamReadHook(std::function<void(const std::string& fileName)> hook);

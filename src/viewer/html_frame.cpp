@@ -1,6 +1,7 @@
 #include "viewer/html_frame.h"
 
-#include "app/main_form.h"
+#include "components/main_window.h"
+#include "data/errors.h"
 #include "data/file_routines.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -10,7 +11,6 @@
 #include "platform/html/html_viewer.h"
 #include "platform/registry.h"
 #include "settings/small_controls.h"
-#include "viewer/tree_views.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -82,6 +82,22 @@ bool CopyWinFile(const std::string& from, const std::string& to)
     }
 }
 
+std::string CutAtHash(const std::string& page) { return page.substr(0, page.find('#')); }
+
+// The component lands on the anchor of "page.htm#anchor" itself once the page is laid out; where
+// it does not know the document by that name, the document is loaded and scrolled to its anchor.
+void LoadDocument(THTMLViewer* viewer, const std::string& page)
+{
+    try {
+        viewer->LoadFromFile(page);
+    } catch (const EFOpenError&) {
+        const std::size_t hash = page.find('#');
+        if (hash == std::string::npos || hash == 0 || !PackFileExists(page.substr(0, hash))) throw;
+        viewer->LoadFromFile(page.substr(0, hash));
+        viewer->scrollToAnchor(ToQString(page.substr(hash + 1)));
+    }
+}
+
 THtmlFrame::TPrintPreviewRunner& PreviewRunner()
 {
     static THtmlFrame::TPrintPreviewRunner runner;
@@ -95,6 +111,13 @@ THtmlFrame::TFontChooser& FontChooser()
 }
 
 } // namespace
+
+std::string FullPagePath(const std::string& page)
+{
+    const bool drive = page.size() >= 2 && page[1] == ':';
+    if (page.empty() || drive || page[0] == '\\' || page[0] == '/') return page;
+    return ExeDir + page;
+}
 
 std::string HtmlSettingsKey(const std::string& appTitle) { return "SOFTWARE\\Torvemsa\\" + appTitle; }
 
@@ -155,7 +178,7 @@ private:
     THtmlFrame& m_frame;
 };
 
-THtmlFrame::THtmlFrame(TMainForm& form) : m_form(form) {}
+THtmlFrame::THtmlFrame(IMainWindow& window) : m_window(window) {}
 
 THtmlFrame::~THtmlFrame()
 {
@@ -168,7 +191,7 @@ THtmlFrame::~THtmlFrame()
         font.HotSpotColor = viewer->DefHotSpotColor();
         font.Background = viewer->DefBackground();
     }
-    WriteFontSettings(m_form.AppTitle, font);
+    WriteFontSettings(m_window.Title(), font);
     // The viewers belong to the window; a viewer still alive must not call back into a frame that is gone.
     for (THTMLViewer* viewer : m_viewers) {
         viewer->SetOnHistoryChange({});
@@ -200,15 +223,14 @@ void THtmlFrame::SetupHtmlAreas(const TDynamicHtmlArray& areas)
     m_sections.resize(m_screens.size());
     m_currentSection.assign(m_screens.size(), -1);
     m_archiveShown.assign(m_screens.size(), false);
-    m_font = ReadFontSettings(m_form.AppTitle);
+    m_font = ReadFontSettings(m_window.Title());
     m_events = std::make_unique<TViewerEvents>(*this);
     for (std::size_t i = 0; i < m_screens.size(); ++i) {
-        auto* viewer = new THTMLViewer(&m_form);
+        auto* viewer = new THTMLViewer(m_window.WindowWidget());
         viewer->hide();
         viewer->setGeometry(0, 0, 0, 0);
         viewer->setFrameShape(QFrame::NoFrame);
         ApplyFont(viewer);
-        viewer->SetNoLinkUnderline(true);
         viewer->SetDefOverLinkColor(Qt::red);
         viewer->SetOnHistoryChange([this] { HistoryChanged(); });
         viewer->SetOnHotSpotClick([this](const std::string& href, const std::string& target, bool& handled) {
@@ -230,6 +252,9 @@ void THtmlFrame::WatchViewer(THTMLViewer* viewer)
     std::vector<THTMLViewer*> all{viewer};
     for (THTMLViewer* child : viewer->findChildren<THTMLViewer*>()) all.push_back(child);
     for (THTMLViewer* one : all) {
+        // A right click opens the window's own page menu, never the component's standard one.
+        one->setContextMenuPolicy(Qt::PreventContextMenu);
+        one->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
         one->installEventFilter(m_events.get());
         one->viewport()->installEventFilter(m_events.get());
         one->viewport()->setMouseTracking(true);
@@ -238,7 +263,7 @@ void THtmlFrame::WatchViewer(THTMLViewer* viewer)
 
 THTMLViewer* THtmlFrame::CurrentViewer() const
 {
-    const int slot = ScreenSlot(m_form.CurScreen);
+    const int slot = ScreenSlot(m_window.ScreenOnView());
     return slot < 0 ? nullptr : m_viewers[slot];
 }
 
@@ -247,15 +272,16 @@ QWidget* THtmlFrame::ActiveViewer() { return CurrentViewer(); }
 void THtmlFrame::Place(THTMLViewer* viewer, const RHTML& area)
 {
     const QRect rect(QPoint(area.vx, area.vy), QPoint(area.vw - 1, area.vh - 1));
-    if (area.Screen == kPanelScreen && m_form.PanelBkgrd) {
+    QWidget* panel = m_window.BackgroundPanel();
+    QSplitter* splitter = m_window.PanelSplitter();
+    if (area.Screen == kPanelScreen && panel && splitter) {
         // The page fills the panel's splitter, right of the content tree.
-        QSplitter* splitter = m_form.PanelBkgrd->Splitter();
         if (viewer->parentWidget() != splitter) splitter->addWidget(viewer);
         splitter->setStretchFactor(splitter->indexOf(viewer), 1);
-        viewer->setGeometry(rect.translated(-m_form.PanelBkgrd->x(), -m_form.PanelBkgrd->y()));
-        m_form.PanelBkgrd->show();
+        viewer->setGeometry(rect.translated(-panel->x(), -panel->y()));
+        panel->show();
     } else {
-        viewer->setParent(&m_form);
+        viewer->setParent(m_window.WindowWidget());
         viewer->setGeometry(rect);
     }
 }
@@ -277,21 +303,22 @@ void THtmlFrame::Show(THTMLViewer* viewer)
 
 void THtmlFrame::Load(THTMLViewer* viewer, const std::string& page)
 {
+    // The history knows documents, so a page with an anchor is loaded to land on it.
     const int position = viewer->HistoryPosition(page);
-    if (position < 0) viewer->LoadFromFile(page);
+    if (position < 0) LoadDocument(viewer, page);
     else viewer->GoToHistory(position);
 }
 
 void THtmlFrame::ScreenChanged()
 {
-    const int screen = m_form.CurScreen;
+    const int screen = m_window.ScreenOnView();
     const auto area = std::find_if(m_areas.begin(), m_areas.end(), [&](const RHTML& a) { return a.Screen == screen; });
     THTMLViewer* viewer = CurrentViewer();
     if (area != m_areas.end() && viewer) {
         m_currentArea = static_cast<int>(area - m_areas.begin());
         try {
             if (viewer->HistoryCount() > 0) viewer->SetVScrollPos(0);
-            else viewer->LoadFromFile(area->fn);
+            else LoadDocument(viewer, FullPagePath(area->fn));
             Place(viewer, *area);
             Show(viewer);
         } catch (const std::exception&) {
@@ -302,7 +329,7 @@ void THtmlFrame::ScreenChanged()
     if (m_prevScreen != screen) {
         const int prev = ScreenSlot(m_prevScreen);
         if (prev >= 0) m_viewers[prev]->hide();
-        if (m_prevScreen == kPanelScreen && m_form.PanelBkgrd) m_form.PanelBkgrd->hide();
+        if (QWidget* panel = m_window.BackgroundPanel(); m_prevScreen == kPanelScreen && panel) panel->hide();
     }
     m_prevScreen = screen;
 }
@@ -311,8 +338,8 @@ void THtmlFrame::ShowPage(int number, const std::string& page)
 {
     const auto area = std::find_if(m_areas.begin(), m_areas.end(), [&](const RHTML& a) { return a.number == number; });
     if (area == m_areas.end()) return;
-    const std::string shown = page.empty() ? area->fn : page;
-    if (area->Screen == m_form.CurScreen) {
+    const std::string shown = FullPagePath(page.empty() ? area->fn : page);
+    if (area->Screen == m_window.ScreenOnView()) {
         THTMLViewer* viewer = CurrentViewer();
         if (!viewer) return;
         try {
@@ -338,15 +365,17 @@ void THtmlFrame::ShowPage(int number, const std::string& page)
     viewer->hide();
 }
 
-void THtmlFrame::OpenPage(const std::string& page)
+void THtmlFrame::OpenPage(const std::string& given)
 {
     THTMLViewer* viewer = CurrentViewer();
     if (!viewer || !viewer->isVisible()) return;
+    const std::string page = FullPagePath(given);
     const int position = viewer->HistoryPosition(page);
     if (position < 0) {
-        viewer->AddVisitedLink(page);
+        // Links are compared with the documents they lead to, anchors apart.
+        viewer->AddVisitedLink(CutAtHash(page));
         viewer->CheckVisitedLinks();
-        viewer->LoadFromFile(page);
+        LoadDocument(viewer, page);
     } else {
         viewer->GoToHistory(position);
         viewer->SetVScrollPos(0);
@@ -355,7 +384,7 @@ void THtmlFrame::OpenPage(const std::string& page)
 
 void THtmlFrame::AddSection(const std::string& page)
 {
-    const int slot = ScreenSlot(m_form.CurScreen);
+    const int slot = ScreenSlot(m_window.ScreenOnView());
     if (slot < 0) return;
     auto& list = m_sections[slot];
     const auto it = std::find_if(list.begin(), list.end(), [&](const std::string& e) { return e.find(page) != std::string::npos; });
@@ -369,7 +398,7 @@ void THtmlFrame::AddSection(const std::string& page)
 
 void THtmlFrame::HistoryChanged()
 {
-    const int slot = ScreenSlot(m_form.CurScreen);
+    const int slot = ScreenSlot(m_window.ScreenOnView());
     THTMLViewer* viewer = CurrentViewer();
     if (slot < 0 || !viewer) return;
     WatchViewer(viewer);
@@ -381,13 +410,13 @@ void THtmlFrame::HistoryChanged()
         if (it != list.end()) m_currentSection[slot] = static_cast<int>(it - list.begin());
         else if (m_currentSection[slot] >= 0) list[m_currentSection[slot]] += "; " + LocaleLower(path);
     }
-    if (m_form.TextMsg) {
+    if (TTextMsg* texts = m_window.TextElements()) {
         try {
-            m_form.TextMsg->SetTextMsg(viewer->DocumentTitle() + "  ", 1, true);
+            texts->SetTextMsg(viewer->DocumentTitle() + "  ", 1, true);
         } catch (const std::exception&) {
         }
     }
-    UpdateChapterHints(m_form);
+    if (ITreeView* tree = AnyTree()) tree->UpdateChapterHints();
 }
 
 void THtmlFrame::Step(bool back)
@@ -401,21 +430,22 @@ void THtmlFrame::Step(bool back)
     const std::string before = viewer->CurrentFile();
     if (back) viewer->GoBack();
     else viewer->GoForward();
-    const int slot = ScreenSlot(m_form.CurScreen);
+    const int slot = ScreenSlot(m_window.ScreenOnView());
     if (viewer->CurrentFile() == before || slot < 0) return;
     const int section = m_currentSection[slot];
     if (section < 0 || section >= static_cast<int>(m_sections[slot].size())) return;
     const std::string& entry = m_sections[slot][section];
     const std::string page = TrimBlanks(entry.substr(0, entry.find(';')));
     // The switch pictures follow the section that the history went back to.
-    const TDynamicSwthOneArray ones = m_form.Desc.SwitchesOne(m_form.CurScreen);
+    const int screen = m_window.ScreenOnView();
+    const TDynamicSwthOneArray ones = m_window.Description().SwitchesOne(screen);
     for (std::size_t i = 0; i < ones.size(); ++i)
         if ((ones[i].state && ones[i].goup.find(page) != std::string::npos) ||
             (!ones[i].state && ones[i].godown.find(page) != std::string::npos))
-            m_form.SimulatePress(kKindSwitchOne, static_cast<int>(i));
-    const TDynamicSwthGrpArray groups = m_form.Desc.SwitchesGrp(m_form.CurScreen);
+            m_window.PressFromCode(kKindSwitchOne, static_cast<int>(i));
+    const TDynamicSwthGrpArray groups = m_window.Description().SwitchesGrp(screen);
     for (std::size_t i = 0; i < groups.size(); ++i)
-        if (groups[i].go.find(page) != std::string::npos) m_form.SimulatePress(kKindSwitchGrp, static_cast<int>(i));
+        if (groups[i].go.find(page) != std::string::npos) m_window.PressFromCode(kKindSwitchGrp, static_cast<int>(i));
 }
 
 void THtmlFrame::GoBack() { Step(true); }
@@ -423,13 +453,13 @@ void THtmlFrame::GoForward() { Step(false); }
 
 bool THtmlFrame::ArchiveShown() const
 {
-    const int slot = ScreenSlot(m_form.CurScreen);
+    const int slot = ScreenSlot(m_window.ScreenOnView());
     return slot >= 0 && m_archiveShown[slot];
 }
 
 void THtmlFrame::SetArchiveShown(bool shown)
 {
-    const int slot = ScreenSlot(m_form.CurScreen);
+    const int slot = ScreenSlot(m_window.ScreenOnView());
     if (slot >= 0) m_archiveShown[slot] = shown;
 }
 
@@ -438,6 +468,28 @@ void THtmlFrame::GoTop()
     if (THTMLViewer* viewer = CurrentViewer()) viewer->SetVScrollPos(0);
 }
 
+std::string THtmlFrame::CurrentDocument() const
+{
+    const THTMLViewer* viewer = CurrentViewer();
+    return viewer ? viewer->CurrentFile() : std::string();
+}
+
+std::string THtmlFrame::ExpandLink(const std::string& link) const
+{
+    const THTMLViewer* viewer = CurrentViewer();
+    return viewer ? viewer->HTMLExpandFilename(link) : link;
+}
+
+void THtmlFrame::ReloadPage()
+{
+    THTMLViewer* viewer = CurrentViewer();
+    if (!viewer) return;
+    try {
+        viewer->Reload();
+    } catch (const std::exception&) {
+        // A page that went missing stays as it was drawn.
+    }
+}
 
 void THtmlFrame::SelectAll()
 {
@@ -486,6 +538,8 @@ void THtmlFrame::FitArea()
 bool THtmlFrame::ViewerEvent(THTMLViewer* viewer, QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ContextMenu:
+        return true;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         // What the page leaves of a click is not the window's: it would start dragging it.
@@ -502,8 +556,8 @@ bool THtmlFrame::ViewerEvent(THTMLViewer* viewer, QObject* watched, QEvent* even
             viewer->CopyToClipboard();
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_form.Components.TextSearch)
-            m_form.Components.TextSearch->FindFieldKeyPress('\r');
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_window.WindowComponents().TextSearch)
+            m_window.WindowComponents().TextSearch->FindFieldKeyPress('\r');
         return false;
     }
     case QEvent::MouseMove:
@@ -521,7 +575,7 @@ bool THtmlFrame::ViewerEvent(THTMLViewer* viewer, QObject* watched, QEvent* even
         }
         if (watched != viewer->viewport()) return false;
         const auto* press = static_cast<QMouseEvent*>(event);
-        auto& popups = m_form.Components.Popups;
+        auto& popups = m_window.WindowComponents().Popups;
         if (popups) {
             popups->HidePopups();
             // The right button alone: no other button held, no modifier key.
@@ -548,7 +602,7 @@ void THtmlFrame::PointerMoved(THTMLViewer* viewer, QPoint viewportPoint)
         }
     }
     // Nothing of the skin stays highlighted while the pointer is over a page.
-    m_form.FormMouseMove(QPoint(-1, -1), Qt::NoModifier);
+    m_window.PassPointerMove(QPoint(-1, -1));
 }
 
 void THtmlFrame::HintTick()
@@ -611,11 +665,12 @@ void THtmlFrame::HideHint()
 void THtmlFrame::CopyPage()
 {
     THTMLViewer* viewer = CurrentViewer();
-    if (!viewer || !viewer->isVisible() || !m_form.PathInput) return;
+    TPathInputBox* pathInput = m_window.PathInputBox();
+    if (!viewer || !viewer->isVisible() || !pathInput) return;
     const std::string document = viewer->CurrentFile();
     if (document.empty()) return;
     std::string folder;
-    m_form.PathInput->GetInstallPath(folder);
+    pathInput->GetInstallPath(folder);
     // An empty box names no folder: the page would land wherever the process happens to stand.
     if (folder.empty()) return;
     CopyWinFile(document, folder + FileNameOf(document));
@@ -635,7 +690,7 @@ void THtmlFrame::CopyPage()
             CopyWinFile(entry, target); // a folder entry is not copied
         }
     }
-    if (m_form.StatusLine) m_form.StatusLine->ShowStatus("Файл скопирован"_w);
+    if (TStatusLine* status = m_window.StatusLineControl()) status->ShowStatus("Файл скопирован"_w);
 }
 
 void THtmlFrame::SetPrintRequest(bool picture, int width, int height)
@@ -655,7 +710,7 @@ void THtmlFrame::PrintPage(const std::string& page)
     // Printing is a convenience: whatever goes wrong leaves the pages as they were.
     try {
         if (!page.empty()) {
-            TPrintFrameViewer printer(&m_form);
+            TPrintFrameViewer printer(m_window.WindowWidget());
             printer.hide();
             printer.setGeometry(0, 0, 0, 0);
             printer.SetNoLinkUnderline(true);
@@ -714,11 +769,32 @@ void THtmlFrame::LinkClicked(const std::string& /*target*/, const std::string& l
         return;
     }
     if (!ext.starts_with(".htm")) return;
-    if (viewer->HasFrames()) SelectPageQuietly(m_form, full);
-    else
-        for (ITreeView* tree : {m_form.Components.Tree1.get(), m_form.Components.Tree2.get()})
-            if (tree) tree->SyncToPage(full);
+    // The tree only moves its selection: the viewer follows the link itself, in its frame if it
+    // has frames.
+    if (ITreeView* tree = AnyTree()) tree->SyncToPage(full);
 }
 
-void THtmlFrame::NextChapter() { StepChapter(m_form, true); }
-void THtmlFrame::PrevChapter() { StepChapter(m_form, false); }
+ITreeView* THtmlFrame::AnyTree() const
+{
+    TComponents& components = m_window.WindowComponents();
+    return components.Tree1 ? components.Tree1.get() : components.Tree2.get();
+}
+
+void THtmlFrame::NextChapter()
+{
+    if (ITreeView* tree = AnyTree()) tree->StepChapter(true);
+}
+
+void THtmlFrame::PrevChapter()
+{
+    if (ITreeView* tree = AnyTree()) tree->StepChapter(false);
+}
+
+void BuildHtmlFrame(IMainWindow& window, TComponents& components)
+{
+    const TDynamicHtmlArray& areas = window.Description().HtmlList;
+    if (areas.empty()) return;
+    auto frame = std::make_unique<THtmlFrame>(window);
+    frame->SetupHtmlAreas(areas);
+    components.HtmlFrame = std::move(frame);
+}

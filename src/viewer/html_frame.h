@@ -20,8 +20,9 @@ class QLabel;
 class QObject;
 class QPainter;
 class QTimer;
+class IMainWindow;
+class ITreeView;
 class THTMLViewer;
-class TMainForm;
 
 // The default font of the pages.
 struct RFontAttr {
@@ -48,7 +49,7 @@ public:
     // The font dialog: edits the font and answers whether the reader confirmed.
     using TFontChooser = std::function<bool(RFontAttr& font)>;
 
-    explicit THtmlFrame(TMainForm& form);
+    explicit THtmlFrame(IMainWindow& window);
     ~THtmlFrame() override;
 
     // Creates the viewers of the screens the areas name and shows the current screen's.
@@ -56,7 +57,7 @@ public:
 
     void ScreenChanged() override;
     void ShowPage(int area, const std::string& page) override;
-    void OpenPage(const std::string& page);
+    void OpenPage(const std::string& page) override;
     void AddSection(const std::string& page) override;
     void GoBack() override;
     void GoForward() override;
@@ -76,6 +77,9 @@ public:
     void NextChapter() override;
     void PrevChapter() override;
     void SelectAll() override;
+    std::string CurrentDocument() const override;
+    std::string ExpandLink(const std::string& link) const override;
+    void ReloadPage() override;
 
     // A click on a link of any viewer; handled stops the viewer from following it.
     void LinkClicked(const std::string& target, const std::string& link, bool& handled);
@@ -106,9 +110,10 @@ private:
     void PointerMoved(THTMLViewer* viewer, QPoint viewportPoint);
     void HintTick();
     void HideHint();
-    std::string CurrentFileOfView() const;
+    // The tree the chapter operations go through; they act on the tree to use themselves.
+    ITreeView* AnyTree() const;
 
-    TMainForm& m_form;
+    IMainWindow& m_window;
     std::vector<int> m_screens; // the screens that have areas, in the order the areas name them
     std::vector<THTMLViewer*> m_viewers;
     std::vector<std::vector<std::string>> m_sections;
@@ -131,3 +136,9 @@ private:
     int m_printWidth = 0;
     int m_printHeight = 0;
 };
+
+// A page named relative to the run folder, made a full path, as the container and the disk name it.
+std::string FullPagePath(const std::string& page);
+
+// The component factory: the page viewers, when the screen description has HTML areas.
+void BuildHtmlFrame(IMainWindow& window, TComponents& components);

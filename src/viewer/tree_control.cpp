@@ -83,12 +83,7 @@ TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_scrollBar(new QScroll
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScrollBar* inner = verticalScrollBar();
     m_scrollBar->hide();
-    connect(inner, &QScrollBar::rangeChanged, this, [this](int min, int max) {
-        m_scrollBar->setRange(min, max);
-        m_scrollBar->setPageStep(verticalScrollBar()->pageStep());
-        m_scrollBar->setSingleStep(verticalScrollBar()->singleStep());
-        PlaceScrollBar();
-    });
+    connect(inner, &QScrollBar::rangeChanged, this, [this] { PlaceScrollBar(); });
     connect(inner, &QScrollBar::valueChanged, m_scrollBar, &QScrollBar::setValue);
     connect(m_scrollBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 
@@ -184,7 +179,13 @@ void TElTree::ExpandForSelection(TElTreeItem* selected)
 
 void TElTree::PlaceScrollBar()
 {
-    const bool needed = m_scrollBar->maximum() > m_scrollBar->minimum();
+    // The range is the built-in bar's: a range never changed from its start sends no signal.
+    const QScrollBar* inner = verticalScrollBar();
+    m_scrollBar->setRange(inner->minimum(), inner->maximum());
+    m_scrollBar->setPageStep(inner->pageStep());
+    m_scrollBar->setSingleStep(inner->singleStep());
+    m_scrollBar->setValue(inner->value());
+    const bool needed = inner->maximum() > inner->minimum();
     const int width = needed ? m_scrollBar->sizeHint().width() : 0;
     setViewportMargins(width, 0, 0, 0);
     if (needed) {

@@ -1,12 +1,11 @@
 #include "viewer/tree_views.h"
 
-#include "app/main_form.h"
+#include "components/main_window.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/paths.h"
-#include "data/qt_text.h"
-#include "platform/html/html_viewer.h"
-#include "viewer/html_frame.h"
+#include "platform/html/html_markup.h"
+#include "screen/screen_description.h"
 
 #include <QSplitter>
 
@@ -50,17 +49,11 @@ bool SamePage(const std::string& entryPage, const std::string& fullPath)
 
 std::string PageOf(const TElTreeItem* item) { return item && item->Data() ? *item->Data() : std::string(); }
 
-THtmlFrame* FrameOf(TMainForm& form) { return dynamic_cast<THtmlFrame*>(form.Components.HtmlFrame.get()); }
+IHtmlFrame* FrameOf(IMainWindow& window) { return window.WindowComponents().HtmlFrame.get(); }
 
-THTMLViewer* CurrentViewerOf(TMainForm& form)
+void HidePopupsOf(IMainWindow& window)
 {
-    THtmlFrame* frame = FrameOf(form);
-    return frame ? frame->CurrentViewer() : nullptr;
-}
-
-void HidePopupsOf(TMainForm& form)
-{
-    if (form.Components.Popups) form.Components.Popups->HidePopups();
+    if (IPopupController* popups = window.WindowComponents().Popups.get()) popups->HidePopups();
 }
 
 // The bundle reader of the start-up when there is one, else one of our own over ExeDir's bundle.
@@ -96,19 +89,19 @@ std::string ChapterHint(const TElTreeItem* entry, const std::string& none)
 
 } // namespace
 
-TTreeViews::TTreeViews(TMainForm& form, const std::string& member)
-    : TElTree(nullptr), m_form(form), m_width(kTreeWidth)
+TTreeViews::TTreeViews(IMainWindow& window, const std::string& member)
+    : TElTree(nullptr), m_window(window), m_width(kTreeWidth)
 {
     hide();
     setGeometry(0, 0, kTreeWidth, kTreeHeight);
-    if (QSplitter* splitter = form.PanelBkgrd ? form.PanelBkgrd->Splitter() : nullptr) {
+    if (QSplitter* splitter = window.PanelSplitter()) {
         splitter->insertWidget(0, this);
         // The splitter folds hidden widgets to their minimum, so the width is the reader's drag.
         connect(splitter, &QSplitter::splitterMoved, this, [this] {
             if (!isHidden()) m_width = width();
         });
     } else {
-        setParent(&form);
+        setParent(window.WindowWidget());
     }
     hide();
 
@@ -116,9 +109,9 @@ TTreeViews::TTreeViews(TMainForm& form, const std::string& member)
     OnAfterSelectionChange = [this] {
         if (!m_quiet) OpenSelected(true);
     };
-    OnClick = [this] { HidePopupsOf(m_form); };
-    OnMouseMove = [this](QPoint) { m_form.FormMouseMove(QPoint(-1, -1), Qt::NoModifier); };
-    OnMouseDown = [this](Qt::MouseButton, QPoint) { HidePopupsOf(m_form); };
+    OnClick = [this] { HidePopupsOf(m_window); };
+    OnMouseMove = [this](QPoint) { m_window.PassPointerMove(QPoint(-1, -1)); };
+    OnMouseDown = [this](Qt::MouseButton, QPoint) { HidePopupsOf(m_window); };
 
     std::unique_ptr<TReadBin> own;
     BinSize = Bundle(own).ReadToBuffer(member, BinBuffer);
@@ -209,13 +202,14 @@ void TTreeViews::SetShown(bool shown)
 
 void TTreeViews::ScreenChanged()
 {
-    QWidget* panel = m_form.PanelBkgrd;
-    if (m_form.CurScreen == kReadingScreen) {
+    QWidget* panel = m_window.BackgroundPanel();
+    const int screen = m_window.ScreenOnView();
+    if (screen == kReadingScreen) {
         if (panel) panel->show();
         show();
         PlaceSplitter();
         m_unchosen = false;
-    } else if (m_form.CurScreen == 0) {
+    } else if (screen == 0) {
         if (panel) panel->hide();
         hide();
         PlaceSplitter();
@@ -229,7 +223,7 @@ void TTreeViews::ScreenChanged()
     for (TElTreeItem* entry : m_entries) {
         const std::string page = PageOf(entry);
         if (LocaleSameText(page, name) || SamePage(page, PendingPage)) {
-            entry->SetSelected(true);
+            SelectQuietly(entry);
             entry->MakeVisible();
             OpenSelected();
             return;
@@ -250,8 +244,8 @@ void TTreeViews::ScreenChanged()
 
 void TTreeViews::SetTreeOff(bool off)
 {
-    THtmlFrame* frame = FrameOf(m_form);
-    QWidget* viewer = m_form.Components.HtmlFrame ? m_form.Components.HtmlFrame->ActiveViewer() : nullptr;
+    IHtmlFrame* frame = FrameOf(m_window);
+    QWidget* viewer = frame ? frame->ActiveViewer() : nullptr;
     RSavedRect& saved = SavedViewerRect;
     if (!off) {
         if (!m_unchosen) {
@@ -271,16 +265,14 @@ void TTreeViews::SetTreeOff(bool off)
         }
         if (viewer) viewer->setGeometry(x(), saved.Top, saved.Right - x(), saved.Bottom - saved.Top);
         PlaceSplitter();
-        try {
-            if (THTMLViewer* html = viewer && frame ? frame->CurrentViewer() : nullptr) html->Reload();
-        } catch (const std::exception&) {
-            // A page that went missing stays as it was drawn.
-        }
+        if (viewer) frame->ReloadPage();
     }
     m_treeOff = off;
 }
 
-void TTreeViews::SyncToPage(const std::string& page) { ::SyncToPage(m_form, page); }
+void TTreeViews::SyncToPage(const std::string& page) { ::SyncToPage(m_window, page); }
+void TTreeViews::UpdateChapterHints() { ::UpdateChapterHints(m_window); }
+void TTreeViews::StepChapter(bool forward) { ::StepChapter(m_window, forward); }
 
 bool TTreeViews::FindText(const std::string& text)
 {
@@ -292,7 +284,7 @@ bool TTreeViews::FindText(const std::string& text)
     for (int k = 0; k < count; ++k) {
         TElTreeItem* entry = m_entries[(start + k) % count];
         if (LocaleLower(entry->Text()).find(wanted) == std::string::npos) continue;
-        entry->SetSelected(true);
+        SelectQuietly(entry);
         entry->MakeVisible();
         OpenSelected();
         return true;
@@ -302,9 +294,8 @@ bool TTreeViews::FindText(const std::string& text)
 
 void TTreeViews::OpenSelected(bool fromTree)
 {
-    THtmlFrame* frame = FrameOf(m_form);
-    THTMLViewer* viewer = frame ? frame->CurrentViewer() : nullptr;
-    const std::string current = viewer ? viewer->CurrentFile() : std::string();
+    IHtmlFrame* frame = FrameOf(m_window);
+    const std::string current = frame ? frame->CurrentDocument() : std::string();
     std::string page = m_selectedPage;
     if (!LocaleSameText(FileNameOf(current), page)) {
         if (!HasFolderPart(page)) {
@@ -312,17 +303,11 @@ void TTreeViews::OpenSelected(bool fromTree)
             m_selectedPage = page;
         }
         if (frame) {
-            // The viewer opens documents, so an anchor is reached by scrolling once it is shown.
-            const std::size_t hash = page.find('#');
-            const std::string document = page.substr(0, hash);
-            const std::string anchor = hash == std::string::npos ? std::string() : page.substr(hash + 1);
+            // The page goes with its anchor: the viewer lands on it once the page is laid out.
+            const QWidget* viewer = frame->ActiveViewer();
             try {
-                if (viewer && viewer->isVisible()) {
-                    frame->OpenPage(document);
-                    if (!anchor.empty()) viewer->scrollToAnchor(ToQString(anchor));
-                } else {
-                    frame->ShowPage(kHiddenViewerArea, document);
-                }
+                if (viewer && viewer->isVisible()) frame->OpenPage(page);
+                else frame->ShowPage(kHiddenViewerArea, page);
             } catch (const std::exception&) {
                 // A page that cannot be opened leaves the page on view.
             }
@@ -332,29 +317,31 @@ void TTreeViews::OpenSelected(bool fromTree)
         if (TElTreeItem* focused = ItemFocused()) focused->MakeVisible();
 }
 
-TTreeViews* TreeToUse(TMainForm& form)
+TTreeViews* TreeToUse(IMainWindow& window)
 {
-    auto* tree1 = dynamic_cast<TTreeViews*>(form.Components.Tree1.get());
-    auto* tree2 = dynamic_cast<TTreeViews*>(form.Components.Tree2.get());
+    TComponents& components = window.WindowComponents();
+    auto* tree1 = dynamic_cast<TTreeViews*>(components.Tree1.get());
+    auto* tree2 = dynamic_cast<TTreeViews*>(components.Tree2.get());
     if (tree1 && tree1->Shown()) return tree1;
     if (tree2 && tree2->Shown()) return tree2;
     return tree1 ? tree1 : tree2;
 }
 
-void SyncToPage(TMainForm& form, const std::string& page)
+void SyncToPage(IMainWindow& window, const std::string& page)
 {
-    TTreeViews* tree = TreeToUse(form);
+    TTreeViews* tree = TreeToUse(window);
     if (!tree) return;
-    const THTMLViewer* viewer = CurrentViewerOf(form);
+    const IHtmlFrame* frame = FrameOf(window);
     const std::string given = TrimBlanks(page);
     std::string key;
-    if (!given.empty() && given != "fromhistory") key = CutAtHash(viewer ? viewer->HTMLExpandFilename(page) : page);
-    else if (viewer) key = CutAtHash(viewer->HTMLExpandFilename(viewer->CurrentFile()));
+    if (!given.empty() && given != "fromhistory") key = CutAtHash(frame ? frame->ExpandLink(page) : page);
+    else if (frame) key = CutAtHash(frame->ExpandLink(frame->CurrentDocument()));
     if (TrimBlanks(key).empty()) return;
 
     for (TElTreeItem* entry = tree->GetFirstNode(); entry; entry = entry->GetNext()) {
         if (!SamePage(PageOf(entry), key)) continue;
-        entry->SetSelected(true);
+        // Only the selection moves: the page is on view already, or a link is bringing it.
+        tree->SelectQuietly(entry);
         entry->MakeVisible();
         TElTreeItem* top = entry;
         while (top->Parent()) top = top->Parent();
@@ -364,18 +351,9 @@ void SyncToPage(TMainForm& form, const std::string& page)
     }
 }
 
-void SelectPageQuietly(TMainForm& form, const std::string& page)
+void UpdateChapterHints(IMainWindow& window)
 {
-    TTreeViews* tree = TreeToUse(form);
-    if (!tree) return;
-    tree->SetQuiet(true);
-    SyncToPage(form, page);
-    tree->SetQuiet(false);
-}
-
-void UpdateChapterHints(TMainForm& form)
-{
-    TTreeViews* tree = TreeToUse(form);
+    TTreeViews* tree = TreeToUse(window);
     if (!tree) return;
     // Only the hints need an entry: opening its page would replace the page just shown.
     if (!tree->Selected())
@@ -384,16 +362,13 @@ void UpdateChapterHints(TMainForm& form)
     const TElTreeItem* prev = selected ? NeighbourChapter(selected, false) : nullptr;
     const TElTreeItem* next = selected ? NeighbourChapter(selected, true) : nullptr;
 
-    const int screen = form.CurScreen;
-    if (screen < 0 || static_cast<std::size_t>(screen) >= form.Desc.BtnList.size()) return;
-    auto& buttons = form.Desc.BtnList[screen];
+    const TDynamicBtnArray& buttons = window.Description().Buttons(window.ScreenOnView());
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         std::string hint;
         if (AsciiSameText(buttons[i].go, "nextchapter")) hint = ChapterHint(next, "Последний раздел"_w);
         else if (AsciiSameText(buttons[i].go, "prevchapter")) hint = ChapterHint(prev, "Первый раздел"_w);
         else continue;
-        buttons[i].hint = hint;
-        if (i < form.BtnPics.size() && form.BtnPics[i].Control) form.BtnPics[i].Control->setToolTip(ToQString(hint));
+        window.SetButtonHint(static_cast<int>(i), hint);
     }
 }
 
@@ -404,22 +379,22 @@ void TTreeViews::SelectQuietly(TElTreeItem* item)
     m_quiet = false;
 }
 
-void StepChapter(TMainForm& form, bool forward)
+void StepChapter(IMainWindow& window, bool forward)
 {
-    TTreeViews* tree = TreeToUse(form);
+    TTreeViews* tree = TreeToUse(window);
     if (!tree) return;
     if (const TElTreeItem* selected = tree->Selected()) {
-        if (TElTreeItem* step = NeighbourChapter(selected, forward)) step->SetSelected(true);
+        if (TElTreeItem* step = NeighbourChapter(selected, forward)) tree->SelectQuietly(step);
     } else if (TElTreeItem* first = tree->GetFirstNode()) {
-        first->SetSelected(true);
+        tree->SelectQuietly(first);
     }
     if (TElTreeItem* selected = tree->Selected()) selected->MakeVisible();
     tree->OpenSelected();
 }
 
-void BuildTreeViews(TMainForm& form, TComponents& components)
+void BuildTreeViews(IMainWindow& window, TComponents& components)
 {
-    components.Tree1 = std::make_unique<TTreeViews>(form, "tree1.cfs");
+    components.Tree1 = std::make_unique<TTreeViews>(window, "tree1.cfs");
     std::unique_ptr<TReadBin> own;
-    if (Bundle(own).Exists("tree2.cfs")) components.Tree2 = std::make_unique<TTreeViews>(form, "tree2.cfs");
+    if (Bundle(own).Exists("tree2.cfs")) components.Tree2 = std::make_unique<TTreeViews>(window, "tree2.cfs");
 }

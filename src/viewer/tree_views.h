@@ -11,20 +11,22 @@
 #include <string>
 #include <vector>
 
-class TMainForm;
+class IMainWindow;
 
 // One content tree, built from one tree file of the interface bundle.
 class TTreeViews : public TElTree, public ITreeView {
     Q_OBJECT
 public:
     // Reads the member (decoded with its letter case kept); a missing member gives an empty tree.
-    TTreeViews(TMainForm& form, const std::string& member);
+    TTreeViews(IMainWindow& window, const std::string& member);
     ~TTreeViews() override;
 
     void ScreenChanged() override;
     void SetTreeOff(bool off) override;
-    // Acts on the tree to use, whichever tree it is called on.
+    // These act on the tree to use, whichever tree they are called on.
     void SyncToPage(const std::string& page) override;
+    void UpdateChapterHints() override;
+    void StepChapter(bool forward) override;
     void SetPendingPage(const std::string& page) override { PendingPage = page; }
     bool TreeOff() const override { return m_treeOff; }
     void SetUnchosen(bool unchosen) override { m_unchosen = unchosen; }
@@ -38,9 +40,9 @@ public:
     // Opens the page of the selected entry unless it is the document on view; fromTree when the
     // tree's own selection event asks.
     void OpenSelected(bool fromTree = false);
-    // Selects an entry without opening its page.
+    // Selects an entry without opening its page: a selection made from code opens, when it
+    // opens at all, once and by itself.
     void SelectQuietly(TElTreeItem* item);
-    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
     bool Unchosen() const { return m_unchosen; }
     const std::string& SelectedPage() const { return m_selectedPage; }
@@ -55,7 +57,7 @@ private:
     void Fill(const TDynamicStringArray& lines);
     void PlaceSplitter();
 
-    TMainForm& m_form;
+    IMainWindow& m_window;
     std::string m_selectedPage;
     bool m_treeOff = false;
     bool m_unchosen = false;
@@ -66,17 +68,15 @@ private:
 };
 
 // The tree operations act on: the first tree that is shown, else the first that exists.
-TTreeViews* TreeToUse(TMainForm& form);
+TTreeViews* TreeToUse(IMainWindow& window);
 
-// Selects the entry of a page ("fromhistory" or nothing: the page on view); nothing opens it too.
-void SyncToPage(TMainForm& form, const std::string& page);
-// Selects the entry of a page without opening it: a link is taking the page into a frame, and
-// opening it would replace the frame set.
-void SelectPageQuietly(TMainForm& form, const std::string& page);
+// Selects the entry of a page ("fromhistory" or nothing: the page on view) without opening it;
+// nothing opens it too.
+void SyncToPage(IMainWindow& window, const std::string& page);
 // Puts the neighbouring entries into the hints of the chapter buttons of the screen on view.
-void UpdateChapterHints(TMainForm& form);
+void UpdateChapterHints(IMainWindow& window);
 // Steps to the next (or previous) entry with a page other than the selected entry's and opens it.
-void StepChapter(TMainForm& form, bool forward);
+void StepChapter(IMainWindow& window, bool forward);
 
 // The component factory: the tree of "tree1.cfs" always, that of "tree2.cfs" when the bundle has it.
-void BuildTreeViews(TMainForm& form, TComponents& components);
+void BuildTreeViews(IMainWindow& window, TComponents& components);

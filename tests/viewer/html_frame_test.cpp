@@ -57,9 +57,9 @@ protected:
         OpenDemoManual(DEMO_RUN_DIR);
         static bool registered = false;
         if (!registered) {
-            AddComponentFactory([](TMainForm& f, TComponents& k) {
-                auto frame = std::make_unique<THtmlFrame>(f);
-                frame->SetupHtmlAreas(f.Desc.HtmlList);
+            AddComponentFactory([](IMainWindow& w, TComponents& k) {
+                auto frame = std::make_unique<THtmlFrame>(w);
+                frame->SetupHtmlAreas(w.Description().HtmlList);
                 k.HtmlFrame = std::move(frame);
             });
             registered = true;

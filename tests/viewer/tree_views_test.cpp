@@ -12,6 +12,7 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
+#include "test_window.h"
 #include "viewer/html_frame.h"
 #include "viewer/tree_views.h"
 
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -45,7 +47,8 @@ std::string Shape(const TElTree& tree)
     return s;
 }
 
-// A tree built from a tree file in a bundle of its own, on a main window that was never started.
+// A tree built from a tree file in a bundle of its own, in a window of the tests' own on the first
+// screen.
 class TreeFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,7 +56,8 @@ protected:
         FillValueTerminators();
         m_folder = MakeTestFolder("trees");
         InitSharedPathsFrom(m_folder + "/run");
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TTestWindow>();
+        form->Screen = 0;
     }
     void TearDown() override
     {
@@ -76,7 +80,7 @@ protected:
     }
     TTreeViews& Build(const std::string& text) { return Build({{"tree1.cfs", EncodeCfs(text)}}); }
 
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TTestWindow> form;
 
 private:
     std::string m_folder;
@@ -195,6 +199,40 @@ TEST_F(TreeFileTest, HostileTreeFilesEndWithoutHarm)
     }
 }
 
+TEST_F(TreeFileTest, TheScrollBarShowsOnlyWhenTheEntriesDoNotFit)
+{
+    struct RCase {
+        const char* name;
+        int entries;
+        bool bar;
+    };
+    for (const RCase& c : {RCase{"three entries", 3, false}, RCase{"two hundred entries", 200, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 0; i < c.entries; ++i) text += "p" + std::to_string(i) + ".htm;Entry " + std::to_string(i) + "\r\n";
+        form->Screen = 1;
+        form->Window.show();
+        TTreeViews& tree = Build(text);
+        QApplication::processEvents();
+        ASSERT_TRUE(tree.isVisible());
+        // The tree's own bar, on the side away from the page; the built-in one stays off.
+        QScrollBar* own = nullptr;
+        for (QScrollBar* bar : tree.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) own = bar;
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->isVisible(), c.bar);
+        EXPECT_FALSE(tree.verticalScrollBar()->isVisible());
+        if (c.bar) {
+            EXPECT_EQ(own->x(), 0);
+            EXPECT_GT(tree.viewport()->x(), 0);
+        } else {
+            EXPECT_EQ(tree.viewport()->x(), 0);
+        }
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            tree.grab().save(QString::fromStdString(shots + "/tree-" + std::to_string(c.entries) + "-entries.png"));
+        form->Components.Tree1.reset();
+    }
+}
+
 namespace {
 
 struct RRecordedPopups : IPopupController {
@@ -213,14 +251,11 @@ protected:
         // The factories stay registered for the process, so they build only for this suite.
         static bool registered = false;
         if (!registered) {
-            AddComponentFactory([](TMainForm& f, TComponents& k) {
-                if (!s_building || k.HtmlFrame) return;
-                auto frame = std::make_unique<THtmlFrame>(f);
-                frame->SetupHtmlAreas(f.Desc.HtmlList);
-                k.HtmlFrame = std::move(frame);
+            AddComponentFactory([](IMainWindow& w, TComponents& k) {
+                if (s_building && !k.HtmlFrame) BuildHtmlFrame(w, k);
             });
-            AddComponentFactory([](TMainForm& f, TComponents& k) {
-                if (s_building) BuildTreeViews(f, k);
+            AddComponentFactory([](IMainWindow& w, TComponents& k) {
+                if (s_building) BuildTreeViews(w, k);
             });
             registered = true;
         }
@@ -387,6 +422,22 @@ TEST_F(DemoTreeTest, ThePageOnViewSelectsItsEntry)
     viewer->HotSpotClick("..\\Fuel\\fuelpump.htm", {});
     EXPECT_TRUE(Shows(viewer, "fuelpump.htm"));
     EXPECT_EQ(Caption(tree1->Selected()), "Топливный насос и фильтр");
+}
+
+TEST_F(DemoTreeTest, BackThroughTheWindowReturnsToThePlaceALinkLeft)
+{
+    THTMLViewer* viewer = Reading();
+    form->ExecCommand("html2=html\\Maintenance\\maintenance.htm", {}, true, 0, 0);
+    QApplication::processEvents();
+    const int place = viewer->verticalScrollBar()->maximum() / 2;
+    ASSERT_GT(place, 20);
+    viewer->SetVScrollPos(place);
+    viewer->HotSpotClick("../Engine/Valves.htm", {});
+    ASSERT_TRUE(Shows(viewer, "valves.htm"));
+    EXPECT_EQ(Caption(tree1->Selected()), "Регулировка клапанов");
+    form->ExecCommand("back", {}, true, 0, 0);
+    EXPECT_TRUE(Shows(viewer, "maintenance.htm"));
+    EXPECT_EQ(viewer->VScrollPos(), place);
 }
 
 TEST_F(DemoTreeTest, ChapterSteppingSkipsRepeatedPagesAndStopsAtTheEnd)
@@ -559,3 +610,4 @@ TEST_F(DemoTreeTest, ALinkInAFrameSelectsItsEntryAndKeepsTheFrames)
     ASSERT_TRUE(tree && tree->Selected());
     EXPECT_EQ(tree->Selected()->Text(), "Моменты затяжки"_w);
 }
+

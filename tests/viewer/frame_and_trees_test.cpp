@@ -1,0 +1,244 @@
+// The page viewer and the content trees built against a window of the tests' own, on the pages
+// and trees of the generated demo manual, offscreen.
+
+#include "common/test_env.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/qt_text.h"
+#include "data/text.h"
+#include "platform/html/html_viewer.h"
+#include "test_window.h"
+#include "viewer/html_frame.h"
+#include "viewer/tree_views.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+
+#include <map>
+
+namespace {
+
+struct RRecordedPopups : IPopupController {
+    std::vector<int> shown;
+    void ScreenChanged() override {}
+    void ShowPopup(int number, QPoint) override { shown.push_back(number); }
+    void HidePopups() override {}
+};
+
+// The reading screen's page area beside the trees, as the demo's description has it.
+class FrameAndTreesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OpenDemoManual(DEMO_RUN_DIR);
+        window = std::make_unique<TTestWindow>();
+        window->Desc.HtmlList = {RHTML{33, 90, 706, 511, ExeDir + "html\\start.htm", 2, 1}};
+        window->Window.show();
+        BuildHtmlFrame(*window, window->Components);
+        BuildTreeViews(*window, window->Components);
+        frame = static_cast<THtmlFrame*>(window->Components.HtmlFrame.get());
+        // The reading screen shows one tree: the switches' "tree2" hides the other.
+        if (ITreeView* other = window->Components.Tree2.get()) other->SetShown(false);
+        tree = TreeToUse(*window);
+        ASSERT_TRUE(frame && tree);
+        viewer = frame->CurrentViewer();
+        ASSERT_TRUE(viewer && viewer->isVisible());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetComprStreamReadHook({});
+        window.reset();
+        ClosePackFile();
+    }
+    // The dispatcher's "back": the history, then the tree follows the page on view.
+    void Back()
+    {
+        frame->GoBack();
+        tree->SyncToPage("fromhistory");
+    }
+    TElTreeItem* Entry(const char* utf8Caption) const
+    {
+        const std::string caption = *Utf8ToCp1251(utf8Caption);
+        for (TElTreeItem* e : tree->Entries())
+            if (e->Text() == caption) return e;
+        ADD_FAILURE() << "no entry " << utf8Caption;
+        return nullptr;
+    }
+    bool Shows(const std::string& tail) const { return AsciiLower(viewer->CurrentFile()).ends_with(AsciiLower(tail)); }
+    // The document position of the block that holds the anchor, in the viewer's pixels.
+    int AnchorTop(const QString& name) const
+    {
+        QTextDocument* document = viewer->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorNames().contains(name))
+                    return static_cast<int>(document->documentLayout()->blockBoundingRect(block).top());
+        ADD_FAILURE() << "no anchor " << name.toStdString();
+        return -1;
+    }
+    void Shot(const char* name) const
+    {
+        QApplication::processEvents();
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            window->Window.grab().save(QString::fromStdString(shots + "/" + name));
+    }
+
+    std::unique_ptr<TTestWindow> window;
+    THtmlFrame* frame = nullptr;
+    TTreeViews* tree = nullptr;
+    THTMLViewer* viewer = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameAndTreesTest, TheViewerAndTheTreesStandInTheWindowsPanel)
+{
+    EXPECT_TRUE(window->Panel->isVisible());
+    EXPECT_EQ(viewer->parentWidget(), window->Splitter);
+    EXPECT_EQ(tree->parentWidget(), window->Splitter);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_LT(tree->geometry().right(), viewer->geometry().left());
+    EXPECT_TRUE(Shows("html\\start.htm"));
+
+    // The pointer over the tree leaves nothing of the skin lit; chapter hints go to the buttons.
+    QTest::mouseMove(tree->viewport(), QPoint(20, 10));
+    EXPECT_NE(std::find(window->Calls.begin(), window->Calls.end(), "move -1 -1"), window->Calls.end());
+    window->Desc.BtnList = {{}, {RBtn{}, RBtn{}}};
+    window->Desc.BtnList[1][1].go = "nextchapter";
+    Entry("Основные данные")->SetSelected(true);
+    window->Calls.clear();
+    tree->UpdateChapterHints();
+    EXPECT_EQ(window->Calls, (std::vector<std::string>{"hint 1 " + *Utf8ToCp1251("Двигатель : Кривошипно-шатунный механизм")}));
+    Shot("frame-and-trees.png");
+}
+
+TEST_F(FrameAndTreesTest, ALinkToAPageOfTheTreeIsFollowedOnceAndBackKeepsThePlace)
+{
+    frame->OpenPage(ExeDir + "html\\Maintenance\\maintenance.htm");
+    QApplication::processEvents();
+    QScrollBar* bar = viewer->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40) << "the page must be longer than the viewer";
+    const int place = bar->maximum() / 2;
+    viewer->SetVScrollPos(place);
+
+    std::map<std::string, int> reads;
+    SetComprStreamReadHook([&](const std::string& file) { ++reads[AsciiLower(file)]; });
+    viewer->HotSpotClick("../brakes/pads.htm", {});
+    SetComprStreamReadHook({});
+    ASSERT_TRUE(Shows("html\\brakes\\pads.htm"));
+    EXPECT_EQ(Cp1251ToUtf8(tree->Selected()->Text()), "Колодки и диски");
+    EXPECT_EQ(reads[AsciiLower(ExeDir + "html\\brakes\\pads.htm")], 1);
+    for (const auto& [file, count] : reads) EXPECT_EQ(count, 1) << file;
+    EXPECT_EQ(viewer->HistoryCount(), 3);
+    EXPECT_EQ(viewer->HistoryIndex(), 2);
+
+    Back();
+    EXPECT_TRUE(Shows("maintenance.htm"));
+    EXPECT_EQ(viewer->VScrollPos(), place);
+
+    // A link to a page the history holds already adds an entry and leaves the older ones be.
+    viewer->HotSpotClick("../start.htm", {});
+    EXPECT_TRUE(Shows("html\\start.htm"));
+    EXPECT_EQ(viewer->HistoryCount(), 3);
+    EXPECT_EQ(viewer->HistoryIndex(), 2);
+    EXPECT_TRUE(AsciiLower(viewer->HistoryPath(0)).ends_with("start.htm"));
+    EXPECT_TRUE(AsciiLower(viewer->HistoryPath(1)).ends_with("maintenance.htm"));
+}
+
+TEST_F(FrameAndTreesTest, APageChosenInTheTreeIsKnownByItsFullPath)
+{
+    Entry("Кривошипно-шатунный механизм")->SetSelected(true);
+    ASSERT_TRUE(Shows("html\\Engine\\pistons.htm"));
+    const std::string full = ExeDir + "html\\Engine\\pistons.htm";
+    ASSERT_FALSE(viewer->VisitedLinks().empty());
+    EXPECT_TRUE(LocaleSameText(viewer->VisitedLinks().front(), full)) << viewer->VisitedLinks().front();
+    EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), full));
+
+    // The link back to it from the chapter's page shows as visited.
+    Entry("Двигатель")->SetSelected(true);
+    ASSERT_TRUE(Shows("engine.htm"));
+    int visitedLinks = 0;
+    for (QTextBlock block = viewer->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.anchorHref() == QStringLiteral("pistons.htm"))
+                visitedLinks += format.foreground().color() == viewer->DefVisitedLinkColor();
+        }
+    EXPECT_GT(visitedLinks, 0);
+}
+
+TEST_F(FrameAndTreesTest, AnEntryWithAnAnchorLandsOnIt)
+{
+    struct RCase {
+        const char* caption;
+        const char* page;
+        const char* anchor;
+    };
+    for (const RCase& c : {RCase{"Коленчатый вал", "pistons.htm", "crank"}, RCase{"Реле", "Fuses.htm", "relays"}}) {
+        SCOPED_TRACE(c.anchor);
+        Entry(c.caption)->SetSelected(true);
+        ASSERT_TRUE(Shows(c.page));
+        QApplication::processEvents();
+        const int top = AnchorTop(QString::fromLatin1(c.anchor));
+        ASSERT_GT(top, 0);
+        EXPECT_EQ(viewer->VScrollPos(), std::min(top, viewer->verticalScrollBar()->maximum()));
+        Shot((std::string("tree-anchor-") + c.anchor + ".png").c_str());
+    }
+}
+
+TEST_F(FrameAndTreesTest, LinksAreUnderlinedOnScreenAndNotInPrint)
+{
+    frame->OpenPage(ExeDir + "html\\Engine\\engine.htm");
+    const auto underlinedLinks = [](const THTMLViewer& view) {
+        int links = 0;
+        int underlined = 0;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isAnchor() || format.anchorHref().isEmpty()) continue;
+                ++links;
+                underlined += format.fontUnderline();
+            }
+        EXPECT_GT(links, 0);
+        return links > 0 && underlined == links;
+    };
+    EXPECT_FALSE(viewer->NoLinkUnderline());
+    EXPECT_TRUE(underlinedLinks(*viewer));
+    Shot("page-links-underlined.png");
+
+    bool printed = false;
+    THtmlFrame::SetPrintPreviewRunner([&](THTMLViewer& print, bool, int, int) {
+        printed = true;
+        EXPECT_TRUE(print.NoLinkUnderline());
+        EXPECT_FALSE(underlinedLinks(print));
+        return true;
+    });
+    frame->PrintPage(ExeDir + "html\\Engine\\engine.htm");
+    THtmlFrame::SetPrintPreviewRunner({});
+    EXPECT_TRUE(printed);
+}
+
+TEST_F(FrameAndTreesTest, ARightClickOpensOnlyTheWindowsPageMenu)
+{
+    auto popups = std::make_unique<RRecordedPopups>();
+    RRecordedPopups* recorded = popups.get();
+    window->Components.Popups = std::move(popups);
+    const QPoint at(60, 40);
+    QTest::mousePress(viewer->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewer->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewer->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(viewer->viewport(), &request);
+    QApplication::processEvents();
+    EXPECT_EQ(recorded->shown, std::vector<int>{-5});
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMenu*>(top) && top->isVisible()) << "a menu of the page component";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// A main window of the tests' own: a plain widget with the reading screen's panel and its
+// splitter, the screen on view and the description set by the test, and a record of what the
+// components asked of the window.
+
+#include "components/components.h"
+#include "components/main_window.h"
+#include "screen/screen_description.h"
+
+#include <QSplitter>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TTestWindow : public IMainWindow {
+public:
+    TTestWindow();
+    ~TTestWindow() override;
+
+    QWidget* WindowWidget() override { return &Window; }
+    int ScreenOnView() const override { return Screen; }
+    const std::string& Title() const override { return AppTitle; }
+    const TScreenDescription& Description() const override { return Desc; }
+    TComponents& WindowComponents() override { return Components; }
+    QWidget* BackgroundPanel() override { return Panel; }
+    QSplitter* PanelSplitter() override { return Splitter; }
+    void PassPointerMove(QPoint point) override;
+    void PressFromCode(int kind, int index) override;
+    void SetButtonHint(int index, const std::string& hint) override;
+    TTextMsg* TextElements() override { return nullptr; }
+    TStatusLine* StatusLineControl() override { return nullptr; }
+    TPathInputBox* PathInputBox() override { return nullptr; }
+
+    QWidget Window;
+    QWidget* Panel;
+    QSplitter* Splitter;
+    int Screen = 1;
+    std::string AppTitle = "Test manual";
+    TScreenDescription Desc;
+    TComponents Components;
+    // "move x y", "press kind index", "hint index text", in the order asked.
+    std::vector<std::string> Calls;
+};

@@ -84,20 +84,6 @@ bool CopyWinFile(const std::string& from, const std::string& to)
 
 std::string CutAtHash(const std::string& page) { return page.substr(0, page.find('#')); }
 
-// The component lands on the anchor of "page.htm#anchor" itself once the page is laid out; where
-// it does not know the document by that name, the document is loaded and scrolled to its anchor.
-void LoadDocument(THTMLViewer* viewer, const std::string& page)
-{
-    try {
-        viewer->LoadFromFile(page);
-    } catch (const EFOpenError&) {
-        const std::size_t hash = page.find('#');
-        if (hash == std::string::npos || hash == 0 || !PackFileExists(page.substr(0, hash))) throw;
-        viewer->LoadFromFile(page.substr(0, hash));
-        viewer->scrollToAnchor(ToQString(page.substr(hash + 1)));
-    }
-}
-
 THtmlFrame::TPrintPreviewRunner& PreviewRunner()
 {
     static THtmlFrame::TPrintPreviewRunner runner;
@@ -305,7 +291,7 @@ void THtmlFrame::Load(THTMLViewer* viewer, const std::string& page)
 {
     // The history knows documents, so a page with an anchor is loaded to land on it.
     const int position = viewer->HistoryPosition(page);
-    if (position < 0) LoadDocument(viewer, page);
+    if (position < 0) viewer->LoadFromFile(page);
     else viewer->GoToHistory(position);
 }
 
@@ -318,7 +304,7 @@ void THtmlFrame::ScreenChanged()
         m_currentArea = static_cast<int>(area - m_areas.begin());
         try {
             if (viewer->HistoryCount() > 0) viewer->SetVScrollPos(0);
-            else LoadDocument(viewer, FullPagePath(area->fn));
+            else viewer->LoadFromFile(FullPagePath(area->fn));
             Place(viewer, *area);
             Show(viewer);
         } catch (const std::exception&) {
@@ -375,7 +361,7 @@ void THtmlFrame::OpenPage(const std::string& given)
         // Links are compared with the documents they lead to, anchors apart.
         viewer->AddVisitedLink(CutAtHash(page));
         viewer->CheckVisitedLinks();
-        LoadDocument(viewer, page);
+        viewer->LoadFromFile(page);
     } else {
         viewer->GoToHistory(position);
         viewer->SetVScrollPos(0);

@@ -373,9 +373,9 @@ bool TMainForm::StartUp()
             StartMainWindow();
             QTimer::singleShot(0, this, [this] { Components.StartClip.reset(); });
         });
-    } else {
-        StartMainWindow();
     }
+    // No clip, or none could be made: the window opens now (once, however the clip ended).
+    if (!Components.StartClip) StartMainWindow();
     return true;
 }
 

@@ -587,11 +587,12 @@ struct RStartUpRig {
     bool clip = true;
     bool animation = true;
     bool startClipMaker = false;
+    bool clipMade = true; // the maker may give nothing
     std::function<void()> clipEnded;
 };
 RStartUpRig g_rig;
 
-std::unique_ptr<TMainForm> StartWithRig(const RStartUpRig& rig)
+std::unique_ptr<TMainForm> StartWithRig(bool clip, bool animation, bool startClipMaker, bool clipMade = true)
 {
     static bool registered = false;
     if (!registered) {
@@ -606,13 +607,12 @@ std::unique_ptr<TMainForm> StartWithRig(const RStartUpRig& rig)
                 k.MakeStartClip = [](TMainForm&, std::function<void()> ended) {
                     Log("start clip made");
                     g_rig.clipEnded = std::move(ended);
-                    return std::make_unique<RecStartClip>();
+                    return g_rig.clipMade ? std::make_unique<RecStartClip>() : nullptr;
                 };
         });
         registered = true;
     }
-    g_rig = rig;
-    g_rig.on = true;
+    g_rig = {true, clip, animation, startClipMaker, clipMade, {}};
     g_log.clear();
     auto form = std::make_unique<TMainForm>();
     const bool started = form->StartUp();
@@ -628,7 +628,7 @@ TEST(StartUpSteps, CodecsStartClipAndOpeningFollowTheSettings)
     OpenDemoManual(DEMO_RUN_DIR);
     {
         // The start clip shows the window when it has ended.
-        auto form = StartWithRig({.startClipMaker = true});
+        auto form = StartWithRig(true, true, true);
         const std::string codecs = "InstallCodecs " + form->Desc.CodecList + " 1";
         ASSERT_NE(form->Desc.CodecList.find("indeo5"), std::string::npos);
         EXPECT_EQ(g_log, (std::vector<std::string>{codecs, "start clip made"}));
@@ -644,14 +644,20 @@ TEST(StartUpSteps, CodecsStartClipAndOpeningFollowTheSettings)
     }
     {
         // With the clip off the window opens at once, and the video codec is not wanted.
-        auto form = StartWithRig({.clip = false, .startClipMaker = true});
+        auto form = StartWithRig(false, true, true);
         EXPECT_EQ(g_log.front(), "InstallCodecs " + form->Desc.CodecList + " 0");
         EXPECT_FALSE(Logged("start clip made"));
         EXPECT_TRUE(form->isVisible());
     }
     {
+        // A start clip that could not be made leaves the window to open at once.
+        auto form = StartWithRig(true, true, true, false);
+        EXPECT_TRUE(Logged("start clip made"));
+        EXPECT_TRUE(form->isVisible());
+    }
+    {
         // Without animation the window opens in its own outline, no ellipse.
-        auto form = StartWithRig({.animation = false});
+        auto form = StartWithRig(true, false, false);
         EXPECT_TRUE(form->isVisible());
         EXPECT_TRUE(form->OutlineLog().empty());
         EXPECT_TRUE(Logged("SwitchAnimationOffForRun"));

@@ -7,6 +7,7 @@
 #include "data/bundle_reader.h"
 #include "data/busy.h"
 #include "data/cfs.h"
+#include "data/errors.h"
 #include "data/file_routines.h"
 #include "data/memory_stream.h"
 #include "data/pack_container.h"
@@ -27,6 +28,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,9 +40,11 @@
 #include <QPolygon>
 #include <QPixmap>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -84,6 +88,18 @@ RCaptionFont CaptionFont(const std::string& name, int size, const TFontStyles& s
 }
 
 bool HasSound(const std::string& wav) { return !wav.empty() && wav != "no"; }
+
+// A file of the manual as a launcher's user knows it: the native path where there is one.
+std::string Shown(const std::string& winPath) { return WinToNative(winPath).value_or(Cp1251ToUtf8(winPath)); }
+
+// What the bundle reader found wrong, without the file name its errors begin with.
+std::string BundleProblem(const std::exception& error)
+{
+    if (dynamic_cast<const EFOpenError*>(&error)) return "cannot be opened";
+    const std::string what = error.what();
+    const auto cut = what.rfind(": ");
+    return cut == std::string::npos ? what : what.substr(cut + 2);
+}
 
 // The button's effect runs at speed 3 for a context menu and 4 otherwise.
 int FadeSpeedOf(const std::string& command)
@@ -195,6 +211,36 @@ void TMainForm::PlayExitSound(const std::string& path) { PlaySoundToEnd(path); }
 
 bool TMainForm::TransitionRunning() const { return m_transition && m_transition->Running(); }
 
+bool TMainForm::StopStart(int status, std::string message)
+{
+    m_startFailure = {status, std::move(message)};
+    return false;
+}
+
+QSize TMainForm::FirstScreenExtent() const
+{
+    int right = 0;
+    int bottom = 0;
+    auto cover = [&](int r, int b) {
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    };
+    // Elements without a picture have no extent (Right and Bottom stay 0).
+    for (const auto& b : Desc.Buttons(0)) cover(b.Right, b.Bottom);
+    for (const auto& s : Desc.SwitchesOne(0)) cover(s.Right, s.Bottom);
+    for (const auto& s : Desc.SwitchesGrp(0)) cover(s.Right, s.Bottom);
+    auto coverAreas = [&](const auto& areas) {
+        for (const auto& a : areas)
+            if (a.Screen == 0) cover(a.vw, a.vh);
+    };
+    coverAreas(Desc.HtmlList);
+    coverAreas(Desc.FindTxtList);
+    coverAreas(Desc.PathInputList);
+    coverAreas(Desc.ClipList);
+    coverAreas(Desc.ImageList);
+    return QSize(right, bottom);
+}
+
 bool TMainForm::StartUp()
 {
     // Authoring files beside the run files mean the disc was made carelessly: say so and stop.
@@ -210,19 +256,22 @@ bool TMainForm::StartUp()
         developer = true;
         ShowWarning(message);
     }
-    if (developer) return false;
+    if (developer) return StopStart(1, {});
     m_transition = std::make_unique<TEffCar>(this);
 
-    if (!WinFileExists(ExeDir + "Mev.dhl")) return false;
+    // A manual that cannot be read ends without a word to the reader; the status and one line on
+    // standard error tell a launcher why.
+    const std::string bundle = ExeDir + "Mev.dhl";
+    if (!WinFileExists(bundle)) return StopStart(1, Shown(bundle) + ": no such file");
     // The one bundle reader of the process: the trees and dialogs read their members through it.
     ReadBin = std::make_unique<TReadBin>();
     try {
-        ReadBin->Open(ExeDir + "Mev.dhl");
-    } catch (const std::exception&) {
-        return false;
+        ReadBin->Open(bundle);
+    } catch (const std::exception& error) {
+        return StopStart(1, Shown(bundle) + ": damaged interface bundle: " + BundleProblem(error));
     }
     BinSize = ReadBin->ReadToBuffer("Struct.cfs", BinBuffer);
-    if (BinSize < 0) return false;
+    if (BinSize < 0) return StopStart(1, Shown(bundle) + ": no readable member Struct.cfs");
     TDynamicStringArray lines;
     DecodeCfs(BinBuffer, BinSize, lines, true);
 
@@ -238,6 +287,8 @@ bool TMainForm::StartUp()
     QApplication::setApplicationName(ToQString(AppTitle));
     setWindowTitle(ToQString(AppTitle));
     ReadElements(lines, Desc);
+    // Without a screen there is nothing to show and no close button to end the program with.
+    if (ScreenCount() == 0) return StopStart(1, Shown(bundle) + ": Struct.cfs describes no screen");
     // Open popups close whenever the program loses the focus.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && Components.Popups) Components.Popups->HidePopups();
@@ -255,9 +306,17 @@ bool TMainForm::StartUp()
 
     CurScreen = 0;
     Background = ReadPicture(Desc.ScreenPic(0));
-    if (Background.isNull()) Background = QImage(640, 480, QImage::Format_RGB32);
-    setFixedSize(Background.size());
     BuildScreen(0);
+    if (Background.isNull()) {
+        // Without its picture the first screen is the window's colour, just large enough for
+        // its elements, the close button among them.
+        const QSize extent = FirstScreenExtent();
+        if (extent.isEmpty())
+            return StopStart(1, Shown(bundle) + ": the first screen has neither a background picture nor elements to show");
+        Background = QImage(extent, QImage::Format_RGB32);
+        Background.fill(palette().color(QPalette::Window));
+    }
+    setFixedSize(Background.size());
     RestoreSwitchStates();
     DrawUpPicturesIntoBackground();
 
@@ -292,10 +351,15 @@ bool TMainForm::StartUp()
         if (AddFontFile(font)) m_fonts.push_back(font);
 
     BuildComponents(*this, Components);
+    // The clips and the music may need codecs the system lacks; the settings say whether the
+    // start clip plays, so this follows the options.
+    const bool clipOn = !Components.Options || Components.Options->Clip();
+    if (Components.Codecs) Components.Codecs->InstallCodecs(Desc.CodecList, clipOn);
     RegisterWindow(this, this);
     IssueSwitchCommands(false);
+    const bool startClip = !Desc.StartClipName.empty() && Desc.StartClipName != "no";
     if (auto* options = Components.Options.get()) {
-        options->EnableStartClip(!Desc.StartClipName.empty() && Desc.StartClipName != "no");
+        options->EnableStartClip(startClip);
         bool sounds = false;
         for (const auto& screen : Desc.BtnList)
             for (const auto& b : screen) sounds = sounds || HasSound(b.wav);
@@ -303,27 +367,45 @@ bool TMainForm::StartUp()
         if (Desc.DefPlayList.empty()) options->SwitchBGSoundOffForRun();
     }
     ComposeFace();
-    StartMainWindow();
+    if (startClip && clipOn && Components.MakeStartClip) {
+        // The clip's window ends itself; it is freed once its last call has returned.
+        Components.StartClip = Components.MakeStartClip(*this, [this] {
+            StartMainWindow();
+            QTimer::singleShot(0, this, [this] { Components.StartClip.reset(); });
+        });
+    }
+    // No clip, or none could be made: the window opens now (once, however the clip ended).
+    if (!Components.StartClip) StartMainWindow();
     return true;
 }
 
 void TMainForm::StartMainWindow()
 {
-    const std::vector<RWindowOutline> outlines = OpeningOutlines(width(), height());
-    SetOutline(RegionOf(outlines.front()));
-    show();
-    m_effectTimer = std::make_unique<TSuperTimer>(this);
-    m_effectTimer->SetInterval(1);
-    m_effectTimer->SetOnTimer([this, outlines](TSuperTimer* timer) {
-        const auto tick = static_cast<std::size_t>(timer->TickCount());
-        if (tick >= outlines.size()) {
-            timer->SetEnabled(false);
-            return;
-        }
-        SetOutline(RegionOf(outlines[tick]));
-    });
-    m_effectTimer->SetEnabled(true);
-    if (Components.Options && Components.Options->BGSound() && Components.Media) {
+    if (m_shown) return;
+    m_shown = true;
+    // The main window is the last to open animated: the setting is read once more and then
+    // switched off for the rest of the run.
+    const bool animated = !Components.Options || Components.Options->Animation();
+    if (Components.Options) Components.Options->SwitchAnimationOffForRun();
+    if (!animated) {
+        show();
+    } else {
+        const std::vector<RWindowOutline> outlines = OpeningOutlines(width(), height());
+        SetOutline(RegionOf(outlines.front()));
+        show();
+        m_effectTimer = std::make_unique<TSuperTimer>(this);
+        m_effectTimer->SetInterval(1);
+        m_effectTimer->SetOnTimer([this, outlines](TSuperTimer* timer) {
+            const auto tick = static_cast<std::size_t>(timer->TickCount());
+            if (tick >= outlines.size()) {
+                timer->SetEnabled(false);
+                return;
+            }
+            SetOutline(RegionOf(outlines[tick]));
+        });
+        m_effectTimer->SetEnabled(true);
+    }
+    if (BGSoundOn() && Components.Media) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         Components.Media->StartBGMusic();
         QApplication::restoreOverrideCursor();
@@ -474,9 +556,21 @@ bool TMainForm::IsTree2Blocked(const RSwthOne& s) const
     return AsciiSameText(s.goup, "tree2") || AsciiSameText(s.godown, "tree2");
 }
 
+bool TMainForm::OverShownClip(QPoint point) const
+{
+    const ICarClip* clip = Components.CarClip.get();
+    return clip && clip->Shown() && clip->Contains(point);
+}
+
+void TMainForm::DragWindow()
+{
+    // Without a window manager to move it, the window follows the pointer itself.
+    if (!windowHandle() || !windowHandle()->startSystemMove()) m_dragOffset = QCursor::pos() - pos();
+}
+
 void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
 {
-    if (TransitionRunning()) return;
+    if (TransitionRunning() || OverShownClip(point)) return;
     const int screen = CurScreen;
     if (Desc.BtnList.size() <= static_cast<std::size_t>(screen)) Desc.BtnList.resize(screen + 1);
     auto& buttons = Desc.BtnList[screen];
@@ -525,10 +619,18 @@ void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
     }
 }
 
-void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton, Qt::KeyboardModifiers modifiers)
+void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (Components.Popups) Components.Popups->HidePopups();
     if (TransitionRunning()) return;
+    if (OverShownClip(point)) {
+        ICarClip* clip = Components.CarClip.get();
+        clip->HandleClick(point);
+        // The player needs a moment to report the state the click left it in.
+        QThread::msleep(100);
+        if (button == Qt::LeftButton && clip->PausedOrStopped()) DragWindow();
+        return;
+    }
     const int screen = CurScreen;
     const bool shift = modifiers == Qt::ShiftModifier;
     const auto& buttons = Desc.Buttons(screen);
@@ -578,13 +680,12 @@ void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton, Qt::KeyboardModifie
             return;
         }
     }
-    // Without a window manager to move it, the window follows the pointer itself.
-    if (!windowHandle() || !windowHandle()->startSystemMove()) m_dragOffset = QCursor::pos() - pos();
+    DragWindow();
 }
 
 void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
 {
-    if (TransitionRunning()) return;
+    if (TransitionRunning() || OverShownClip(point)) return;
     const int screen = CurScreen;
     // Walk by index over what the screen had: a command may switch the screen under the loop.
     const TDynamicBtnArray buttons = Desc.Buttons(screen);
@@ -598,6 +699,9 @@ void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
             continue;
         }
         pic.Pressed = false;
+        // The clip stays frozen on its frame while the reading screen is on view.
+        if (ICarClip* clip = Components.CarClip.get(); b.go.starts_with("screen2") && clip && clip->Shown() && clip->Playing())
+            clip->PauseWithSnapshot();
         if (!b.go.starts_with("screen2") && b.go != "1" && !b.go.starts_with("exit"))
             Fade(pic.Effect.get(), pic.Dn, pic.Mv, b.vx, b.vy);
         ExecCommand(b.go, b.wav, false, kKindButton, static_cast<int>(i));
@@ -651,28 +755,53 @@ void TMainForm::mouseReleaseEvent(QMouseEvent* event)
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
     // A key a child control passed on was seen already on its way down.
-    if (event == m_previewedKey) {
-        m_previewedKey = nullptr;
-        return;
-    }
+    if (event == m_previewedKey) return;
     FormKeyDown(event->key(), event->modifiers());
+}
+
+bool TMainForm::FieldKeepsKey(QObject* watched, const QKeyEvent& key) const
+{
+    if (!qobject_cast<QLineEdit*>(watched)) return false;
+    // A letter typed into a text field is the field's: Shift+T in a folder name must not open the
+    // thesaurus.
+    if (!key.text().isEmpty() && key.text().at(0).isPrint() && !(key.modifiers() & Qt::ControlModifier)) return true;
+    // So is Shift with a caret key, which selects text there rather than switching screens or
+    // chapters.
+    if ((key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != Qt::ShiftModifier) return false;
+    switch (key.key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
+    if (event->type() == QEvent::KeyPress && !m_previewedKey && watched != this && watched->isWidgetType() &&
         watched == QApplication::focusWidget() && static_cast<QWidget*>(watched)->window() == this) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // A letter typed into a text field is the field's: Shift+T in a folder name must not open
-        // the thesaurus.
-        const bool typing = qobject_cast<QLineEdit*>(watched) && !key->text().isEmpty() &&
-                            key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier);
-        if (typing) return TFaceWindow::eventFilter(watched, event);
-        m_previewedKey = key;
-        if (FormKeyDown(key->key(), key->modifiers())) {
-            m_previewedKey = nullptr;
+        const bool fieldKeeps = FieldKeepsKey(watched, *key);
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (fieldKeeps && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            // A one-line field takes Up and Down as Left and Right, as the system's edit fields do.
+            if (key->key() == Qt::Key_Up) field->cursorBackward(true);
+            else field->cursorForward(true);
             return true;
         }
+        if (!fieldKeeps && FormKeyDown(key->key(), key->modifiers())) return true;
+        // The control and its parents get the key now, so that the window knows when the
+        // delivery is over; should the key come back up to the window, it has seen it already.
+        m_previewedKey = key;
+        QCoreApplication::sendEvent(watched, event);
+        m_previewedKey = nullptr;
+        event->accept();
+        return true;
     }
     return TFaceWindow::eventFilter(watched, event);
 }
@@ -724,6 +853,8 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 }
 
 bool TMainForm::WavOn() const { return !Components.Options || Components.Options->Wav(); }
+
+bool TMainForm::BGSoundOn() const { return Components.Options && Components.Options->BGSound(); }
 
 QPoint TMainForm::ButtonCorner(int index, bool right) const
 {
@@ -813,7 +944,9 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
     if (IsExitCommand(command)) {
         if (k.CarClip && k.CarClip->Shown() && k.CarClip->Playing()) k.CarClip->PauseWithSnapshot();
         TWindowHandle handle = 0;
+        // A manual without a title names no window: the program's own window closes then.
         if (FindWindowByTitle(AppTitle, handle)) CloseWindow(handle);
+        else close();
         if (kind == kKindButton) ExitButton = index;
         return;
     }
@@ -831,6 +964,12 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         if (k.CarClip) k.CarClip->SetShown(false);
         break;
     case TCommandRow::ThreeD:
+        if (!k.CarClip && k.MakeCarClip) {
+            // The clip's player finds "car.avi" beside the run files.
+            if (const auto dir = WinToNative(ExeDir)) QDir::setCurrent(QString::fromStdString(*dir));
+            k.CarClip = k.MakeCarClip(*this);
+            if (k.CarClip) k.CarClip->Setup(QRect(31, 135, 687 - 31, 394 - 135), "car.avi");
+        }
         if (k.CarClip) k.CarClip->SetShown(true);
         break;
     case TCommandRow::Run: {
@@ -839,6 +978,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         break;
     }
     case TCommandRow::About:
+        if (!k.About && k.MakeAboutBox && ReadBin && ReadBin->Exists("About.cfs")) k.About = k.MakeAboutBox(*this);
         if (k.About) k.About->ShowAbout();
         break;
     case TCommandRow::Minimize:
@@ -1020,7 +1160,13 @@ void TMainForm::SwitchScreen(int screen, int kind, int index)
     if (k.Media) k.Media->ShowForScreen();
     if (k.Slides) k.Slides->ShowForScreen();
     if (k.Popups) k.Popups->ScreenChanged();
-    if (m_piston) m_piston->setVisible(screen != 1);
+    if (m_piston) {
+        // Hidden, it would still wake the window for every frame; shown again, it goes on from
+        // where it rested.
+        m_piston->setVisible(screen != 1);
+        if (screen == 1) m_pistonMovie->setPaused(true);
+        else m_pistonMovie->start();
+    }
     if (k.HtmlFrame) k.HtmlFrame->ScreenChanged();
     if (k.Tree2) k.Tree2->ScreenChanged();
     if (k.Tree1) k.Tree1->ScreenChanged();
@@ -1063,7 +1209,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!m_closing) StartClosing();
     if (ClipTimer) ClipTimer->stop();
-    if (Components.CarClip) Components.CarClip->Stop();
+    if (Components.CarClip) Components.CarClip->ReleasePlayer();
 }
 
 void TMainForm::StartClosing()
@@ -1079,6 +1225,8 @@ void TMainForm::StartClosing()
             if (!all) break;
         }
     }
+    if (Components.About) Components.About->CloseAbout();
+    if (Components.Dialog && Components.Dialog->Visible()) Components.Dialog->CloseDialog();
     if (!AuxMode) {
         std::set<TWindowHandle> asked;
         TWindowHandle handle = 0;
@@ -1105,6 +1253,7 @@ void TMainForm::ClosingTick()
         return;
     }
     m_effectTimer->SetEnabled(false);
+    Components.CarClip.reset();
     EndProgram();
 }
 
@@ -1114,8 +1263,9 @@ void TMainForm::EndProgram()
     m_ended = true;
     hide();
     const auto& buttons = Desc.Buttons(CurScreen);
-    if (ExitButton >= 0 && static_cast<std::size_t>(ExitButton) < buttons.size() && HasSound(buttons[ExitButton].wav))
+    if (ExitButton >= 0 && static_cast<std::size_t>(ExitButton) < buttons.size() && HasSound(buttons[ExitButton].wav) && WavOn())
         PlayExitSound(ExeDir + buttons[ExitButton].wav);
+    if (BGSoundOn() && Components.Media) Components.Media->StopBGMusic();
     for (const auto& font : m_fonts) RemoveFontFile(font);
     m_fonts.clear();
     PathInput.reset(); // keeps the folders typed into it

@@ -25,6 +25,7 @@ class TPathInputBox;
 class TStatusLine;
 class TTextMsg;
 class QLabel;
+class QKeyEvent;
 class QMovie;
 class QTimer;
 class TEffBtnCar;
@@ -83,15 +84,26 @@ struct RSwthPic {
     std::unique_ptr<TEffBtnCar> Effect;
 };
 
+// Why the start-up stopped: the program's exit status and, for a manual that cannot be read, the
+// one line a launcher or a script finds on standard error. Status 0 with no line for an end that
+// is normal (a second viewer of the same manual).
+struct RStartFailure {
+    int status = 0;
+    std::string message;
+};
+
 class TMainForm : public TFaceWindow, public TBusReceiver, public IMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The whole start-up of the main viewer; false when the program must end.
+    // The whole start-up of the main viewer; false when the program must end (StartFailure then
+    // says how).
     bool StartUp();
-    // Shows the window with its opening ellipse.
+    const RStartFailure& StartFailure() const { return m_startFailure; }
+    // Shows the window, with its opening ellipse while windows open animated, and starts the
+    // music; once per run.
     void StartMainWindow();
 
     // The one entry for command words.
@@ -127,6 +139,9 @@ public:
     const std::vector<QRect>& OutlineLog() const { return m_outlineLog; }
     // A press made from code: changes a switch's picture and state without issuing its command.
     void SimulatePress(int kind, int index);
+
+    // The animated picture beside the buttons; null when the manual has none.
+    const QMovie* Piston() const { return m_pistonMovie; }
 
     // The window's own transition effect; while it runs, pointer and keys are ignored.
     TEffCar* Transition() const { return m_transition.get(); }
@@ -183,7 +198,13 @@ private:
     QPoint ButtonCorner(int index, bool right) const;
     bool WavOn() const;
     bool TransitionRunning() const;
+    bool BGSoundOn() const;
     void StartClipTimerIfNeeded(int screen);
+    bool StopStart(int status, std::string message);
+    QSize FirstScreenExtent() const;
+    bool OverShownClip(QPoint point) const;
+    void DragWindow();
+    bool FieldKeepsKey(QObject* watched, const QKeyEvent& key) const;
 
     class TMainHost;
     std::unique_ptr<TMainHost> m_controlHost;
@@ -197,6 +218,8 @@ private:
     QMovie* m_pistonMovie = nullptr;
     QLabel* m_piston = nullptr;
     std::vector<QRect> m_outlineLog;
+    RStartFailure m_startFailure;
+    bool m_shown = false;
     // Where the pointer took the window, when the window system does not move it for us.
     std::optional<QPoint> m_dragOffset;
     bool m_closing = false;

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -66,6 +67,10 @@ int RunViewer(int argc, char** argv)
     if (RoleOf(argc, argv) != TRole::MainViewer) return 0;
 
     auto form = std::make_unique<TMainForm>();
-    if (!form->StartUp()) return 0;
+    if (!form->StartUp()) {
+        const RStartFailure& failure = form->StartFailure();
+        if (!failure.message.empty()) std::cerr << "manual-viewer: " << failure.message << std::endl;
+        return failure.status;
+    }
     return app.exec();
 }

@@ -6,6 +6,7 @@
 // does not exist (nullptr) makes its commands do nothing.
 
 #include <QPoint>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -125,12 +126,16 @@ public:
     virtual void StepBack() = 0;
     virtual void ToggleBGMusic() = 0;
     virtual void StartBGMusic() = 0;
+    // Stops the music with its fade-out, waiting for the fade to end.
+    virtual void StopBGMusic() = 0;
 };
 
-// The 3D car clip.
+// The 3D car clip, made by the first "3d" command.
 class ICarClip {
 public:
     virtual ~ICarClip() = default;
+    // Takes the window's picture under the rectangle as the 2D view and opens the clip file.
+    virtual void Setup(const QRect& rect, const std::string& file) = 0;
     virtual void SetShown(bool shown) = 0;
     virtual bool Shown() const = 0;
     virtual bool Playing() const = 0;
@@ -140,6 +145,13 @@ public:
     virtual void PaintSnapshot(QImage& background) = 0;
     virtual void ResumeUnlessUserPaused() = 0;
     virtual void Stop() = 0;
+    // Whether a window point lies in the clip's rectangle.
+    virtual bool Contains(QPoint point) const = 0;
+    // A press on the shown clip plays or pauses it; false (and nothing done) when the view is off
+    // or the point lies outside the clip.
+    virtual bool HandleClick(QPoint point) = 0;
+    // Closes the player and detaches it from the window; the object stays until it is freed.
+    virtual void ReleasePlayer() = 0;
 };
 
 class ISlideShow {
@@ -157,11 +169,16 @@ public:
     // Button click sounds on; background music on.
     virtual bool Wav() const = 0;
     virtual bool BGSound() const = 0;
+    // The start clip plays; windows open and close animated.
+    virtual bool Clip() const = 0;
+    virtual bool Animation() const = 0;
     // The start-up's adjustments: which check boxes make sense for this manual, and music off for
     // the run when the manual has no playlist.
     virtual void EnableStartClip(bool enabled) = 0;
     virtual void EnableButtonSounds(bool enabled) = 0;
     virtual void SwitchBGSoundOffForRun() = 0;
+    // Once the main window is open, no window opens animated for the rest of the run.
+    virtual void SwitchAnimationOffForRun() = 0;
 };
 
 class IFontInstaller {
@@ -174,12 +191,28 @@ class IAboutBox {
 public:
     virtual ~IAboutBox() = default;
     virtual void ShowAbout() = 0;
+    virtual void CloseAbout() = 0;
 };
 
 class IArchive {
 public:
     virtual ~IArchive() = default;
     virtual void ExtractArchive(bool intoChosenFolder, bool ownSubFolder) = 0;
+};
+
+// The codecs the manual's clips and music need, installed at start-up from the manual's own copies.
+class ICodecInstaller {
+public:
+    virtual ~ICodecInstaller() = default;
+    // codecList is the description's codec list; the video codec matters only with the start clip
+    // on.
+    virtual void InstallCodecs(const std::string& codecList, bool clip) = 0;
+};
+
+// The start clip's window; it reports its end (played out, failed or interrupted) once.
+class IStartClip {
+public:
+    virtual ~IStartClip() = default;
 };
 
 // The components of one main window, each present only when its part of the system made it.
@@ -200,6 +233,17 @@ struct TComponents {
     std::unique_ptr<IFontInstaller> FontInstaller;
     std::unique_ptr<IAboutBox> About;
     std::unique_ptr<IArchive> Archive;
+    std::unique_ptr<ICodecInstaller> Codecs;
+    std::unique_ptr<IStartClip> StartClip;
+
+    // Components made when they are first needed rather than at start-up; each part of the system
+    // that has one sets its maker, and a maker that is not set leaves the component out.
+    // The start clip calls finished when it has ended.
+    std::function<std::unique_ptr<IStartClip>(IMainWindow& window, std::function<void()> finished)> MakeStartClip;
+    // Made by the first "3d" command, with the main window as owner and parent.
+    std::function<std::unique_ptr<ICarClip>(IMainWindow& window)> MakeCarClip;
+    // Made by the first "about" command when the bundle holds "About.cfs".
+    std::function<std::unique_ptr<IAboutBox>(IMainWindow& window)> MakeAboutBox;
 };
 
 // What builds the components of a main window during its start-up, in the start-up's order; each

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -100,17 +101,33 @@ struct RecMedia : IMediaWindow {
     void StepBack() override { Log("StepBack"); }
     void ToggleBGMusic() override { Log("ToggleBGMusic"); }
     void StartBGMusic() override { Log("StartBGMusic"); }
+    void StopBGMusic() override { Log("StopBGMusic"); }
 };
 struct RecCarClip : ICarClip {
     bool shown = false;
+    bool playing = false;
+    QRect rect{31, 135, 656, 259};
+    void Setup(const QRect& r, const std::string& file) override
+    {
+        rect = r;
+        Log("clip.Setup " + file);
+    }
     void SetShown(bool s) override { Log("clip.SetShown " + std::to_string(s)); }
     bool Shown() const override { return shown; }
-    bool Playing() const override { return false; }
+    bool Playing() const override { return playing; }
     void PauseWithSnapshot() override { Log("PauseWithSnapshot"); }
     bool PausedOrStopped() const override { return true; }
     void PaintSnapshot(QImage&) override { Log("PaintSnapshot"); }
     void ResumeUnlessUserPaused() override { Log("ResumeUnlessUserPaused"); }
     void Stop() override { Log("clip.Stop"); }
+    bool Contains(QPoint p) const override { return rect.contains(p); }
+    bool HandleClick(QPoint) override
+    {
+        Log("HandleClick");
+        return shown;
+    }
+    void ReleasePlayer() override { Log("ReleasePlayer"); }
+    ~RecCarClip() override { Log("clip freed"); }
 };
 struct RecSlides : ISlideShow {
     void ShowForScreen() override { Log("slides.ShowForScreen"); }
@@ -118,22 +135,60 @@ struct RecSlides : ISlideShow {
     void PrevPicture() override { Log("PrevPicture"); }
 };
 struct RecOptions : IOptionsDialog {
+    bool wav = false;
+    bool bgSound = false;
+    bool clip = true;
+    bool animation = true;
     void ShowOptions() override { Log("ShowOptions"); }
-    bool Wav() const override { return false; }
-    bool BGSound() const override { return false; }
+    bool Wav() const override { return wav; }
+    bool BGSound() const override { return bgSound; }
+    bool Clip() const override { return clip; }
+    bool Animation() const override { return animation; }
     void EnableStartClip(bool) override {}
     void EnableButtonSounds(bool) override {}
     void SwitchBGSoundOffForRun() override {}
+    void SwitchAnimationOffForRun() override
+    {
+        animation = false;
+        Log("SwitchAnimationOffForRun");
+    }
 };
 struct RecFonts : IFontInstaller {
     void InstallFonts() override { Log("InstallFonts"); }
 };
 struct RecAbout : IAboutBox {
     void ShowAbout() override { Log("ShowAbout"); }
+    void CloseAbout() override { Log("CloseAbout"); }
 };
 struct RecArchive : IArchive {
     void ExtractArchive(bool a, bool b) override { Log("ExtractArchive " + std::to_string(a) + std::to_string(b)); }
 };
+struct RecCodecs : ICodecInstaller {
+    void InstallCodecs(const std::string& list, bool clip) override { Log("InstallCodecs " + list + " " + std::to_string(clip)); }
+};
+struct RecStartClip : IStartClip {};
+
+// Every component of the window a recording stand-in.
+void InstallRecorders(TMainForm& form)
+{
+    auto& k = form.Components;
+    k.HtmlFrame = std::make_unique<RecHtml>();
+    k.Tree1 = std::make_unique<RecTree>("tree1");
+    k.Tree2 = std::make_unique<RecTree>("tree2");
+    k.Popups = std::make_unique<RecPopups>();
+    k.Favorites = std::make_unique<RecFavorites>();
+    k.Standard = std::make_unique<RecStandard>();
+    k.TextSearch = std::make_unique<RecSearch>();
+    k.Thesaurus = std::make_unique<RecThesaurus>();
+    k.Dialog = std::make_unique<RecDialog>();
+    k.Media = std::make_unique<RecMedia>();
+    k.CarClip = std::make_unique<RecCarClip>();
+    k.Slides = std::make_unique<RecSlides>();
+    k.Options = std::make_unique<RecOptions>();
+    k.FontInstaller = std::make_unique<RecFonts>();
+    k.About = std::make_unique<RecAbout>();
+    k.Archive = std::make_unique<RecArchive>();
+}
 
 class DispatcherTest : public ::testing::Test {
 protected:
@@ -142,23 +197,7 @@ protected:
         OpenDemoManual(DEMO_RUN_DIR);
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
-        auto& k = form->Components;
-        k.HtmlFrame = std::make_unique<RecHtml>();
-        k.Tree1 = std::make_unique<RecTree>("tree1");
-        k.Tree2 = std::make_unique<RecTree>("tree2");
-        k.Popups = std::make_unique<RecPopups>();
-        k.Favorites = std::make_unique<RecFavorites>();
-        k.Standard = std::make_unique<RecStandard>();
-        k.TextSearch = std::make_unique<RecSearch>();
-        k.Thesaurus = std::make_unique<RecThesaurus>();
-        k.Dialog = std::make_unique<RecDialog>();
-        k.Media = std::make_unique<RecMedia>();
-        k.CarClip = std::make_unique<RecCarClip>();
-        k.Slides = std::make_unique<RecSlides>();
-        k.Options = std::make_unique<RecOptions>();
-        k.FontInstaller = std::make_unique<RecFonts>();
-        k.About = std::make_unique<RecAbout>();
-        k.Archive = std::make_unique<RecArchive>();
+        InstallRecorders(*form);
         g_log.clear();
     }
     void TearDown() override
@@ -171,9 +210,28 @@ protected:
     {
         return std::find(g_log.begin(), g_log.end(), entry) != g_log.end();
     }
+    // The index of the first button of the screen on view whose command is go.
+    int ButtonWith(const std::string& go) const
+    {
+        const auto& buttons = form->Desc.Buttons(form->CurScreen);
+        const auto found = std::find_if(buttons.begin(), buttons.end(), [&](const RBtn& b) { return b.go == go; });
+        return found == buttons.end() ? -1 : static_cast<int>(found - buttons.begin());
+    }
+    RecCarClip& Clip() { return *static_cast<RecCarClip*>(form->Components.CarClip.get()); }
 
     std::unique_ptr<TMainForm> form;
 };
+
+bool Logged(const std::string& entry) { return std::find(g_log.begin(), g_log.end(), entry) != g_log.end(); }
+
+// The entries of the log that are among the given ones, in the log's order.
+std::vector<std::string> LoggedOf(const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> seen;
+    for (const auto& entry : g_log)
+        if (std::find(wanted.begin(), wanted.end(), entry) != wanted.end()) seen.push_back(entry);
+    return seen;
+}
 
 } // namespace
 
@@ -377,20 +435,232 @@ TEST_F(DispatcherTest, TheWindowSeesKeysBeforeAChildControlThatHasTheFocus)
     ASSERT_EQ(QApplication::focusWidget(), field);
     g_log.clear();
 
-    // Shift+Down is consumed: the field never sees it; an ordinary key reaches the field and is
-    // handled by the window once only.
-    QTest::keyClick(field, Qt::Key_Down, Qt::ShiftModifier);
+    // An ordinary key reaches the field and is handled by the window once only.
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_X);
     // A capital letter typed into the field stays the field's (Shift+T would open the thesaurus).
     QTest::keyClick(field, 'T', Qt::ShiftModifier);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"NextChapter", "SelectAll"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"SelectAll"}));
     EXPECT_EQ(field->text(), QStringLiteral("xT"));
-    // The same key on a control that takes no text is the window's.
+    // The same keys on a control that takes no text are the window's.
     auto* plain = new QWidget(form.get());
     plain->setFocusPolicy(Qt::StrongFocus);
     plain->show();
     plain->setFocus();
     QTest::keyClick(plain, Qt::Key_T, Qt::ShiftModifier);
-    EXPECT_EQ(g_log.back(), "OpenThesaurus ");
+    QTest::keyClick(plain, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"SelectAll", "OpenThesaurus ", "NextChapter"}));
+}
+
+TEST_F(DispatcherTest, ShiftWithACaretKeySelectsInTheFolderField)
+{
+    form->show();
+    form->ExecCommand("2", {}, true, 0, 0);
+    ASSERT_NE(form->PathInput, nullptr);
+    ASSERT_GT(form->PathInput->FieldCount(), 0);
+    QLineEdit* field = form->PathInput->Field(0);
+    field->setText(QStringLiteral("abcdef"));
+    field->setFocus();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    g_log.clear();
+
+    struct Case {
+        Qt::Key key;
+        const char* selected; // from the caret after "abc"
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_Home, "abc"}, {Qt::Key_End, "def"}, {Qt::Key_Left, "c"},
+        {Qt::Key_Right, "d"},  {Qt::Key_Up, "c"},    {Qt::Key_Down, "d"},
+    };
+    for (const auto& c : cases) {
+        field->setCursorPosition(3);
+        QTest::keyClick(field, c.key, Qt::ShiftModifier);
+        EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.selected)) << c.key;
+        EXPECT_EQ(form->CurScreen, 1) << c.key;
+    }
+    EXPECT_TRUE(g_log.empty()) << g_log.front(); // neither a chapter nor a screen was asked for
+
+    // A key the field took leaves the window's next key to the window.
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"ShowHelpTopic Topic13"}));
+}
+
+TEST_F(DispatcherTest, TheCarClipAndTheAboutBoxAreMadeOnFirstUse)
+{
+    auto& k = form->Components;
+    k.CarClip.reset();
+    k.About.reset();
+    int clips = 0;
+    int boxes = 0;
+    k.MakeCarClip = [&](IMainWindow& owner) {
+        EXPECT_EQ(&owner, form.get());
+        ++clips;
+        return std::make_unique<RecCarClip>();
+    };
+    k.MakeAboutBox = [&](IMainWindow&) {
+        ++boxes;
+        return std::make_unique<RecAbout>();
+    };
+    const QString folder = QDir::currentPath();
+    g_log.clear();
+    form->ExecCommand("3d", {}, true, 0, 0);
+    const QString clipFolder = QDir::currentPath();
+    QDir::setCurrent(folder);
+    ASSERT_NE(k.CarClip, nullptr);
+    form->ExecCommand("3d", {}, true, 0, 0);
+    form->ExecCommand("2d", {}, true, 0, 0);
+    EXPECT_EQ(clips, 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"clip.Setup car.avi", "clip.SetShown 1", "clip.SetShown 1", "clip.SetShown 0"}));
+    EXPECT_EQ(Clip().rect, QRect(QPoint(31, 135), QPoint(686, 393)));
+    EXPECT_EQ(QDir(clipFolder), QDir(QString::fromStdString(*WinToNative(ExeDir))));
+
+    g_log.clear();
+    form->ExecCommand("about", {}, true, 0, 0);
+    form->ExecCommand("about", {}, true, 0, 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"ShowAbout", "ShowAbout"}));
+}
+
+TEST_F(DispatcherTest, ThePointerOverTheShownCarClipIsTheClips)
+{
+    const int guide = ButtonWith("screen2=html\\start.htm");
+    ASSERT_GE(guide, 0);
+    const RBtn b = form->Desc.Buttons(0)[guide];
+    const QPoint inside(b.vx + 10, b.vy + 10);
+    // A clip over the button takes movement, press and release.
+    Clip().shown = true;
+    Clip().rect = form->rect();
+    form->FormMouseMove(inside, Qt::NoModifier);
+    form->FormMouseDown(inside, Qt::LeftButton, Qt::NoModifier);
+    form->FormMouseUp(inside, Qt::LeftButton);
+    EXPECT_FALSE(form->BtnPics[guide].Hover);
+    EXPECT_FALSE(form->BtnPics[guide].Pressed);
+    EXPECT_EQ(form->CurScreen, 0);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"HidePopups", "HandleClick"}));
+
+    // A playing clip beside the button freezes when the button leads to the reading screen.
+    Clip().rect = QRect(31, 135, 656, 259);
+    Clip().playing = true;
+    g_log.clear();
+    form->FormMouseMove(inside, Qt::NoModifier);
+    form->FormMouseDown(inside, Qt::LeftButton, Qt::NoModifier);
+    form->FormMouseUp(inside, Qt::LeftButton);
+    EXPECT_EQ(form->CurScreen, 1);
+    // Frozen before the command's first step, not only by the switch to the second screen.
+    const auto freeze = std::find(g_log.begin(), g_log.end(), "PauseWithSnapshot");
+    const auto command = std::find(g_log.begin(), g_log.end(), "tree1.SetPendingPage " + ExeDir + "html\\start.htm");
+    ASSERT_NE(command, g_log.end());
+    EXPECT_LT(freeze, command);
+}
+
+TEST(ClosingWalk, TheBoxesCloseTheMusicFadesAndTheClipIsFreedWithSoundsOff)
+{
+    OpenDemoManual(DEMO_RUN_DIR);
+    TQuietForm form;
+    ASSERT_TRUE(form.StartUp());
+    InstallRecorders(form);
+    auto& options = *static_cast<RecOptions*>(form.Components.Options.get());
+    options.wav = false;
+    options.bgSound = true;
+    static_cast<RecDialog*>(form.Components.Dialog.get())->visible = true;
+    const auto& buttons = form.Desc.Buttons(0);
+    const auto exit = std::find_if(buttons.begin(), buttons.end(), [](const RBtn& b) { return b.go == "exit"; });
+    ASSERT_NE(exit, buttons.end());
+    ASSERT_FALSE(exit->wav.empty());
+    g_log.clear();
+    form.ExecCommand("exit", exit->wav, false, 0, static_cast<int>(exit - buttons.begin()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("StopBGMusic"); }, 20000));
+    EXPECT_EQ(LoggedOf({"CloseAbout", "CloseDialog", "ReleasePlayer", "clip freed", "StopBGMusic"}),
+              (std::vector<std::string>{"CloseAbout", "CloseDialog", "ReleasePlayer", "clip freed", "StopBGMusic"}));
+    EXPECT_EQ(form.Components.CarClip, nullptr);
+    EXPECT_TRUE(form.sounds.empty()); // button sounds off: the exit button is silent too
+    ClosePackFile();
+}
+
+namespace {
+
+// What the start-up's components are like in the next start; the factory builds only while on.
+struct RStartUpRig {
+    bool on = false;
+    bool clip = true;
+    bool animation = true;
+    bool startClipMaker = false;
+    bool clipMade = true; // the maker may give nothing
+    std::function<void()> clipEnded;
+};
+RStartUpRig g_rig;
+
+std::unique_ptr<TMainForm> StartWithRig(bool clip, bool animation, bool startClipMaker, bool clipMade = true)
+{
+    static bool registered = false;
+    if (!registered) {
+        AddComponentFactory([](IMainWindow&, TComponents& k) {
+            if (!g_rig.on) return;
+            auto options = std::make_unique<RecOptions>();
+            options->clip = g_rig.clip;
+            options->animation = g_rig.animation;
+            k.Options = std::move(options);
+            k.Codecs = std::make_unique<RecCodecs>();
+            if (g_rig.startClipMaker)
+                k.MakeStartClip = [](IMainWindow&, std::function<void()> ended) {
+                    Log("start clip made");
+                    g_rig.clipEnded = std::move(ended);
+                    return g_rig.clipMade ? std::make_unique<RecStartClip>() : nullptr;
+                };
+        });
+        registered = true;
+    }
+    g_rig = {true, clip, animation, startClipMaker, clipMade, {}};
+    g_log.clear();
+    auto form = std::make_unique<TMainForm>();
+    const bool started = form->StartUp();
+    g_rig.on = false;
+    EXPECT_TRUE(started);
+    return form;
+}
+
+} // namespace
+
+TEST(StartUpSteps, CodecsStartClipAndOpeningFollowTheSettings)
+{
+    OpenDemoManual(DEMO_RUN_DIR);
+    {
+        // The start clip shows the window when it has ended.
+        auto form = StartWithRig(true, true, true);
+        const std::string codecs = "InstallCodecs " + form->Desc.CodecList + " 1";
+        ASSERT_NE(form->Desc.CodecList.find("indeo5"), std::string::npos);
+        EXPECT_EQ(g_log, (std::vector<std::string>{codecs, "start clip made"}));
+        EXPECT_NE(form->Components.StartClip, nullptr);
+        EXPECT_FALSE(form->isVisible());
+        ASSERT_TRUE(g_rig.clipEnded);
+        g_rig.clipEnded();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->OutlineLog().empty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Components.StartClip; }, 5000));
+        g_rig.clipEnded(); // a second end opens nothing twice
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "SwitchAnimationOffForRun"), 1);
+    }
+    {
+        // With the clip off the window opens at once, and the video codec is not wanted.
+        auto form = StartWithRig(false, true, true);
+        EXPECT_EQ(g_log.front(), "InstallCodecs " + form->Desc.CodecList + " 0");
+        EXPECT_FALSE(Logged("start clip made"));
+        EXPECT_TRUE(form->isVisible());
+    }
+    {
+        // A start clip that could not be made leaves the window to open at once.
+        auto form = StartWithRig(true, true, true, false);
+        EXPECT_TRUE(Logged("start clip made"));
+        EXPECT_TRUE(form->isVisible());
+    }
+    {
+        // Without animation the window opens in its own outline, no ellipse.
+        auto form = StartWithRig(true, false, false);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->OutlineLog().empty());
+        EXPECT_TRUE(Logged("SwitchAnimationOffForRun"));
+    }
+    ClosePackFile();
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMovie>
 #include <QProcess>
 #include <QTest>
 
@@ -150,6 +151,17 @@ TEST_F(MainFormTest, AShiftPressChangesASwitchWithoutItsCommand)
     form->FormMouseDown(QPoint(ones[0].vx + 2, ones[0].vy + 2), Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_NE(form->Desc.SwitchesOne(0)[0].state, before);
     EXPECT_EQ(form->CurScreen, 0);
+}
+
+TEST_F(MainFormTest, TheAnimatedPictureRestsWhileHiddenOnTheReadingScreen)
+{
+    const QMovie* piston = form->Piston();
+    ASSERT_NE(piston, nullptr) << "the demo has no piston.gif";
+    EXPECT_EQ(piston->state(), QMovie::Running);
+    form->ExecCommand("2", {}, true, 0, 0);
+    EXPECT_EQ(piston->state(), QMovie::Paused);
+    form->ExecCommand("3", {}, true, 0, 0);
+    EXPECT_EQ(piston->state(), QMovie::Running);
 }
 
 TEST(WindowOutlines, TheOpeningEffectEndsOnAnEllipseAroundTheWindow)

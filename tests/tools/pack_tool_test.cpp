@@ -239,6 +239,7 @@ TEST(PackTool, ExtractRefusesNamesThatAreNotPlain)
         {"slash inside a name", dir("", {file("A"), file("X/../../EVIL")})},
         {"current folder", dir("", {dir(".", {file("EVIL")})})},
         {"empty name", dir("", {dir("SUB", {file("")})})},
+        {"empty name at the root", dir("", {file("A"), file("")})},
         {"absolute path", dir("", {file("\\TMP\\EVIL")})},
     };
     for (const auto& c : cases) {
@@ -252,6 +253,71 @@ TEST(PackTool, ExtractRefusesNamesThatAreNotPlain)
         for (const auto& entry : fs::recursive_directory_iterator(work)) left.push_back(entry.path().string());
         EXPECT_EQ(left, std::vector<std::string>{container});
     }
+}
+
+TEST(PackTool, ExtractOfAContainerDamagedInItsLastFileWritesNothing)
+{
+    const std::string work = MakeTestFolder("pack-damaged-last");
+    RPackImage image = LayoutPack(RPackNode{"", true, "", {
+        RPackNode{"A.HTM", false, Page("a", 20), {}},
+        RPackNode{"SUB", true, "", {RPackNode{"B.HTM", false, Page("b", 20), {}}}},
+        RPackNode{"Z.HTM", false, Page("z", 20), {}},
+    }});
+    for (RPackEntry& e : image.entries)
+        if (PackEntryName(e) == "Z.HTM") e.Size += 1;
+    const std::string container = work + "/interface.dat";
+    WriteNativeFile(container, WritePackImage(image));
+    const std::string out = work + "/out";
+    ExpectOneErrorLine(RunTool({"pack", "extract", container, out}), "Z.HTM is damaged");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(PackTool, ExtractWritesWhatALookupFindsAndWarnsOfTheRest)
+{
+    auto file = [](std::string name, std::string bytes) { return RPackNode{std::move(name), false, std::move(bytes), {}}; };
+    auto dir = [](std::string name, std::vector<RPackNode> children) {
+        return RPackNode{std::move(name), true, "", std::move(children)};
+    };
+    struct RCase {
+        const char* what;
+        RPackNode root;
+        std::map<std::string, std::string> written; // relative native path -> bytes
+        std::string passedOver;
+    };
+    const std::vector<RCase> cases = {
+        {"file before folder", dir("", {file("X", "file"), dir("X", {file("Y", "inside")})}), {{"X", "file"}}, "X\\Y"},
+        {"folder before file", dir("", {dir("X", {file("Y", "inside")}), file("X", "file")}), {{"X/Y", "inside"}}, "X"},
+        {"two files", dir("", {file("X", "first"), file("X", "second")}), {{"X", "first"}}, "X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = MakeTestFolder("pack-same-name");
+        const std::string container = work + "/interface.dat";
+        WriteNativeFile(container, WritePackImage(LayoutPack(c.root)));
+        const std::string out = work + "/out";
+        const RToolRun run = RunTool({"pack", "extract", container, out});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "manual-tool: " + container + ": passes over " + c.passedOver +
+                               ": an entry of the same name before it is the one a lookup finds\n");
+        std::map<std::string, std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file())
+                written[entry.path().lexically_relative(out).string()] = ReadNativeFile(entry.path().string());
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+TEST(PackTool, ListShowsControlCharactersEscaped)
+{
+    const std::string work = MakeTestFolder("pack-list-controls");
+    const std::string container = work + "/interface.dat";
+    WriteNativeFile(container, WritePackImage(LayoutPack(RPackNode{"", true, "", {
+        RPackNode{"A\nB.HTM", false, "1", {}},
+        RPackNode{"DIR\t", true, "", {RPackNode{"C\r\x7F\x1B.HTM", false, "2", {}}}},
+    }})));
+    const RToolRun run = RunTool({"pack", "list", container});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "A\\x0AB.HTM\nDIR\\x09\\C\\x0D\\x7F\\x1B.HTM\n");
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "index_builder.h"
 
+#include "authoring/file_input.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -241,11 +241,11 @@ void CollectFrom(const fs::path& folder, const fs::path& runDir, std::vector<RIn
         std::replace(relative.begin(), relative.end(), '/', '\\');
         auto path = Utf8ToCp1251(relative);
         if (!path) throw std::runtime_error(entry.path().string() + ": name cannot be written in Windows-1251");
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in) throw std::runtime_error(entry.path().string() + ": cannot be read");
-        pages.push_back({std::move(*path), bytes.str()});
+        std::string bytes;
+        std::string error;
+        if (!ReadRegularFile(entry.path().string(), bytes, error))
+            throw std::runtime_error(entry.path().string() + ": cannot be read: " + error);
+        pages.push_back({std::move(*path), std::move(bytes)});
     }
 }
 

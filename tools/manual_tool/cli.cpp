@@ -1,13 +1,12 @@
 #include "cli.h"
 
+#include "authoring/file_input.h"
 #include "data/text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,25 +33,23 @@ int UsageError(const std::string& problem, const std::string& help)
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "is a folder, not a file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        error = "read failed";
-        return false;
-    }
-    bytes = s.str();
-    return true;
+    return ReadRegularFile(path, bytes, error);
 }
+
+namespace {
+
+// The permissions the written file gets: those of the file it replaces, else those of a file
+// created in the ordinary way (mkstemp's 0600 would shut out everyone else).
+mode_t ModeForOutput(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error)
 {
@@ -82,13 +79,32 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
         ::unlink(temp.c_str());
         return false;
     }
-    ::chmod(temp.c_str(), 0644);
+    ::chmod(temp.c_str(), ModeForOutput(path));
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         error = std::strerror(errno);
         ::unlink(temp.c_str());
         return false;
     }
     return true;
+}
+
+std::string ListedName(std::string_view cp1251, bool escapeBackslash)
+{
+    std::string shown;
+    shown.reserve(cp1251.size());
+    for (const char c : cp1251) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || b == 0x98) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", b);
+            shown += code;
+        } else if (c == '\\' && escapeBackslash) {
+            shown += "\\\\";
+        } else {
+            shown += c;
+        }
+    }
+    return Cp1251ToUtf8(shown);
 }
 
 void WriteStdout(const std::string& bytes)

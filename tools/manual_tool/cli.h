@@ -32,5 +32,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
 // The Windows-1251 form of UTF-8 text; false with the reason (bad UTF-8, or the character that
 // Windows-1251 lacks) when it has none.
 bool Utf8ToCp1251WithReason(std::string_view text, std::string& out, std::string& problem);
+// The UTF-8 form of a stored Windows-1251 name for a listing: control characters (a line end, a
+// tab, the code page's one undefined byte) are shown as \xHH, so that one name stays on one line; with escapeBackslash a "\" is
+// doubled, so that the escapes cannot be mistaken for the name's own text.
+std::string ListedName(std::string_view cp1251, bool escapeBackslash);
 // Writes bytes to standard output exactly as they are.
 void WriteStdout(const std::string& bytes);

@@ -81,7 +81,23 @@ seed_corpus() {
   case "$target" in
     fuzz_pack)
       "$tool" pack create "$corpus/sources.dat" "$repo_root/src/data" >/dev/null
-      "$tool" pack create "$corpus/tests.dat" "$repo_root/tests/common" >/dev/null ;;
+      "$tool" pack create "$corpus/tests.dat" "$repo_root/tests/common" >/dev/null
+      # A small tree, also with its directory stored as it is, so that mutations of the records
+      # reach the lookups and the loads instead of stopping at the directory's inflate check.
+      local tree
+      tree="$(mktemp -d)"
+      mkdir -p "$tree/html/Глава" "$tree/.cache"
+      printf '<html><head><title>Index</title></head><body>%s</body></html>\r\n' \
+        "$(printf '<p>Loosen the nut.</p>%.0s' 1 2 3 4 5 6 7 8)" >"$tree/index.htm"
+      printf 'p { color: red }\n' >"$tree/html/style.css"
+      printf '<p>Снятие колеса</p>' >"$tree/html/Глава/Схема.htm"
+      : >"$tree/html/empty.gif"
+      printf 'hidden' >"$tree/.cache/a.bin"
+      "$tool" pack create "$corpus/small.dat" "$tree" >/dev/null
+      "$tool" pack create --store-directory "$corpus/small-stored-directory.dat" "$tree" >/dev/null
+      "$tool" pack create --store-directory --store-files "$corpus/small-stored.dat" "$tree" >/dev/null
+      "$tool" pack create --store-directory "$corpus/tests-stored-directory.dat" "$repo_root/tests/common" >/dev/null
+      rm -rf "$tree" ;;
     fuzz_bundle)
       "$tool" bundle create "$corpus/small.dhl" "$repo_root/README.md" "$repo_root/scripts/packages.txt" >/dev/null ;;
     fuzz_cfs)

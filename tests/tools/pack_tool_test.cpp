@@ -320,4 +320,40 @@ TEST(PackTool, ListShowsControlCharactersEscaped)
     EXPECT_EQ(run.out, "A\\x0AB.HTM\nDIR\\x09\\C\\x0D\\x7F\\x1B.HTM\n");
 }
 
+TEST(PackTool, CreateStoresTheDirectoryOrTheFilesAsTheyAreWhenAsked)
+{
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 20; ++i) files["Html/p" + std::to_string(i) + ".htm"] = Page("P" + std::to_string(i), 10);
+    const std::string source = WriteFolder(files);
+    const std::string work = MakeTestFolder("pack-stored");
+    const std::string container = work + "/interface.dat";
+    const auto never = TPackCompression::Never;
+    const auto automatic = TPackCompression::Auto;
+    struct RCase {
+        std::vector<std::string> options;
+        TPackCompression directory, files;
+    };
+    const std::vector<RCase> cases = {
+        {{"--store-directory"}, never, automatic},
+        {{"--store-files"}, automatic, never},
+        {{"--store-files", "--store-directory"}, never, never},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.front() + (c.options.size() > 1 ? " and more" : ""));
+        std::vector<std::string> args = {"pack", "create"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {container, source});
+        const RToolRun create = RunTool(args);
+        ASSERT_EQ(create.exitCode, 0) << create.err;
+        const std::string bytes = ReadNativeFile(container);
+        EXPECT_EQ(bytes, BuildPackFromFolder(source, c.directory, c.files));
+        EXPECT_NE(bytes, BuildPackFromFolder(source));
+        const RToolRun cat = RunTool({"pack", "cat", container, "html/p7.htm"});
+        EXPECT_EQ(cat.out, files["Html/p7.htm"]);
+    }
+    const RToolRun unknown = RunTool({"pack", "create", "--store-nothing", container, source});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("unknown option: --store-nothing"), std::string::npos);
+}
+
 } // namespace

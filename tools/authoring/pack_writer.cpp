@@ -208,7 +208,10 @@ RPackNode ReadPackFolder(const std::string& nativeFolder)
     return root;
 }
 
-std::string BuildPackFromFolder(const std::string& nativeFolder)
+std::string BuildPackFromFolder(const std::string& nativeFolder, TPackCompression directoryCompression,
+                                TPackCompression fileCompression)
 {
-    return WritePackImage(LayoutPack(ReadPackFolder(nativeFolder)));
+    RPackImage image = LayoutPack(ReadPackFolder(nativeFolder), fileCompression);
+    image.directoryCompression = directoryCompression;
+    return WritePackImage(image);
 }

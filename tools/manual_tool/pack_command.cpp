@@ -29,11 +29,15 @@ const char* const kPackHelp =
     "  extract FILE DIR     unpack every file, dot-named ones too, into DIR\n";
 
 const char* const kCreateHelp =
-    "usage: manual-tool pack create OUT.dat DIR\n"
+    "usage: manual-tool pack create [--store-directory] [--store-files] OUT.dat DIR\n"
     "\n"
     "Packs every file under DIR into the container OUT.dat. Names are stored in capitals and in\n"
     "Windows-1251; each must fit in 63 bytes there, and no two names of one folder may become\n"
-    "equal in capitals. The same folder always gives the same bytes.\n";
+    "equal in capitals. The same folder always gives the same bytes.\n"
+    "\n"
+    "options:\n"
+    "  --store-directory  store the directory as it is instead of compressed\n"
+    "  --store-files      store every file as it is instead of compressed\n";
 
 const char* const kListHelp =
     "usage: manual-tool pack list FILE\n"
@@ -94,12 +98,21 @@ int OpenContainer(const std::string& file)
 int Create(const TArgs& args)
 {
     if (WantsHelp(args)) return Help(kCreateHelp);
-    if (args.size() != 2) return UsageError("pack create takes OUT.dat and DIR", kCreateHelp);
-    const std::string& out = args[0];
-    const std::string& dir = args[1];
+    TPackCompression directory = TPackCompression::Auto;
+    TPackCompression files = TPackCompression::Auto;
+    TArgs positional;
+    for (const auto& a : args) {
+        if (a == "--store-directory") directory = TPackCompression::Never;
+        else if (a == "--store-files") files = TPackCompression::Never;
+        else if (a.starts_with("--")) return UsageError("pack create: unknown option: " + a, kCreateHelp);
+        else positional.push_back(a);
+    }
+    if (positional.size() != 2) return UsageError("pack create takes OUT.dat and DIR", kCreateHelp);
+    const std::string& out = positional[0];
+    const std::string& dir = positional[1];
     std::string bytes;
     try {
-        bytes = BuildPackFromFolder(dir);
+        bytes = BuildPackFromFolder(dir, directory, files);
     } catch (const EPackWriteError& e) {
         return Fail(e.File(), e.Problem());
     }

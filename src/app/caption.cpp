@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,8 +17,13 @@ namespace {
 QFont MakeFont(const RCaptionFont& f, bool bold)
 {
     QFont font(ToQString(f.name));
-    // Point sizes of the data are meant at 96 pixels to the inch, whatever the screen says.
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(f.size * 96.0 / 72.0))));
+    // Point sizes of the data are meant at 96 pixels to the inch, whatever the screen says; a
+    // caption without a size keeps the default size, as a zero font height does on Windows.
+    if (f.size > 0) {
+        constexpr long long kLargestFontPixels = 2048;
+        font.setPixelSize(static_cast<int>(
+            std::clamp(std::llround(f.size * 96.0 / 72.0), 1LL, kLargestFontPixels)));
+    }
     font.setBold(bold);
     font.setItalic(f.italic);
     font.setUnderline(f.underline);

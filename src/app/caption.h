@@ -14,7 +14,7 @@ inline constexpr int LetterSpacing = -1;
 
 struct RCaptionFont {
     std::string name; // Windows-1251
-    int size = 0;     // points, as the data give them (96 pixels to the inch)
+    int size = 0;     // points, as the data give them (96 pixels to the inch); 0: the default size
     bool bold = false;
     bool italic = false;
     bool underline = false;

@@ -4,8 +4,8 @@
 // switches, pointer and keys, the command dispatcher and the shutdown. The window is a picture:
 // its face is the screen's background with the state pictures of its elements drawn over it.
 
-#include "app/components.h"
-#include "app/screen_description.h"
+#include "components/components.h"
+#include "screen/screen_description.h"
 #include "platform/face_window.h"
 #include "platform/instance_bus.h"
 

@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +51,22 @@ std::string ReadablePart(std::string_view name)
     return Cp1251ToUtf8(kept);
 }
 
+// A holder writes its lock file within moments of creating it; a file that stays unreadable for
+// longer was left by a crash or a full disk.
+constexpr std::chrono::milliseconds kUnreadableGrace{2000};
+
+// How long ago the file was last written (negative when its time lies ahead); nullopt when it
+// is gone.
+std::optional<std::chrono::milliseconds> AgeOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    using namespace std::chrono;
+    const auto written = system_clock::time_point(duration_cast<system_clock::duration>(
+        seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
+    return duration_cast<milliseconds>(system_clock::now() - written);
+}
+
 } // namespace
 
 std::string PrivateRuntimeFolder()
@@ -79,9 +98,30 @@ TSingleInstance::TSingleInstance(std::string_view name)
     const std::string file = InstanceLockFile(name);
     if (file.empty()) return;
     m_lock = std::make_unique<QLockFile>(QString::fromStdString(file));
-    // Only a dead holder makes a lock stale, never its age.
+    // A readable lock is stale only when its holder is dead, never for its age.
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) m_exists = m_lock->error() == QLockFile::LockFailedError;
+    // Enough rounds to wait out the grace once, take a stale file away and lock.
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        if (m_lock->tryLock(0)) return;
+        if (m_lock->error() != QLockFile::LockFailedError) return;
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        // Readable and not taken over: its holder lives.
+        if (m_lock->getLockInfo(&pid, &host, &application)) break;
+        const auto age = AgeOf(file);
+        if (!age) continue;
+        const auto since = std::chrono::abs(*age);
+        if (since < kUnreadableGrace) {
+            std::this_thread::sleep_for(kUnreadableGrace - since);
+            continue;
+        }
+        // The removal needs the file's native lock, which a live holder keeps for as long as
+        // it runs, whatever became of the file's text.
+        if (!m_lock->removeStaleLockFile()) break;
+    }
+    m_exists = true;
 }
 
 TSingleInstance::~TSingleInstance() = default;

@@ -2,7 +2,8 @@
 
 // One running instance per name: the main viewer per manual title, one thesaurus window. A lock
 // file in the user's private runtime folder stands in for the named semaphore; a lock left by a
-// process that died is stale and does not block the next start.
+// process that died is stale and does not block the next start, nor does one whose holder cannot
+// be read (emptied by a crash or a full disk) once it has stayed so for a short grace time.
 
 #include <memory>
 #include <string>
@@ -11,7 +12,8 @@
 class QLockFile;
 
 // Takes the lock named by a Windows-1251 name (compared byte for byte, as object names are)
-// and holds it for the life of the object.
+// and holds it for the life of the object. Meeting an unreadable lock it waits out the grace
+// time (about two seconds) before it judges it.
 class TSingleInstance {
 public:
     explicit TSingleInstance(std::string_view name);

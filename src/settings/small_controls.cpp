@@ -41,9 +41,23 @@ QFont LabelFont(const RText& record)
     font.setBold(has("bold"));
     font.setUnderline(has("underline"));
     font.setStrikeOut(has("strikeout"));
-    // Every text change draws all labels again over themselves; only unblended pixels stay put.
-    font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+// The largest pixel size whose whole line, descenders and leading included, fits the height:
+// a font height in pixels counts the whole character cell.
+int PixelSizeForLine(QFont font, long long lineHeight)
+{
+    int low = 1;
+    int high = ClampedInt(lineHeight, 1, kLargestFontPixels);
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        font.setPixelSize(middle);
+        const QFontMetrics metrics(font);
+        if (std::max(metrics.height(), metrics.lineSpacing()) <= lineHeight) low = middle;
+        else high = middle - 1;
+    }
+    return low;
 }
 
 bool IsStatusLabel(const TTextElement& element)
@@ -94,8 +108,8 @@ void TTextMsg::PaintTexts()
     const int screen = m_host.CurScreen();
     for (TTextElement& element : m_elements) {
         if (element.screen != screen) continue;
-        TFaceWindow* target =
-            element.number == kDialogNumber ? m_host.DialogWindow() : m_host.MainWindow();
+        const bool onDialog = element.number == kDialogNumber;
+        TFaceWindow* target = onDialog ? m_host.DialogWindow() : m_host.MainWindow();
         if (!target) continue;
         QImage& face = target->Face();
         if (face.isNull()) continue;
@@ -108,9 +122,13 @@ void TTextMsg::PaintTexts()
         element.bottom = ClampedInt(top + metrics.height());
         const QRect rect = element.Rect();
         if (rect.isEmpty()) continue;
+        // Every text change draws all labels again; smooth edges blended over themselves would
+        // thicken, so each is drawn over its background restored.
+        const QImage* background = onDialog ? m_host.DialogPicture() : m_host.MainBackground();
         {
             QPainter painter(&face);
             painter.setClipRect(rect);
+            if (background) painter.drawImage(rect.topLeft(), *background, rect);
             painter.setFont(element.font);
             painter.setPen(element.color);
             painter.drawText(QPoint(element.left, element.top + metrics.ascent()), text);
@@ -235,8 +253,9 @@ void TPathInputBox::SetupPathInputs(const TDynamicPathInputArray& records)
         const long long width = static_cast<long long>(record.vw) - record.vx;
         const long long height = static_cast<long long>(record.vh) - record.vy;
         QFont font = edit->font();
-        font.setPixelSize(ClampedInt(height - 1, 1, kLargestFontPixels));
+        font.setPixelSize(PixelSizeForLine(font, height - 1));
         edit->setFont(font);
+        edit->setTextMargins(0, 0, 0, 0);
         edit->setGeometry(ClampedInt(record.vx), ClampedInt(record.vy),
                           ClampedInt(width, 0, kLargestWidgetSize),
                           ClampedInt(height, 0, kLargestWidgetSize));

@@ -4,7 +4,7 @@
 // line shown in the labels named "statusline", and the path input fields whose texts persist in
 // the registry.
 
-#include "app/screen_description.h"
+#include "screen/screen_description.h"
 
 #include <QColor>
 #include <QFont>
@@ -33,7 +33,8 @@ public:
     virtual int CurScreen() const = 0;
     // The window the labels are drawn on and the parent of the path fields.
     virtual TFaceWindow* MainWindow() = 0;
-    // The main window's background picture, copied over a label's old place; null when none.
+    // The main window's background picture, copied over a label's old place and under each
+    // label drawn; null when none.
     virtual const QImage* MainBackground() const = 0;
     // The skinned dialog (labels numbered 1000 go there) and its composed picture; null while
     // there is no dialog.
@@ -73,8 +74,9 @@ public:
     static std::unique_ptr<TTextMsg> SetupTextElements(const TDynamicTextArray& records,
                                                        TControlHost& host);
 
-    // Draws every label of the screen on view into its window's face and asks for the repaint of
-    // what it drew. The owner calls it when it composes its face, never from a paint event.
+    // Draws every label of the screen on view, smooth, over its window's background picture
+    // restored under it, into the window's face and asks for the repaint of what it drew. The
+    // owner calls it when it composes its face, never from a paint event.
     void PaintTexts();
 
     // Number 0 or more: the first label with that number; kStatusLabels: every "statusline"

@@ -4,8 +4,8 @@
 // placed in the area a command names, with the sections of the manual, the history, the default
 // font of the pages kept in the settings, picture tool-tips, copying and printing the page.
 
-#include "app/components.h"
-#include "app/screen_description.h"
+#include "components/components.h"
+#include "screen/screen_description.h"
 
 #include <QColor>
 #include <QPoint>

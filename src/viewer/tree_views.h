@@ -4,7 +4,7 @@
 // the bundle's tree files. Choosing an entry opens its page; the page on view selects its entry;
 // chapter stepping walks the tree.
 
-#include "app/components.h"
+#include "components/components.h"
 #include "data/text.h"
 #include "viewer/tree_control.h"
 

@@ -3,12 +3,16 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 
+#include "common/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,4 +64,25 @@ TEST(Caption, DrawsInItsColourAndOnlyInsideItsRectangle)
             inked = true;
         }
     EXPECT_TRUE(inked);
+}
+
+TEST(Caption, ACaptionWithoutSizeIsDrawnAtTheDefaultSize)
+{
+    const RCaptionFont font{"DejaVu Sans", 0, false, false, false, false, 0x000000};
+    QImage image = Blank();
+    DrawCaption(image, QRect(4, 4, 112, 32), "Назад"_w, font);
+    if (const std::string folder = ShotsFolder(); !folder.empty())
+        image.save(QString::fromStdString(folder + "/caption-without-size.png"));
+
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    const QFontMetrics defaultSize{QFont(QStringLiteral("DejaVu Sans"))};
+    // Rows of faint edge ink fall below the threshold; a one-pixel font leaves a dot.
+    EXPECT_GE(bottom - top + 1, defaultSize.capHeight() * 2 / 3);
 }

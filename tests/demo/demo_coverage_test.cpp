@@ -2,7 +2,7 @@
 // buttons, switches, popup items, keys and links) and every kind of link a page may hold.
 
 #include "app/command_table.h"
-#include "app/screen_description.h"
+#include "screen/screen_description.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/paths.h"

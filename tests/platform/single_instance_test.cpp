@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <string>
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,19 @@ private:
     QProcess m_process;
     std::string m_answer;
 };
+
+// Leaves the lock file as a crash while it was written, or a full disk, leaves it.
+void Empty(const std::string& path)
+{
+    fs::resize_file(path, 0);
+}
+
+// Dates the file back, as a leftover of an earlier run is.
+void Age(const std::string& path)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
 
 bool Exists(const std::string& path)
 {
@@ -162,6 +178,34 @@ TEST(SingleInstanceTest, ALockOfAKilledProcessDoesNotBlockTheNextStart)
     TSingleInstance mine(kTitle);
     EXPECT_TRUE(mine.Held());
     EXPECT_FALSE(mine.AlreadyExists());
+}
+
+TEST(SingleInstanceTest, AnEmptiedLockOfAKilledProcessIsTakenOver)
+{
+    const std::string file = InstanceLockFile(kTitle);
+    TLockHolder holder(kTitle);
+    ASSERT_EQ(holder.Answer(), "held");
+    holder.KillHard();
+    Empty(file);
+
+    TSingleInstance mine(kTitle);
+    EXPECT_TRUE(mine.Held());
+    EXPECT_FALSE(mine.AlreadyExists());
+}
+
+TEST(SingleInstanceTest, ALiveHolderWhoseLockWasEmptiedStillBlocks)
+{
+    const std::string file = InstanceLockFile(kTitle);
+    TLockHolder holder(kTitle);
+    ASSERT_EQ(holder.Answer(), "held");
+    Empty(file);
+    Age(file);
+
+    TSingleInstance mine(kTitle);
+    EXPECT_FALSE(mine.Held());
+    EXPECT_TRUE(mine.AlreadyExists());
+    TLockHolder second(kTitle);
+    EXPECT_EQ(second.Answer(), "exists");
 }
 
 TEST(SingleInstanceTest, ARuntimeFolderOthersCanEnterIsNotUsed)

@@ -5,6 +5,8 @@
 #include "platform/face_window.h"
 #include "platform/registry.h"
 
+#include "common/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,14 +70,27 @@ int CountColour(const QImage& picture, const QRect& rect, QRgb colour)
     return count;
 }
 
+// The first and last rows that hold dark ink; -1, -1 for none.
+std::pair<int, int> InkRows(const QImage& picture)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 100) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
 // Writes a look at a control when a folder for the shots is named.
 void SaveShot(const char* name, const QImage& picture)
 {
-    const char* folder = std::getenv("MANUAL_SHOT_DIR");
-    if (!folder || !*folder) return;
-    QDir().mkpath(QString::fromUtf8(folder));
-    picture.save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(name) +
-                 QStringLiteral(".png"));
+    const std::string folder = ShotsFolder();
+    if (folder.empty()) return;
+    picture.save(QString::fromStdString(folder + "/" + name + ".png"));
 }
 
 // The main window with its background, and a skinned dialog once one is added.
@@ -221,6 +238,32 @@ TEST(TextMsg, PaintDrawsTheScreenOnViewAtEachTextsExtent)
     const QRect secondChanged = DiffBounds(second, host.mainBackground);
     ASSERT_FALSE(secondChanged.isEmpty());
     EXPECT_TRUE(texts->Elements()[1].Rect().contains(secondChanged));
+}
+
+TEST(TextMsg, LabelsAreSmoothAndDrawnAgainOverTheirBackground)
+{
+    TTestHost host;
+    const auto texts = TTextMsg::SetupTextElements(
+        {Label(10, 10, "Кузов и рама"_w, 1, 0, {}, ""), Label(10, 60, "Глава"_w, 2, 0)}, host);
+    texts->PaintTexts();
+    const QImage once = Grab(host.main);
+    SaveShot("labels-over-background", once);
+
+    const QRect rect = texts->Elements()[0].Rect();
+    int blended = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb c = once.pixel(x, y);
+            if (c != kYellowRgb && c != host.mainBackground.pixel(x, y)) ++blended;
+        }
+    EXPECT_GT(blended, 10) << "edges of the letters are not blended into the background";
+
+    // Another label's change draws every label again; the first must not thicken.
+    texts->SetTextMsg("Двигатель"_w, 2, true);
+    texts->PaintTexts();
+    const QImage again = Grab(host.main);
+    SaveShot("labels-drawn-again", again);
+    EXPECT_TRUE(DiffBounds(once.copy(rect), again.copy(rect)).isEmpty());
 }
 
 TEST(TextMsg, LabelNumbered1000IsDrawnOnTheDialogOnly)
@@ -542,7 +585,7 @@ TEST_F(PathInputTest, FieldsAreLaidOutAsTheirRecordsSay)
     EXPECT_EQ(field->parentWidget(), &host.main);
     EXPECT_EQ(field->geometry(), QRect(10, 20, 200, 18));
     EXPECT_FALSE(field->hasFrame());
-    EXPECT_EQ(field->font().pixelSize(), 17);
+    EXPECT_LE(QFontMetrics(field->font()).height(), 17) << "the line fits the field";
     EXPECT_EQ(FromQString(field->toolTip()), "Папка для файлов"_w);
     EXPECT_EQ(FromQString(field->text()), "c:\\out\\");
     EXPECT_FALSE(field->isHidden()) << "the field of the screen on view is shown";
@@ -563,6 +606,40 @@ TEST_F(PathInputTest, FieldsAreLaidOutAsTheirRecordsSay)
     EXPECT_GT(fieldPixels - CountColour(shown, field->geometry(), base.rgb()), 20)
         << "no text in the field";
     host.main.hide();
+}
+
+TEST_F(PathInputTest, TheFontsLineFitsTheFieldDescendersIncluded)
+{
+    const QString text = QStringLiteral("gjpqy");
+    for (const int height : {12, 18, 25, 40}) {
+        SCOPED_TRACE(height);
+        TPathInputBox box(host, title);
+        box.SetupPathInputs({Path(10, 20, 250, 20 + height, FromQString(text), 0)});
+        QLineEdit* field = box.Field(0);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->textMargins(), QMargins());
+        const QFont font = field->font();
+        EXPECT_LE(QFontMetrics(font).height(), height - 1);
+        QFont larger = font;
+        larger.setPixelSize(font.pixelSize() + 1);
+        EXPECT_GT(QFontMetrics(larger).height(), height - 1) << "not the largest size that fits";
+
+        // The same text drawn with room to spare shows all the ink the field must show.
+        QImage free(field->width(), 3 * height, QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+            QPainter painter(&free);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(2, height), text);
+        }
+        const auto [freeTop, freeBottom] = InkRows(free);
+        const QImage shown = Grab(*field);
+        SaveShot(("path-descenders-" + std::to_string(height)).c_str(), shown);
+        const auto [top, bottom] = InkRows(shown);
+        ASSERT_GE(top, 0) << "no text in the field";
+        EXPECT_EQ(bottom - top, freeBottom - freeTop) << "the text is clipped";
+    }
 }
 
 TEST_F(PathInputTest, TextComesFromTheRegistryUnlessMissingOrEmpty)

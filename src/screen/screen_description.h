@@ -6,7 +6,7 @@
 // colours are colour references 0x00BBGGRR; screens are numbered from 1 in the file and held by
 // index from 0 here.
 
-#include "app/key_scanner.h"
+#include "screen/key_scanner.h"
 #include "data/text.h"
 
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "app/screen_description.h"
+#include "screen/screen_description.h"
 
 #include "data/cfs.h"
 #include "data/errors.h"

@@ -1,4 +1,4 @@
-#include "app/key_scanner.h"
+#include "screen/key_scanner.h"
 
 #include "data/cfs.h"
 

@@ -1,5 +1,5 @@
-#include "app/key_scanner.h"
-#include "app/screen_description.h"
+#include "screen/key_scanner.h"
+#include "screen/screen_description.h"
 
 #include "data/cfs.h"
 #include "data/paths.h"

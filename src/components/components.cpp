@@ -1,4 +1,4 @@
-#include "app/components.h"
+#include "components/components.h"
 
 #include <vector>
 

@@ -51,7 +51,7 @@ build_fuzz_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs)
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen)
 
 # Runs every fuzz target for the given number of seconds; a finding fails the run.
 run_fuzzers() {
@@ -105,6 +105,20 @@ seed_corpus() {
         >"$corpus/struct.txt"
       "$tool" cfs encode "$corpus/struct.txt" "$corpus/struct.cfs" >/dev/null
       rm -f "$corpus/struct.txt" ;;
+    fuzz_screen)
+      # The demo manual's own screen description, coded as the manual ships it, and its decoded
+      # lines for the pass over raw lines; also its header with the first record of each kind
+      # only, small enough for many runs a second.
+      local name
+      awk '!/^;/ { if ($0 ~ /^[0-9]/) { k = $2; keep = !(k in seen); seen[k] = 1 }
+                   else if ($0 !~ /^[ \t]/) keep = 1
+                   if (keep) print }' "$repo_root/demo/config/Struct.txt" >"$corpus/demo-small.txt"
+      cp "$repo_root/demo/config/Struct.txt" "$corpus/demo.txt"
+      for name in demo demo-small; do
+        "$tool" cfs encode "$corpus/$name.txt" "$corpus/$name.cfs" >/dev/null
+        "$tool" cfs decode --lower --raw "$corpus/$name.cfs" >"$corpus/$name-lines.txt"
+        rm -f "$corpus/$name.txt"
+      done ;;
   esac
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -270,6 +271,43 @@ TEST(PackTool, ExtractOfAContainerDamagedInItsLastFileWritesNothing)
     const std::string out = work + "/out";
     ExpectOneErrorLine(RunTool({"pack", "extract", container, out}), "Z.HTM is damaged");
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(PackTool, ExtractIntoAFolderWithSomethingInTheWayWritesNothing)
+{
+    struct RCase {
+        const char* what;
+        std::function<void(const std::string& out, const std::string& outside)> obstruct;
+        std::string mentions;
+    };
+    const std::vector<RCase> cases = {
+        {"a link where a folder goes",
+         [](const std::string& out, const std::string& outside) { fs::create_directory_symlink(outside, out + "/SUB"); },
+         "SUB: is a link"},
+        {"a file where a folder goes",
+         [](const std::string& out, const std::string&) { WriteNativeFile(out + "/SUB", "file"); }, "SUB: is in the way"},
+        {"a folder where a file goes",
+         [](const std::string& out, const std::string&) { fs::create_directories(out + "/Z.HTM/inside"); },
+         "Z.HTM: is a folder in the way"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = MakeTestFolder("pack-in-the-way");
+        const std::string container = work + "/interface.dat";
+        WriteNativeFile(container, WritePackImage(LayoutPack(RPackNode{"", true, "", {
+            RPackNode{"A.HTM", false, "a", {}},
+            RPackNode{"SUB", true, "", {RPackNode{"B.HTM", false, "b", {}}}},
+            RPackNode{"Z.HTM", false, "z", {}},
+        }})));
+        const std::string out = work + "/out";
+        const std::string outside = work + "/outside";
+        fs::create_directories(out);
+        fs::create_directories(outside);
+        c.obstruct(out, outside);
+        ExpectOneErrorLine(RunTool({"pack", "extract", container, out}), c.mentions);
+        EXPECT_FALSE(fs::exists(out + "/A.HTM"));
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
 }
 
 TEST(PackTool, ExtractWritesWhatALookupFindsAndWarnsOfTheRest)

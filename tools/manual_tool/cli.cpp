@@ -50,7 +50,7 @@ mode_t ModeForOutput(const std::string& path)
 }
 
 // Writes bytes to a new file beside path, with the permissions that path's file is to have, and
-// gives its name; false with the reason, leaving nothing behind.
+// gives its name; false with the reason and no name, leaving nothing behind.
 bool WriteTempBeside(const std::string& path, const std::string& bytes, std::string& temp, std::string& error)
 {
     namespace fs = std::filesystem;
@@ -60,6 +60,7 @@ bool WriteTempBeside(const std::string& path, const std::string& bytes, std::str
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         error = std::strerror(errno);
+        temp.clear();
         return false;
     }
     std::size_t done = 0;
@@ -77,6 +78,7 @@ bool WriteTempBeside(const std::string& path, const std::string& bytes, std::str
     if (!written) {
         error = std::strerror(savedErrno);
         ::unlink(temp.c_str());
+        temp.clear();
         return false;
     }
     return true;

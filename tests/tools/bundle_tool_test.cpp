@@ -114,7 +114,7 @@ TEST_F(BundleTool, ExtractWritesOnlyTheFirstOfEqualNames)
 TEST_F(BundleTool, ExtractRefusesNamesThatAreNotPlainFileNames)
 {
     for (const std::string name : {"../escaped.txt", "sub/file.txt", "..\\escaped.txt", "sub\\file.txt", ".", "..", "",
-                                   "/etc/passwd"}) {
+                                   "/etc/passwd", "line\nend/file.txt"}) {
         SCOPED_TRACE(name);
         WriteNativeFile(bundle, BuildBundle({{"good.txt", "good"}, {name, "evil"}}));
         const std::string out = dir + "/out";

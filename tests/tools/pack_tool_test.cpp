@@ -241,6 +241,7 @@ TEST(PackTool, ExtractRefusesNamesThatAreNotPlain)
         {"current folder", dir("", {dir(".", {file("EVIL")})})},
         {"empty name", dir("", {dir("SUB", {file("")})})},
         {"empty name at the root", dir("", {file("A"), file("")})},
+        {"line end in the name", dir("", {file("A"), file("..\\LINE\nEND")})},
         {"absolute path", dir("", {file("\\TMP\\EVIL")})},
     };
     for (const auto& c : cases) {

@@ -130,7 +130,7 @@ int Extract(const std::string& file, const std::string& dir)
     // Every name is checked before anything is written, so a hostile bundle leaves nothing behind.
     for (const auto& item : reader.Items())
         if (!IsPlainFileName(item.Name))
-            return Fail(file, "member name \"" + Cp1251ToUtf8(item.Name) + "\" is not a plain file name");
+            return Fail(file, "member name \"" + ListedName(item.Name, true) + "\" is not a plain file name");
     // Only the first of equal names is reachable by name, so only it is written. Every member is
     // read before anything is written, so a bundle damaged in any member extracts nothing.
     std::set<std::string> seen;
@@ -141,18 +141,18 @@ int Extract(const std::string& file, const std::string& dir)
     for (const RBin* item : members) {
         std::string bytes;
         if (reader.ReadToBuffer(item->Name, bytes) < 0)
-            return Fail(file, "member " + Cp1251ToUtf8(item->Name) + " lies past the end of the file; nothing was extracted");
+            return Fail(file, "member " + ListedName(item->Name, true) + " lies past the end of the file; nothing was extracted");
         const fs::path target = fs::path(dir) / Cp1251ToUtf8(item->Name);
         if (fs::is_directory(fs::symlink_status(target, ec))) return Fail(target.string(), "is a folder in the way of a member");
     }
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return Fail(dir, "cannot make the folder");
     for (const RBin* item : members) {
-        const std::string shown = Cp1251ToUtf8(item->Name);
         std::string bytes;
-        if (reader.ReadToBuffer(item->Name, bytes) < 0) return Fail(file, "member " + shown + " lies past the end of the file");
+        if (reader.ReadToBuffer(item->Name, bytes) < 0)
+            return Fail(file, "member " + ListedName(item->Name, true) + " lies past the end of the file");
         std::string error;
-        const std::string target = (fs::path(dir) / shown).string();
+        const std::string target = (fs::path(dir) / Cp1251ToUtf8(item->Name)).string();
         if (!WriteFileAtomic(target, bytes, error)) return Fail(target, error);
     }
     return 0;

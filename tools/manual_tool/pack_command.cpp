@@ -194,10 +194,11 @@ int Extract(const TArgs& args)
     // it unpacks, that the folder has room for it), so a damaged container leaves nothing behind.
     struct RTarget {
         fs::path path; // below DIR
+        std::string shown; // the stored path as the listing shows it
         int entry;
     };
     std::vector<RTarget> targets;
-    std::vector<std::string> passedOver; // UTF-8
+    std::vector<std::string> passedOver; // as the listing shows them
     std::optional<std::string> refused;
     WalkPackFiles(true, [&](const std::string& path, int entry) {
         if (refused) return;
@@ -206,13 +207,13 @@ int Extract(const TArgs& args)
         for (const auto& piece : pieces) {
             const std::string shown = Cp1251ToUtf8(piece);
             if (!IsPlainName(shown)) {
-                refused = Cp1251ToUtf8(path);
+                refused = ListedName(path, false);
                 return;
             }
             relative /= shown;
         }
-        if (LookUpPieces(pieces) != entry) passedOver.push_back(Cp1251ToUtf8(path));
-        else targets.push_back({relative, entry});
+        if (LookUpPieces(pieces) != entry) passedOver.push_back(ListedName(path, false));
+        else targets.push_back({relative, ListedName(path, false), entry});
     });
     if (refused)
         return Fail(file, "refuses the name \"" + *refused + "\", which is not a plain name inside the folder");
@@ -221,7 +222,7 @@ int Extract(const TArgs& args)
     for (const RTarget& t : targets) {
         TMemoryStream stream;
         if (LoadPackEntry(t.entry, stream) != 0)
-            return Fail(file, "the file " + t.path.string() + " is damaged; nothing was extracted");
+            return Fail(file, "the file " + t.shown + " is damaged; nothing was extracted");
         fs::path at = dir;
         for (auto piece = t.path.begin(); piece != t.path.end(); ++piece) {
             at /= *piece;
@@ -246,7 +247,7 @@ int Extract(const TArgs& args)
         fs::create_directories(target.parent_path(), ec);
         if (!fs::is_directory(target.parent_path(), ec)) return Fail(target.parent_path().string(), "cannot be made a folder");
         TMemoryStream stream;
-        if (LoadPackEntry(t.entry, stream) != 0) return Fail(file, "the file " + t.path.string() + " is damaged");
+        if (LoadPackEntry(t.entry, stream) != 0) return Fail(file, "the file " + t.shown + " is damaged");
         std::string error;
         if (!WriteFileAtomic(target.string(), std::string(stream.View()), error)) return Fail(target.string(), error);
     }

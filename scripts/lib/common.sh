@@ -51,7 +51,7 @@ build_fuzz_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs)
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen)
 
 # Runs every fuzz target for the given number of seconds; a finding fails the run.
 run_fuzzers() {
@@ -81,7 +81,23 @@ seed_corpus() {
   case "$target" in
     fuzz_pack)
       "$tool" pack create "$corpus/sources.dat" "$repo_root/src/data" >/dev/null
-      "$tool" pack create "$corpus/tests.dat" "$repo_root/tests/common" >/dev/null ;;
+      "$tool" pack create "$corpus/tests.dat" "$repo_root/tests/common" >/dev/null
+      # A small tree, also with its directory stored as it is, so that mutations of the records
+      # reach the lookups and the loads instead of stopping at the directory's inflate check.
+      local tree
+      tree="$(mktemp -d)"
+      mkdir -p "$tree/html/Глава" "$tree/.cache"
+      printf '<html><head><title>Index</title></head><body>%s</body></html>\r\n' \
+        "$(printf '<p>Loosen the nut.</p>%.0s' 1 2 3 4 5 6 7 8)" >"$tree/index.htm"
+      printf 'p { color: red }\n' >"$tree/html/style.css"
+      printf '<p>Снятие колеса</p>' >"$tree/html/Глава/Схема.htm"
+      : >"$tree/html/empty.gif"
+      printf 'hidden' >"$tree/.cache/a.bin"
+      "$tool" pack create "$corpus/small.dat" "$tree" >/dev/null
+      "$tool" pack create --store-directory "$corpus/small-stored-directory.dat" "$tree" >/dev/null
+      "$tool" pack create --store-directory --store-files "$corpus/small-stored.dat" "$tree" >/dev/null
+      "$tool" pack create --store-directory "$corpus/tests-stored-directory.dat" "$repo_root/tests/common" >/dev/null
+      rm -rf "$tree" ;;
     fuzz_bundle)
       "$tool" bundle create "$corpus/small.dhl" "$repo_root/README.md" "$repo_root/scripts/packages.txt" >/dev/null ;;
     fuzz_cfs)
@@ -89,6 +105,20 @@ seed_corpus() {
         >"$corpus/struct.txt"
       "$tool" cfs encode "$corpus/struct.txt" "$corpus/struct.cfs" >/dev/null
       rm -f "$corpus/struct.txt" ;;
+    fuzz_screen)
+      # The demo manual's own screen description, coded as the manual ships it, and its decoded
+      # lines for the pass over raw lines; also its header with the first record of each kind
+      # only, small enough for many runs a second.
+      local name
+      awk '!/^;/ { if ($0 ~ /^[0-9]/) { k = $2; keep = !(k in seen); seen[k] = 1 }
+                   else if ($0 !~ /^[ \t]/) keep = 1
+                   if (keep) print }' "$repo_root/demo/config/Struct.txt" >"$corpus/demo-small.txt"
+      cp "$repo_root/demo/config/Struct.txt" "$corpus/demo.txt"
+      for name in demo demo-small; do
+        "$tool" cfs encode "$corpus/$name.txt" "$corpus/$name.cfs" >/dev/null
+        "$tool" cfs decode --lower --raw "$corpus/$name.cfs" >"$corpus/$name-lines.txt"
+        rm -f "$corpus/$name.txt"
+      done ;;
   esac
 }
 

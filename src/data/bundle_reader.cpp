@@ -31,7 +31,8 @@ public:
     {
         const auto native = WinToNative(winPath);
         if (!native) return;
-        m_fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking, so that a FIFO is refused below instead of holding the open.
+        m_fd = ::open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0) return;
         struct stat st {};
         if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -85,7 +85,9 @@ int OpenRegularFile(const std::string& fileName, struct stat& st)
 {
     const auto native = WinToNative(fileName);
     if (!native) throw EFOpenError(fileName);
-    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a FIFO of that name is refused below instead of holding the open;
+    // the flag changes nothing for a regular file.
+    const int fd = ::open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw EFOpenError(fileName);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -108,6 +110,7 @@ public:
     void Walk(bool includeHidden, const std::function<void(const std::string&, int)>& visit) const;
 
     int EntryCount() const { return static_cast<int>(m_entries.size()); }
+    int RootDir() const { return m_dirs.empty() ? -1 : m_rootDir; }
     const RPackEntry* Entry(int entry) const
     {
         return entry >= 0 && entry < EntryCount() ? &m_entries[static_cast<std::size_t>(entry)] : nullptr;
@@ -371,6 +374,8 @@ void WalkPackFiles(bool includeHidden, const std::function<void(const std::strin
 }
 
 int PackEntryCount() { return g_container.EntryCount(); }
+
+int PackRootDir() { return g_container.RootDir(); }
 
 std::optional<RPackEntry> PackEntryAt(int entry)
 {

@@ -82,6 +82,8 @@ void WalkPackFiles(bool includeHidden, const std::function<void(const std::strin
 
 // The records of the open container, for tools that show them.
 int PackEntryCount();
+// The directory record of the root, where every lookup starts; -1 when no container is open.
+int PackRootDir();
 std::optional<RPackEntry> PackEntryAt(int entry);
 // A name's bytes up to its first NUL.
 std::string PackEntryName(const RPackEntry& entry);

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace std::string_literals;
@@ -169,7 +171,9 @@ TEST_F(BundleTest, PathsAreWindowsFormAndFoundCaseBlind)
 TEST_F(BundleTest, OpenThatCannotReachAFileThrowsFOpenError)
 {
     std::filesystem::create_directories(root + "/run/folder.dhl");
-    for (const std::string path : {"d:\\run\\missing.dhl", "d:\\run\\folder.dhl", "x:\\Mev.dhl", "\\\\server\\share\\Mev.dhl", ""}) {
+    ASSERT_EQ(::mkfifo((root + "/run/fifo.dhl").c_str(), 0600), 0);
+    for (const std::string path : {"d:\\run\\missing.dhl", "d:\\run\\folder.dhl", "d:\\run\\fifo.dhl", "x:\\Mev.dhl",
+                                   "\\\\server\\share\\Mev.dhl", ""}) {
         TReadBin reader;
         EXPECT_THROW(reader.Open(path), EFOpenError) << path;
     }

@@ -487,6 +487,7 @@ TEST_F(PackTest, ContainerCopyComesFirstAndTheDiskStandsBehindIt)
     WriteNativeFile(m_dataDir + "/html/both.htm", "disk copy");
     WriteNativeFile(m_dataDir + "/html/disk.htm", "disk only");
     fs::create_directories(m_dataDir + "/html/folder.htm");
+    ASSERT_EQ(::mkfifo((m_dataDir + "/html/fifo.htm").c_str(), 0600), 0);
     const std::string elsewhere = MakeTestFolder("elsewhere") + "/page.htm";
     WriteNativeFile(elsewhere, "outside");
     const std::string elsewhereWin = NativeToWin(elsewhere);
@@ -501,7 +502,8 @@ TEST_F(PackTest, ContainerCopyComesFirstAndTheDiskStandsBehindIt)
     EXPECT_EQ(fromDisk.Position(), 0);
     EXPECT_EQ(TComprStream(elsewhereWin, kFmOpenRead).View(), "outside");
 
-    for (const char* missing : {"d:\\manual\\html\\none.htm", "d:\\manual\\html\\folder.htm", "q:\\a.htm"}) {
+    for (const char* missing :
+         {"d:\\manual\\html\\none.htm", "d:\\manual\\html\\folder.htm", "d:\\manual\\html\\fifo.htm", "q:\\a.htm"}) {
         try {
             TComprStream s(missing, kFmOpenRead);
             ADD_FAILURE() << missing;
@@ -534,7 +536,9 @@ TEST_F(PackTest, OpeningAnotherContainerReleasesTheFirst)
 TEST_F(PackTest, MissingContainerRaisesFileOpenError)
 {
     fs::create_directories(m_runDir + "/folder.dat");
-    for (const std::string& name : {ExeDir + "none.dat", ExeDir + "folder.dat", std::string("q:\\interface.dat")}) {
+    ASSERT_EQ(::mkfifo((m_runDir + "/fifo.dat").c_str(), 0600), 0);
+    for (const std::string& name :
+         {ExeDir + "none.dat", ExeDir + "folder.dat", ExeDir + "fifo.dat", std::string("q:\\interface.dat")}) {
         SCOPED_TRACE(name);
         EXPECT_THROW(OpenPackFile(name), EFOpenError);
     }

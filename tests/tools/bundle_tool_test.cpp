@@ -114,7 +114,7 @@ TEST_F(BundleTool, ExtractWritesOnlyTheFirstOfEqualNames)
 TEST_F(BundleTool, ExtractRefusesNamesThatAreNotPlainFileNames)
 {
     for (const std::string name : {"../escaped.txt", "sub/file.txt", "..\\escaped.txt", "sub\\file.txt", ".", "..", "",
-                                   "/etc/passwd"}) {
+                                   "/etc/passwd", "line\nend/file.txt"}) {
         SCOPED_TRACE(name);
         WriteNativeFile(bundle, BuildBundle({{"good.txt", "good"}, {name, "evil"}}));
         const std::string out = dir + "/out";
@@ -208,4 +208,26 @@ TEST_F(BundleTool, UsageAndHelp)
     const RToolRun help = RunTool({"bundle", "list", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("bundle extract"), std::string::npos);
+}
+
+TEST_F(BundleTool, ExtractOfABundleDamagedInItsLastMemberWritesNothing)
+{
+    const std::vector<RBundleMember> members = {{"a.bmp", "first"}, {"b.bmp", "second"}, {"c.bmp", "third"}};
+    std::string bytes = BuildBundle(members);
+    PatchLe32(bytes, BundleHeaderOffset(members, 2) + 4 + 5 + 4, 6);
+    WriteNativeFile(bundle, bytes);
+    const std::string out = dir + "/out";
+    const RToolRun run = RunTool({"bundle", "extract", bundle, out});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("c.bmp lies past the end of the file"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(BundleTool, ListShowsControlCharactersAndBackslashesEscaped)
+{
+    WriteNativeFile(bundle, BuildBundle({{"a\nb.bmp", "1"}, {"tab\there", "22"}, {"x\\x0A", ""}}));
+    const RToolRun run = RunTool({"bundle", "list", bundle});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "a\\x0Ab.bmp\t1\ntab\\x09here\t2\nx\\\\x0A\t0\n");
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
 
 TEST(IndexBuilder, VisibleTextAndTitleOfAPage)
 {
@@ -75,4 +78,59 @@ TEST(IndexTool, ErrorsNameTheFolder)
     const RToolRun help = RunTool({"index", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("index build PAGES_DIR OUT_DIR"), std::string::npos);
+}
+
+TEST(IndexBuilder, TheSeparatorOfPathAndTitleNeverStandsInEither)
+{
+    struct RCase {
+        const char* title;
+        const char* listed;
+    };
+    for (const auto& c : std::vector<RCase>{{"A#:#B", "AB"}, {"x##:#:#y", "xy"}, {"#:#", "a.htm"}}) {
+        SCOPED_TRACE(c.title);
+        const RWordIndex index = BuildWordIndex({{"html\\a.htm", std::string("<title>") + c.title + "</title>"}});
+        EXPECT_EQ(index.files, std::string("html\\a.htm#:#") + c.listed);
+    }
+    for (const char* path : {"html\\a#:#b.htm", "html\\a\rb.htm", "html\\a\nb.htm"})
+        EXPECT_THROW(BuildWordIndex({{path, "<title>T</title>"}}), std::invalid_argument) << path;
+}
+
+TEST(IndexTool, APageWhosePathHoldsTheSeparatorIsRefusedByName)
+{
+    const std::string root = MakeTestFolder("index-separator");
+    WriteNativeFile(root + "/html/a.htm", "<title>A</title>");
+    WriteNativeFile(root + "/html/b#:#c.htm", "<title>B</title>");
+    const RToolRun run = RunTool({"index", "build", root + "/html", root + "/run"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "manual-tool: " + root + "/html/b#:#c.htm: the path holds \"#:#\", which files.idx cannot hold\n");
+    EXPECT_FALSE(std::filesystem::exists(root + "/run/files.idx"));
+}
+
+TEST(IndexTool, AFileThatCannotBeReplacedLeavesTheOldIndexWhole)
+{
+    namespace fs = std::filesystem;
+    const std::vector<std::string> names = {"keywords.idx", "index.idx", "files.idx"};
+    for (const std::string& blocked : names) {
+        SCOPED_TRACE(blocked);
+        const std::string root = MakeTestFolder("index-set");
+        WriteNativeFile(root + "/html/a.htm", "<title>A</title><body>brake</body>");
+        ASSERT_EQ(RunTool({"index", "build", root + "/html", root + "/run"}).exitCode, 0);
+        std::map<std::string, std::string> old;
+        for (const auto& name : names) old[name] = ReadNativeFile(root + "/run/" + name);
+        // A folder in the way makes the rename fail, for root too.
+        fs::remove(root + "/run/" + blocked);
+        WriteNativeFile(root + "/run/" + blocked + "/inside", "x");
+        WriteNativeFile(root + "/html/b.htm", "<title>B</title><body>clutch</body>");
+
+        const RToolRun run = RunTool({"index", "build", root + "/html", root + "/run"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(root + "/run/" + blocked + ": "), std::string::npos) << run.err;
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(root + "/run")) left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, std::set<std::string>(names.begin(), names.end()));
+        for (const auto& name : names) {
+            if (name == blocked) continue;
+            EXPECT_EQ(ReadNativeFile(root + "/run/" + name), old[name]) << name;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -239,6 +240,8 @@ TEST(PackTool, ExtractRefusesNamesThatAreNotPlain)
         {"slash inside a name", dir("", {file("A"), file("X/../../EVIL")})},
         {"current folder", dir("", {dir(".", {file("EVIL")})})},
         {"empty name", dir("", {dir("SUB", {file("")})})},
+        {"empty name at the root", dir("", {file("A"), file("")})},
+        {"line end in the name", dir("", {file("A"), file("..\\LINE\nEND")})},
         {"absolute path", dir("", {file("\\TMP\\EVIL")})},
     };
     for (const auto& c : cases) {
@@ -252,6 +255,144 @@ TEST(PackTool, ExtractRefusesNamesThatAreNotPlain)
         for (const auto& entry : fs::recursive_directory_iterator(work)) left.push_back(entry.path().string());
         EXPECT_EQ(left, std::vector<std::string>{container});
     }
+}
+
+TEST(PackTool, ExtractOfAContainerDamagedInItsLastFileWritesNothing)
+{
+    const std::string work = MakeTestFolder("pack-damaged-last");
+    RPackImage image = LayoutPack(RPackNode{"", true, "", {
+        RPackNode{"A.HTM", false, Page("a", 20), {}},
+        RPackNode{"SUB", true, "", {RPackNode{"B.HTM", false, Page("b", 20), {}}}},
+        RPackNode{"Z.HTM", false, Page("z", 20), {}},
+    }});
+    for (RPackEntry& e : image.entries)
+        if (PackEntryName(e) == "Z.HTM") e.Size += 1;
+    const std::string container = work + "/interface.dat";
+    WriteNativeFile(container, WritePackImage(image));
+    const std::string out = work + "/out";
+    ExpectOneErrorLine(RunTool({"pack", "extract", container, out}), "Z.HTM is damaged");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(PackTool, ExtractIntoAFolderWithSomethingInTheWayWritesNothing)
+{
+    struct RCase {
+        const char* what;
+        std::function<void(const std::string& out, const std::string& outside)> obstruct;
+        std::string mentions;
+    };
+    const std::vector<RCase> cases = {
+        {"a link where a folder goes",
+         [](const std::string& out, const std::string& outside) { fs::create_directory_symlink(outside, out + "/SUB"); },
+         "SUB: is a link"},
+        {"a file where a folder goes",
+         [](const std::string& out, const std::string&) { WriteNativeFile(out + "/SUB", "file"); }, "SUB: is in the way"},
+        {"a folder where a file goes",
+         [](const std::string& out, const std::string&) { fs::create_directories(out + "/Z.HTM/inside"); },
+         "Z.HTM: is a folder in the way"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = MakeTestFolder("pack-in-the-way");
+        const std::string container = work + "/interface.dat";
+        WriteNativeFile(container, WritePackImage(LayoutPack(RPackNode{"", true, "", {
+            RPackNode{"A.HTM", false, "a", {}},
+            RPackNode{"SUB", true, "", {RPackNode{"B.HTM", false, "b", {}}}},
+            RPackNode{"Z.HTM", false, "z", {}},
+        }})));
+        const std::string out = work + "/out";
+        const std::string outside = work + "/outside";
+        fs::create_directories(out);
+        fs::create_directories(outside);
+        c.obstruct(out, outside);
+        ExpectOneErrorLine(RunTool({"pack", "extract", container, out}), c.mentions);
+        EXPECT_FALSE(fs::exists(out + "/A.HTM"));
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
+}
+
+TEST(PackTool, ExtractWritesWhatALookupFindsAndWarnsOfTheRest)
+{
+    auto file = [](std::string name, std::string bytes) { return RPackNode{std::move(name), false, std::move(bytes), {}}; };
+    auto dir = [](std::string name, std::vector<RPackNode> children) {
+        return RPackNode{std::move(name), true, "", std::move(children)};
+    };
+    struct RCase {
+        const char* what;
+        RPackNode root;
+        std::map<std::string, std::string> written; // relative native path -> bytes
+        std::string passedOver;
+    };
+    const std::vector<RCase> cases = {
+        {"file before folder", dir("", {file("X", "file"), dir("X", {file("Y", "inside")})}), {{"X", "file"}}, "X\\Y"},
+        {"folder before file", dir("", {dir("X", {file("Y", "inside")}), file("X", "file")}), {{"X/Y", "inside"}}, "X"},
+        {"two files", dir("", {file("X", "first"), file("X", "second")}), {{"X", "first"}}, "X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = MakeTestFolder("pack-same-name");
+        const std::string container = work + "/interface.dat";
+        WriteNativeFile(container, WritePackImage(LayoutPack(c.root)));
+        const std::string out = work + "/out";
+        const RToolRun run = RunTool({"pack", "extract", container, out});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "manual-tool: " + container + ": passes over " + c.passedOver +
+                               ": an entry of the same name before it is the one a lookup finds\n");
+        std::map<std::string, std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file())
+                written[entry.path().lexically_relative(out).string()] = ReadNativeFile(entry.path().string());
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+TEST(PackTool, ListShowsControlCharactersEscaped)
+{
+    const std::string work = MakeTestFolder("pack-list-controls");
+    const std::string container = work + "/interface.dat";
+    WriteNativeFile(container, WritePackImage(LayoutPack(RPackNode{"", true, "", {
+        RPackNode{"A\nB.HTM", false, "1", {}},
+        RPackNode{"DIR\t", true, "", {RPackNode{"C\r\x7F\x1B.HTM", false, "2", {}}}},
+    }})));
+    const RToolRun run = RunTool({"pack", "list", container});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "A\\x0AB.HTM\nDIR\\x09\\C\\x0D\\x7F\\x1B.HTM\n");
+}
+
+TEST(PackTool, CreateStoresTheDirectoryOrTheFilesAsTheyAreWhenAsked)
+{
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 20; ++i) files["Html/p" + std::to_string(i) + ".htm"] = Page("P" + std::to_string(i), 10);
+    const std::string source = WriteFolder(files);
+    const std::string work = MakeTestFolder("pack-stored");
+    const std::string container = work + "/interface.dat";
+    const auto never = TPackCompression::Never;
+    const auto automatic = TPackCompression::Auto;
+    struct RCase {
+        std::vector<std::string> options;
+        TPackCompression directory, files;
+    };
+    const std::vector<RCase> cases = {
+        {{"--store-directory"}, never, automatic},
+        {{"--store-files"}, automatic, never},
+        {{"--store-files", "--store-directory"}, never, never},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.front() + (c.options.size() > 1 ? " and more" : ""));
+        std::vector<std::string> args = {"pack", "create"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {container, source});
+        const RToolRun create = RunTool(args);
+        ASSERT_EQ(create.exitCode, 0) << create.err;
+        const std::string bytes = ReadNativeFile(container);
+        EXPECT_EQ(bytes, BuildPackFromFolder(source, c.directory, c.files));
+        EXPECT_NE(bytes, BuildPackFromFolder(source));
+        const RToolRun cat = RunTool({"pack", "cat", container, "html/p7.htm"});
+        EXPECT_EQ(cat.out, files["Html/p7.htm"]);
+    }
+    const RToolRun unknown = RunTool({"pack", "create", "--store-nothing", container, source});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("unknown option: --store-nothing"), std::string::npos);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "index_builder.h"
 
+#include "authoring/file_input.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -109,6 +109,17 @@ bool IsLetterOrDigit(char c)
     return LocaleLower(c) != c || LocaleUpper(c) != c;
 }
 
+// What separates a page's path from its title in files.idx.
+constexpr std::string_view kIndexSeparator = "#:#";
+
+// A title the separator cannot cut: every "#:#" is dropped, those that dropping forms included.
+std::string DropSeparators(std::string title)
+{
+    for (auto at = title.find(kIndexSeparator); at != std::string::npos; at = title.find(kIndexSeparator))
+        title.erase(at, kIndexSeparator.size());
+    return title;
+}
+
 } // namespace
 
 RPageText ExtractPageText(const std::string& rawHtml)
@@ -188,13 +199,16 @@ RWordIndex BuildWordIndex(const std::vector<RIndexPage>& pages)
     for (std::size_t n = 0; n < pages.size(); ++n) {
         const RPageText page = ExtractPageText(pages[n].html);
         for (const auto& word : SplitWords(page.text)) pagesOfWord[word].insert(static_cast<int>(n + 1));
-        std::string title = page.title;
+        if (pages[n].path.find(kIndexSeparator) != std::string::npos ||
+            pages[n].path.find_first_of("\r\n") != std::string::npos)
+            throw std::invalid_argument("files.idx cannot hold the path " + pages[n].path);
+        std::string title = DropSeparators(page.title);
         if (title.empty()) {
             const auto slash = pages[n].path.find_last_of("\\/");
             title = slash == std::string::npos ? pages[n].path : pages[n].path.substr(slash + 1);
         }
         if (n > 0) result.files += "\r\n";
-        result.files += pages[n].path + "#:#" + title;
+        result.files += pages[n].path + std::string(kIndexSeparator) + title;
     }
     bool first = true;
     for (const auto& [word, numbers] : pagesOfWord) {
@@ -241,11 +255,15 @@ void CollectFrom(const fs::path& folder, const fs::path& runDir, std::vector<RIn
         std::replace(relative.begin(), relative.end(), '/', '\\');
         auto path = Utf8ToCp1251(relative);
         if (!path) throw std::runtime_error(entry.path().string() + ": name cannot be written in Windows-1251");
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in) throw std::runtime_error(entry.path().string() + ": cannot be read");
-        pages.push_back({std::move(*path), bytes.str()});
+        if (relative.find(kIndexSeparator) != std::string::npos)
+            throw std::runtime_error(entry.path().string() + ": the path holds \"#:#\", which files.idx cannot hold");
+        if (relative.find_first_of("\r\n") != std::string::npos)
+            throw std::runtime_error(entry.path().string() + ": the path holds a line end, which files.idx cannot hold");
+        std::string bytes;
+        std::string error;
+        if (!ReadRegularFile(entry.path().string(), bytes, error))
+            throw std::runtime_error(entry.path().string() + ": cannot be read: " + error);
+        pages.push_back({std::move(*path), std::move(bytes)});
     }
 }
 

@@ -27,7 +27,8 @@ std::vector<std::string> SplitWords(const std::string& cp1251Text);
 
 // The contents of the three index files: Windows-1251, lines joined by CR LF. Keywords stand in
 // byte order; each page is listed under every word it shows, once; a page without a title is
-// listed under its file name.
+// listed under its file name. "#:#" is dropped from titles; a path holding it or a line end
+// throws std::invalid_argument, since files.idx could not give it back.
 struct RWordIndex {
     std::string keywords;
     std::string index;
@@ -39,5 +40,5 @@ RWordIndex BuildWordIndex(const std::vector<RIndexPage>& pages);
 
 // The pages (*.htm, *.html, in any letter case) under a native folder, depth first in byte order
 // of their names, with paths relative to the native run folder. Throws std::runtime_error naming
-// a file that cannot be read or a path that Windows-1251 cannot hold.
+// a file that cannot be read or a path that Windows-1251 or files.idx cannot hold.
 std::vector<RIndexPage> CollectPages(const std::string& pagesDir, const std::string& runDir);

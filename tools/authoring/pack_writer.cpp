@@ -1,5 +1,6 @@
 #include "pack_writer.h"
 
+#include "authoring/file_input.h"
 #include "data/text.h"
 
 #include <zlib.h>
@@ -7,9 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -75,12 +74,10 @@ void LayoutDir(const RPackNode& node, std::int32_t dirIndex, RPackImage& image, 
 
 std::string ReadFileBytes(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EPackWriteError(path.string(), "cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) throw EPackWriteError(path.string(), "cannot be read");
-    return s.str();
+    std::string bytes;
+    std::string error;
+    if (!ReadRegularFile(path.string(), bytes, error)) throw EPackWriteError(path.string(), "cannot be read: " + error);
+    return bytes;
 }
 
 struct RFolderReader {
@@ -211,7 +208,10 @@ RPackNode ReadPackFolder(const std::string& nativeFolder)
     return root;
 }
 
-std::string BuildPackFromFolder(const std::string& nativeFolder)
+std::string BuildPackFromFolder(const std::string& nativeFolder, TPackCompression directoryCompression,
+                                TPackCompression fileCompression)
 {
-    return WritePackImage(LayoutPack(ReadPackFolder(nativeFolder)));
+    RPackImage image = LayoutPack(ReadPackFolder(nativeFolder), fileCompression);
+    image.directoryCompression = directoryCompression;
+    return WritePackImage(image);
 }

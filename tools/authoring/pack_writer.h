@@ -65,5 +65,8 @@ std::string WritePackImage(const RPackImage& image);
 // equal once normalised (naming both), a path over the path limit, anything neither a file nor
 // a folder, a file that cannot be read, or a container that would pass 2 GB.
 RPackNode ReadPackFolder(const std::string& nativeFolder);
-// The container of a native folder, as manual-tool's "pack create" writes it.
-std::string BuildPackFromFolder(const std::string& nativeFolder);
+// The container of a native folder, as manual-tool's "pack create" writes it; Never stores the
+// directory block or the files as they are.
+std::string BuildPackFromFolder(const std::string& nativeFolder,
+                                TPackCompression directoryCompression = TPackCompression::Auto,
+                                TPackCompression fileCompression = TPackCompression::Auto);

@@ -23,9 +23,11 @@ const char* const kHelp =
     "Builds and reads the interface bundle (Mev.dhl).\n"
     "\n"
     "create   writes a bundle of the given files, each a member named by its file name\n"
-    "list     prints each member's name and size, separated by a tab\n"
+    "list     prints each member's name and size, separated by a tab; control characters in a\n"
+    "         name are shown as \\xHH and a \"\\\" as \"\\\\\"\n"
     "cat      prints the bytes of the member NAME (letter case does not matter)\n"
-    "extract  writes every member as a file into DIR (made when missing)\n";
+    "extract  writes every member as a file into DIR (made when missing); every member is read\n"
+    "         first, so a damaged bundle extracts nothing\n";
 
 constexpr std::size_t kMaxNameLength = 256;
 constexpr std::size_t kMaxMembers = 65535;
@@ -101,7 +103,7 @@ int List(const std::string& file)
     int failure = 0;
     if (!OpenBundle(file, reader, failure)) return failure;
     std::string out;
-    for (const auto& item : reader.Items()) out += Cp1251ToUtf8(item.Name) + "\t" + std::to_string(item.Size) + "\n";
+    for (const auto& item : reader.Items()) out += ListedName(item.Name, true) + "\t" + std::to_string(item.Size) + "\n";
     WriteStdout(out);
     return 0;
 }
@@ -128,20 +130,29 @@ int Extract(const std::string& file, const std::string& dir)
     // Every name is checked before anything is written, so a hostile bundle leaves nothing behind.
     for (const auto& item : reader.Items())
         if (!IsPlainFileName(item.Name))
-            return Fail(file, "member name \"" + Cp1251ToUtf8(item.Name) + "\" is not a plain file name");
+            return Fail(file, "member name \"" + ListedName(item.Name, true) + "\" is not a plain file name");
+    // Only the first of equal names is reachable by name, so only it is written. Every member is
+    // read before anything is written, so a bundle damaged in any member extracts nothing.
+    std::set<std::string> seen;
+    std::vector<const RBin*> members;
+    for (const auto& item : reader.Items())
+        if (seen.insert(LocaleLower(item.Name)).second) members.push_back(&item);
     std::error_code ec;
+    for (const RBin* item : members) {
+        std::string bytes;
+        if (reader.ReadToBuffer(item->Name, bytes) < 0)
+            return Fail(file, "member " + ListedName(item->Name, true) + " lies past the end of the file; nothing was extracted");
+        const fs::path target = fs::path(dir) / Cp1251ToUtf8(item->Name);
+        if (fs::is_directory(fs::symlink_status(target, ec))) return Fail(target.string(), "is a folder in the way of a member");
+    }
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return Fail(dir, "cannot make the folder");
-
-    // Only the first of equal names is reachable by name, so only it is written.
-    std::set<std::string> written;
-    for (const auto& item : reader.Items()) {
-        if (!written.insert(LocaleLower(item.Name)).second) continue;
-        const std::string shown = Cp1251ToUtf8(item.Name);
+    for (const RBin* item : members) {
         std::string bytes;
-        if (reader.ReadToBuffer(item.Name, bytes) < 0) return Fail(file, "member " + shown + " lies past the end of the file");
+        if (reader.ReadToBuffer(item->Name, bytes) < 0)
+            return Fail(file, "member " + ListedName(item->Name, true) + " lies past the end of the file");
         std::string error;
-        const std::string target = (fs::path(dir) / shown).string();
+        const std::string target = (fs::path(dir) / Cp1251ToUtf8(item->Name)).string();
         if (!WriteFileAtomic(target, bytes, error)) return Fail(target, error);
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using TArgs = std::vector<std::string>;
@@ -29,8 +30,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 // Writes a file through a temporary neighbour renamed into place, so a failure never leaves a
 // half-written file where a good one stood.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
+// Writes several files as one set: every new file is written beside its target first, then each
+// is renamed into place, and when one rename fails those already renamed get their old files
+// back, so that a failure leaves the old set whole. False with the file and the reason.
+bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files, std::string& failedPath,
+                        std::string& error);
 // The Windows-1251 form of UTF-8 text; false with the reason (bad UTF-8, or the character that
 // Windows-1251 lacks) when it has none.
 bool Utf8ToCp1251WithReason(std::string_view text, std::string& out, std::string& problem);
+// The UTF-8 form of a stored Windows-1251 name for a listing: control characters (a line end, a
+// tab, the code page's one undefined byte) are shown as \xHH, so that one name stays on one line; with escapeBackslash a "\" is
+// doubled, so that the escapes cannot be mistaken for the name's own text.
+std::string ListedName(std::string_view cp1251, bool escapeBackslash);
 // Writes bytes to standard output exactly as they are.
 void WriteStdout(const std::string& bytes);

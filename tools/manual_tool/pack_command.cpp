@@ -8,11 +8,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <set>
+#include <iterator>
+#include <optional>
 #include <system_error>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -30,17 +29,22 @@ const char* const kPackHelp =
     "  extract FILE DIR     unpack every file, dot-named ones too, into DIR\n";
 
 const char* const kCreateHelp =
-    "usage: manual-tool pack create OUT.dat DIR\n"
+    "usage: manual-tool pack create [--store-directory] [--store-files] OUT.dat DIR\n"
     "\n"
     "Packs every file under DIR into the container OUT.dat. Names are stored in capitals and in\n"
     "Windows-1251; each must fit in 63 bytes there, and no two names of one folder may become\n"
-    "equal in capitals. The same folder always gives the same bytes.\n";
+    "equal in capitals. The same folder always gives the same bytes.\n"
+    "\n"
+    "options:\n"
+    "  --store-directory  store the directory as it is instead of compressed\n"
+    "  --store-files      store every file as it is instead of compressed\n";
 
 const char* const kListHelp =
     "usage: manual-tool pack list FILE\n"
     "\n"
     "Prints the path of every file in the container FILE, one a line, as stored (capitals,\n"
-    "pieces joined by \"\\\"). Names beginning with \".\" and everything under them are passed over.\n";
+    "pieces joined by \"\\\"), control characters shown as \\xHH. Names beginning with \".\" and\n"
+    "everything under them are passed over.\n";
 
 const char* const kCatHelp =
     "usage: manual-tool pack cat FILE PATH\n"
@@ -52,7 +56,10 @@ const char* const kExtractHelp =
     "usage: manual-tool pack extract FILE DIR\n"
     "\n"
     "Unpacks every file of the container FILE, dot-named ones too, into the folder DIR (made\n"
-    "when missing). A name that is not a plain name, or would climb out of DIR, is refused.\n";
+    "when missing). A name that is not a plain name, or would climb out of DIR, is refused. Every\n"
+    "file is checked before anything is written, so a damaged container extracts nothing. Of two\n"
+    "entries of one name in a folder, the first is extracted, as a lookup finds it, and the other\n"
+    "is passed over with a warning.\n";
 
 int Help(const char* text)
 {
@@ -77,6 +84,7 @@ int OpenContainer(const std::string& file)
     // The path layer would also take another spelling of the name; the tool wants this one.
     if (!fs::exists(file, ec)) return Fail(file, "no such file");
     if (fs::is_directory(file, ec)) return Fail(file, "is a folder, not a file");
+    if (!fs::is_regular_file(file, ec)) return Fail(file, "is not a regular file");
     try {
         OpenPackFile(winPath);
     } catch (const EFOpenError&) {
@@ -90,12 +98,21 @@ int OpenContainer(const std::string& file)
 int Create(const TArgs& args)
 {
     if (WantsHelp(args)) return Help(kCreateHelp);
-    if (args.size() != 2) return UsageError("pack create takes OUT.dat and DIR", kCreateHelp);
-    const std::string& out = args[0];
-    const std::string& dir = args[1];
+    TPackCompression directory = TPackCompression::Auto;
+    TPackCompression files = TPackCompression::Auto;
+    TArgs positional;
+    for (const auto& a : args) {
+        if (a == "--store-directory") directory = TPackCompression::Never;
+        else if (a == "--store-files") files = TPackCompression::Never;
+        else if (a.starts_with("--")) return UsageError("pack create: unknown option: " + a, kCreateHelp);
+        else positional.push_back(a);
+    }
+    if (positional.size() != 2) return UsageError("pack create takes OUT.dat and DIR", kCreateHelp);
+    const std::string& out = positional[0];
+    const std::string& dir = positional[1];
     std::string bytes;
     try {
-        bytes = BuildPackFromFolder(dir);
+        bytes = BuildPackFromFolder(dir, directory, files);
     } catch (const EPackWriteError& e) {
         return Fail(e.File(), e.Problem());
     }
@@ -112,7 +129,7 @@ int List(const TArgs& args)
     TDynamicStringArray paths;
     ListPackFiles(paths);
     std::string text;
-    for (const auto& p : paths) text += Cp1251ToUtf8(p) + "\n";
+    for (const auto& p : paths) text += ListedName(p, false) + "\n";
     WriteStdout(text);
     return 0;
 }
@@ -140,10 +157,29 @@ bool IsPlainName(const std::string& piece)
            piece.find('\0') == std::string::npos;
 }
 
-bool IsLink(const fs::path& path)
+// The entry that a lookup of these stored pieces reaches, walked from the root as the viewer walks
+// it: the first entry of each name in a folder decides, whatever its kind.
+int LookUpPieces(const std::vector<std::string>& pieces)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    int dir = PackRootDir();
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const int entry = FindPackEntry(pieces[i], dir, kPackKindDir);
+        if (entry < 0) return -1;
+        dir = PackEntryAt(entry)->Offset;
+    }
+    return FindPackEntry(pieces.back(), dir, kPackKindFile);
+}
+
+std::vector<std::string> SplitStoredPath(const std::string& path)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const auto cut = path.find('\\', start);
+        pieces.push_back(path.substr(start, cut - start));
+        if (cut == std::string::npos) return pieces;
+        start = cut + 1;
+    }
 }
 
 int Extract(const TArgs& args)
@@ -154,45 +190,64 @@ int Extract(const TArgs& args)
     const fs::path dir(args[1]);
     if (const int rc = OpenContainer(file)) return rc;
 
+    // Every file is checked before anything is written (its name, that a lookup reaches it, that
+    // it unpacks, that the folder has room for it), so a damaged container leaves nothing behind.
     struct RTarget {
-        std::vector<std::string> pieces; // UTF-8
+        fs::path path; // below DIR
+        std::string shown; // the stored path as the listing shows it
         int entry;
     };
     std::vector<RTarget> targets;
-    std::string refused;
+    std::vector<std::string> passedOver; // as the listing shows them
+    std::optional<std::string> refused;
     WalkPackFiles(true, [&](const std::string& path, int entry) {
-        RTarget t{{}, entry};
-        std::size_t start = 0;
-        while (refused.empty()) {
-            const auto cut = path.find('\\', start);
-            const std::string piece = Cp1251ToUtf8(path.substr(start, cut - start));
-            if (!IsPlainName(piece)) refused = Cp1251ToUtf8(path);
-            t.pieces.push_back(piece);
-            if (cut == std::string::npos) break;
-            start = cut + 1;
+        if (refused) return;
+        const std::vector<std::string> pieces = SplitStoredPath(path);
+        fs::path relative;
+        for (const auto& piece : pieces) {
+            const std::string shown = Cp1251ToUtf8(piece);
+            if (!IsPlainName(shown)) {
+                refused = ListedName(path, false);
+                return;
+            }
+            relative /= shown;
         }
-        targets.push_back(std::move(t));
+        if (LookUpPieces(pieces) != entry) passedOver.push_back(ListedName(path, false));
+        else targets.push_back({relative, ListedName(path, false), entry});
     });
-    if (!refused.empty())
-        return Fail(file, "refuses the name " + refused + ", which is not a plain name inside the folder");
+    if (refused)
+        return Fail(file, "refuses the name \"" + *refused + "\", which is not a plain name inside the folder");
 
     std::error_code ec;
+    for (const RTarget& t : targets) {
+        TMemoryStream stream;
+        if (LoadPackEntry(t.entry, stream) != 0)
+            return Fail(file, "the file " + t.shown + " is damaged; nothing was extracted");
+        fs::path at = dir;
+        for (auto piece = t.path.begin(); piece != t.path.end(); ++piece) {
+            at /= *piece;
+            const bool last = std::next(piece) == t.path.end();
+            const fs::file_status status = fs::symlink_status(at, ec);
+            if (!fs::exists(status)) break;
+            if (!last && fs::is_symlink(status)) return Fail(at.string(), "is a link; nothing is written through it");
+            if (!last && !fs::is_directory(status)) return Fail(at.string(), "is in the way of a folder");
+            if (last && fs::is_directory(status)) return Fail(at.string(), "is a folder in the way of a file");
+        }
+    }
+    for (const auto& path : passedOver)
+        std::fprintf(stderr,
+                     "manual-tool: %s: passes over %s: an entry of the same name before it is the one a lookup "
+                     "finds\n",
+                     file.c_str(), path.c_str());
+
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return Fail(dir.string(), "cannot be made a folder");
-    // The first of two entries of one path is the one a lookup finds; the later is passed over.
-    std::set<fs::path> written;
     for (const RTarget& t : targets) {
-        fs::path target = dir;
-        for (std::size_t i = 0; i + 1 < t.pieces.size(); ++i) {
-            target /= t.pieces[i];
-            if (IsLink(target)) return Fail(target.string(), "is a link; nothing is written through it");
-            fs::create_directory(target, ec);
-            if (!fs::is_directory(target, ec)) return Fail(target.string(), "cannot be made a folder");
-        }
-        target /= t.pieces.back();
-        if (!written.insert(target).second) continue;
+        const fs::path target = dir / t.path;
+        fs::create_directories(target.parent_path(), ec);
+        if (!fs::is_directory(target.parent_path(), ec)) return Fail(target.parent_path().string(), "cannot be made a folder");
         TMemoryStream stream;
-        if (LoadPackEntry(t.entry, stream) != 0) return Fail(file, "the file " + target.string() + " is damaged");
+        if (LoadPackEntry(t.entry, stream) != 0) return Fail(file, "the file " + t.shown + " is damaged");
         std::string error;
         if (!WriteFileAtomic(target.string(), std::string(stream.View()), error)) return Fail(target.string(), error);
     }

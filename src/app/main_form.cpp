@@ -28,7 +28,6 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -965,10 +964,10 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         break;
     case TCommandRow::ThreeD:
         if (!k.CarClip && k.MakeCarClip) {
-            // The clip's player finds "car.avi" beside the run files.
-            if (const auto dir = WinToNative(ExeDir)) QDir::setCurrent(QString::fromStdString(*dir));
+            // "car.avi" lies beside the run files; the process's own folder is left to the
+            // programs the manual starts.
             k.CarClip = k.MakeCarClip(*this);
-            if (k.CarClip) k.CarClip->Setup(QRect(31, 135, 687 - 31, 394 - 135), "car.avi");
+            if (k.CarClip) k.CarClip->Setup(QRect(31, 135, 687 - 31, 394 - 135), ExeDir + "car.avi");
         }
         if (k.CarClip) k.CarClip->SetShown(true);
         break;

@@ -506,15 +506,13 @@ TEST_F(DispatcherTest, TheCarClipAndTheAboutBoxAreMadeOnFirstUse)
     const QString folder = QDir::currentPath();
     g_log.clear();
     form->ExecCommand("3d", {}, true, 0, 0);
-    const QString clipFolder = QDir::currentPath();
-    QDir::setCurrent(folder);
     ASSERT_NE(k.CarClip, nullptr);
     form->ExecCommand("3d", {}, true, 0, 0);
     form->ExecCommand("2d", {}, true, 0, 0);
     EXPECT_EQ(clips, 1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"clip.Setup car.avi", "clip.SetShown 1", "clip.SetShown 1", "clip.SetShown 0"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"clip.Setup " + ExeDir + "car.avi", "clip.SetShown 1", "clip.SetShown 1", "clip.SetShown 0"}));
     EXPECT_EQ(Clip().rect, QRect(QPoint(31, 135), QPoint(686, 393)));
-    EXPECT_EQ(QDir(clipFolder), QDir(QString::fromStdString(*WinToNative(ExeDir))));
+    EXPECT_EQ(QDir::currentPath(), folder);
 
     g_log.clear();
     form->ExecCommand("about", {}, true, 0, 0);

@@ -51,7 +51,7 @@ build_fuzz_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen)
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record)
 
 # Runs every fuzz target for the given number of seconds; a finding fails the run.
 run_fuzzers() {
@@ -119,6 +119,11 @@ seed_corpus() {
         "$tool" cfs decode --lower --raw "$corpus/$name.cfs" >"$corpus/$name-lines.txt"
         rm -f "$corpus/$name.txt"
       done ;;
+    fuzz_record)
+      # An open-page request as another instance sends it: command 0, one string, kind 0, the
+      # page in the first of the three 274-byte slots from offset 16.
+      { printf '\x00\x00\x01\x00'; head -c 12 /dev/zero; printf 'html\\start.htm'; } >"$corpus/open-page.bin"
+      truncate -s 840 "$corpus/open-page.bin" ;;
   esac
 }
 

@@ -2,9 +2,11 @@
 
 #include "data/paths.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QString>
@@ -98,6 +100,9 @@ bool TSoundChannel::Play(std::string_view winPath)
 {
     const auto native = ExistingFile(winPath);
     if (!native) return false;
+    // Without a sound server the media pipeline can lock up inside its next change of source,
+    // which at the end of the program would keep it from ever ending: no device, no sound.
+    if (QMediaDevices::audioOutputs().isEmpty()) return false;
     Stop();
     if (m_playerFailed) MakePlayer();
     ++m_sound;

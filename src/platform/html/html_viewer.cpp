@@ -452,7 +452,11 @@ QString THTMLViewer::RewriteCssUrls(const QString& css, const std::string& baseP
         const std::string reference = TrimBlanks(FromQString(value));
         if (reference.empty() || HasScheme(reference)) continue;
         out += QStringView(css).mid(last, m.capturedStart(0) - last);
-        out += QStringLiteral("url(\"%1\")").arg(ResourceKey(ExpandWinPath(basePath, reference)));
+        // A picture that is not there would still replace the colour given beside it: a note box
+        // whose sheet names a missing picture keeps its background colour.
+        const std::string path = ExpandWinPath(basePath, reference);
+        if (PackFileExists(path)) out += QStringLiteral("url(\"%1\")").arg(ResourceKey(path));
+        else out += QStringLiteral("none");
         last = m.capturedEnd(0);
     }
     out += QStringView(css).mid(last);

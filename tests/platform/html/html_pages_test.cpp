@@ -317,8 +317,11 @@ TEST_F(HtmlPagesTest, NoteBoxesShowTheirBackground)
         "<table><tr><td width=\"300\" height=\"60\" style=\"background: #fff4c0 none repeat scroll 0% 0%\">x</td></tr></table>",
         "<table class=\"note\"><tr>" + cell + "</tr></table>",
         "<table><tr class=\"warn\">" + cell + "</tr></table>",
+        "<table class=\"box\"><tr>" + cell + "</tr></table>",
     };
-    AddPacked("css/manual.css", ManualSheet());
+    // Exported sheets often name a picture that never shipped beside the colour.
+    AddPacked("css/manual.css",
+              ManualSheet() + "table.box { background: #fff4c0 url(none.gif) no-repeat; border: 1px solid #e0b000 }\n");
     for (std::size_t i = 0; i < bodies.size(); ++i)
         AddPacked("html/n" + std::to_string(i) + ".htm",
                   Page("N", bodies[i], "<link rel=\"stylesheet\" href=\"../css/manual.css\">"));

@@ -27,6 +27,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTimer>
 
 #include <algorithm>
@@ -170,6 +171,36 @@ bool IsAppliedSheet(const QString& rel)
 {
     const QStringList words = rel.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return words.contains(QLatin1String("stylesheet")) && !words.contains(QLatin1String("alternate"));
+}
+
+void MoveListEndMargins(QTextDocument* document)
+{
+    // Qt puts the space below a list on the first block of its last entry, so when that entry
+    // holds a list of its own the space opens above that list instead of below it.
+    QTextCursor cursor(document);
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        const qreal margin = block.blockFormat().bottomMargin();
+        if (!list || margin <= 0) continue;
+        QTextBlock last = block;
+        for (QTextBlock next = block.next(); next.isValid() && next.textList() &&
+                                             next.textList()->format().indent() > list->format().indent();
+             next = next.next())
+            last = next;
+        if (last == block) continue;
+        cursor.setPosition(block.position());
+        QTextBlockFormat format = block.blockFormat();
+        format.setBottomMargin(0);
+        cursor.setBlockFormat(format);
+        cursor.setPosition(last.position());
+        format = last.blockFormat();
+        format.setBottomMargin(std::max(format.bottomMargin(), margin));
+        cursor.setBlockFormat(format);
+        block = last;
+    }
+    document->setUndoRedoEnabled(undo);
 }
 
 } // namespace
@@ -337,6 +368,7 @@ void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
     if (!m_pageCss.isEmpty()) document()->setDefaultStyleSheet(document()->defaultStyleSheet() + QLatin1Char('\n') + m_pageCss);
     m_hover.clear(); // its ranges belonged to the document being replaced
     setHtml(rewritten);
+    MoveListEndMargins(document());
     m_loaded = true;
     CheckVisitedLinks();
     FindDropDownPositions();

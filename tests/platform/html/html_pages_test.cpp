@@ -143,6 +143,25 @@ TEST_F(HtmlPagesTest, SheetIsReadOnceForAllItsPages)
     EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("link")).foreground().color(), kLinkColour);
 }
 
+TEST_F(HtmlPagesTest, SpaceBelowAListFollowsItsNestedList)
+{
+    std::string entries;
+    for (int i = 1; i <= 3; ++i)
+        entries += "<li>"_w + "Глава "_w + std::to_string(i) + "<ul><li>" + "Проверка "_w + std::to_string(i) + "</li><li>" +
+                   "Замена "_w + std::to_string(i) + "</li></ul></li>";
+    AddPacked("html/toc.htm", Page("T", "<ul>" + entries + "</ul><p>"_w + "Конец"_w + "</p>"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\toc.htm");
+    const auto top = [&](const char* text) {
+        return m_viewer.document()->documentLayout()->blockBoundingRect(BlockOf(m_viewer.document(), QString::fromUtf8(text))).top();
+    };
+    // The last entry's own list sits under it as the others do; the space comes after that list.
+    EXPECT_EQ(top("Проверка 3") - top("Глава 3"), top("Проверка 1") - top("Глава 1"));
+    EXPECT_GT(top("Конец") - top("Замена 3"), top("Замена 2") - top("Проверка 2"));
+    SaveShot(m_viewer, "nested-lists");
+}
+
 TEST_F(HtmlPagesTest, RulesWinAsInABrowser)
 {
     const QColor blue(0, 0, 0xff), green(0, 0x80, 0), brown(0x80, 0x40, 0), olive(0x40, 0x60, 0x20);

@@ -28,6 +28,7 @@
 #include <QTextFragment>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
 #include <QTimer>
 
 #include <algorithm>
@@ -173,7 +174,23 @@ bool IsAppliedSheet(const QString& rel)
     return words.contains(QLatin1String("stylesheet")) && !words.contains(QLatin1String("alternate"));
 }
 
-void MoveListEndMargins(QTextDocument* document)
+// Qt drops the space below a block when a table follows it; the table keeps it above itself.
+void KeepSpaceAboveTables(QTextDocument* document, QTextFrame* frame)
+{
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            const QTextBlock before = document->findBlock(table->firstPosition() - 1);
+            QTextTableFormat format = table->format();
+            if (before.isValid() && before.blockFormat().bottomMargin() > format.topMargin()) {
+                format.setTopMargin(before.blockFormat().bottomMargin());
+                table->setFormat(format);
+            }
+        }
+        KeepSpaceAboveTables(document, child);
+    }
+}
+
+void MendMargins(QTextDocument* document)
 {
     // Qt puts the space below a list on the first block of its last entry, so when that entry
     // holds a list of its own the space opens above that list instead of below it.
@@ -200,6 +217,7 @@ void MoveListEndMargins(QTextDocument* document)
         cursor.setBlockFormat(format);
         block = last;
     }
+    KeepSpaceAboveTables(document, document->rootFrame());
     document->setUndoRedoEnabled(undo);
 }
 
@@ -368,7 +386,7 @@ void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
     if (!m_pageCss.isEmpty()) document()->setDefaultStyleSheet(document()->defaultStyleSheet() + QLatin1Char('\n') + m_pageCss);
     m_hover.clear(); // its ranges belonged to the document being replaced
     setHtml(rewritten);
-    MoveListEndMargins(document());
+    MendMargins(document());
     m_loaded = true;
     CheckVisitedLinks();
     FindDropDownPositions();

@@ -26,6 +26,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <string>
 #include <vector>
@@ -160,6 +161,22 @@ TEST_F(HtmlPagesTest, SpaceBelowAListFollowsItsNestedList)
     EXPECT_EQ(top("Проверка 3") - top("Глава 3"), top("Проверка 1") - top("Глава 1"));
     EXPECT_GT(top("Конец") - top("Замена 3"), top("Замена 2") - top("Проверка 2"));
     SaveShot(m_viewer, "nested-lists");
+}
+
+TEST_F(HtmlPagesTest, SpaceBelowAParagraphStaysAboveATable)
+{
+    AddPacked("html/t.htm", Page("T", "<p>"_w + "Снимите кожух."_w + "</p><table bgcolor=\"#fff4c0\"><tr><td>" + "Внимание!"_w +
+                                          "</td></tr></table>"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\t.htm");
+    const QTextBlock text = BlockOf(m_viewer.document(), QStringLiteral("Снимите"));
+    const QTextCursor cell = m_viewer.document()->find(QStringLiteral("Внимание"));
+    ASSERT_NE(cell.currentTable(), nullptr);
+    const QAbstractTextDocumentLayout* layout = m_viewer.document()->documentLayout();
+    EXPECT_GE(layout->frameBoundingRect(cell.currentTable()).top() - layout->blockBoundingRect(text).bottom(),
+              text.blockFormat().bottomMargin());
+    SaveShot(m_viewer, "space-above-table");
 }
 
 TEST_F(HtmlPagesTest, RulesWinAsInABrowser)

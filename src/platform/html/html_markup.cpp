@@ -756,14 +756,15 @@ QString InnerDeclarations(const QString& block)
 
 } // namespace
 
-RPageCss CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page, bool bodyStyle)
+RPageCss CssForPage(const std::vector<const RCssRule*>& rules, const RPageNames& page, const TCssUrls& urls,
+                    bool bodyStyle)
 {
     RPageCss out;
     std::vector<RPageRule> kept;
     for (std::size_t order = 0; order < rules.size(); ++order) {
-        const RCssRule& rule = rules[order];
+        const RCssRule& rule = *rules[order];
         if (rule.Selector.startsWith(QLatin1Char('@'))) {
-            out.Imports += rule.Selector + QLatin1Char('\n');
+            out.Imports += urls(rule.Selector, rule.Base) + QLatin1Char('\n');
             continue;
         }
         const bool matches = std::all_of(rule.Needs.begin(), rule.Needs.end(),
@@ -795,6 +796,10 @@ RPageCss CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page, 
     }
     QStringList bodyDeclarations;
     for (std::size_t i = 0; i < kept.size();) {
+        const RCssRule& rule = *kept[i].Rule;
+        const QString declarations = rule.Declarations.contains(QLatin1String("url("), Qt::CaseInsensitive)
+                                         ? urls(rule.Declarations, rule.Base)
+                                         : rule.Declarations;
         // Selectors of one rule next to each other share its declarations.
         std::size_t j = i;
         QStringList selectors;
@@ -805,14 +810,14 @@ RPageCss CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page, 
                     const bool matches = std::all_of(body.Classes.begin(), body.Classes.end(),
                                                      [&](const QString& c) { return page.BodyClasses.contains(c); }) &&
                                          (body.Id.isEmpty() || body.Id == page.BodyId);
-                    if (matches) bodyDeclarations.append(InnerDeclarations(kept[j].Rule->Declarations));
+                    if (matches) bodyDeclarations.append(InnerDeclarations(declarations));
                     continue;
                 }
             }
             selectors.append(kept[j].Selector);
         }
         if (!selectors.isEmpty())
-            out.Css += selectors.join(QLatin1String(", ")) + QLatin1Char(' ') + kept[i].Rule->Declarations + QLatin1Char('\n');
+            out.Css += selectors.join(QLatin1String(", ")) + QLatin1Char(' ') + declarations + QLatin1Char('\n');
         i = j;
     }
     out.BodyStyle = bodyDeclarations.join(QLatin1String("; "));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,4 +124,7 @@ struct RPageCss {
 // beat a more specific one. Rules of the body alone go to its style attribute, where Qt reads them
 // once instead of at every element below it; that holds only while no other rule could match the
 // body, so the winner stays the same (and never for a sheet whose body rules have nowhere to go).
-RPageCss CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page, bool bodyStyle = true);
+// The url() references of the rules kept are handed to urls with the rule's base.
+using TCssUrls = std::function<QString(const QString& css, const std::string& base)>;
+RPageCss CssForPage(const std::vector<const RCssRule*>& rules, const RPageNames& page, const TCssUrls& urls,
+                    bool bodyStyle = true);

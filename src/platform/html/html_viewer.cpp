@@ -422,7 +422,7 @@ QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string
     // so one fewer counts. Qt reads @import lines of a page's sheet only, they stay in the page.
     static const QRegularExpression sheetRe(QStringLiteral("<(style|link)\\b[^>]{0,4096}>"),
                                             QRegularExpression::CaseInsensitiveOption);
-    std::vector<RCssRule> rules;
+    std::vector<const RCssRule*> rules;
     QString result;
     qsizetype last = 0;
     qsizetype first = -1;
@@ -446,23 +446,19 @@ QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string
         result += QStringView(html).mid(last, tag.capturedStart(0) - last);
         if (first < 0) first = result.size();
         last = end;
-        if (sheet) rules.insert(rules.end(), sheet->begin(), sheet->end());
+        if (sheet)
+            for (const RCssRule& rule : *sheet) rules.push_back(&rule);
     }
     m_bodyStyle.clear();
     m_pageCss.clear();
     if (first < 0) return html;
     result += QStringView(html).mid(last);
-    for (RCssRule& rule : rules) {
-        if (rule.Selector.startsWith(QLatin1Char('@')))
-            rule.Selector = RewriteCssUrls(rule.Selector, rule.Base);
-        else if (rule.Declarations.contains(QLatin1String("url("), Qt::CaseInsensitive))
-            rule.Declarations = RewriteCssUrls(rule.Declarations, rule.Base);
-    }
-    const RPageCss css = CssForPage(rules, m_pageNames);
+    const RPageCss css = CssForPage(rules, m_pageNames,
+                                    [this](const QString& text, const std::string& base) { return RewriteCssUrls(text, base); });
     m_bodyStyle = css.BodyStyle;
     m_pageCss = css.Css;
     if (!css.Imports.isEmpty())
-        result.insert(first, QStringLiteral("<style type=\"text/css\">") + RewriteCssUrls(css.Imports, basePath) +
+        result.insert(first, QStringLiteral("<style type=\"text/css\">") + css.Imports +
                                  QStringLiteral("</style>"));
     return result;
 }
@@ -590,8 +586,11 @@ QVariant THTMLViewer::loadResource(int type, const QUrl& name)
         m_lastPictureSize = picture->size();
         return *picture;
     }
-    const RPageCss css = CssForPage(LinkedSheet(path), m_pageNames, false);
-    return RewriteCssUrls(css.Imports + css.Css, path);
+    std::vector<const RCssRule*> rules;
+    for (const RCssRule& rule : LinkedSheet(path)) rules.push_back(&rule);
+    const RPageCss css = CssForPage(
+        rules, m_pageNames, [this](const QString& text, const std::string& base) { return RewriteCssUrls(text, base); }, false);
+    return css.Imports + css.Css;
 }
 
 void THTMLViewer::ApplyLook()

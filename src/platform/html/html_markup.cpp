@@ -556,6 +556,18 @@ QString ReduceDeclarations(const QString& declarations)
 
 QString ReduceStyleSheet(const QString& css) { return ReduceRules(WithoutComments(css), 0); }
 
+QString ScreenImport(const QString& line)
+{
+    static const QRegularExpression importRe(
+        QStringLiteral("^@import\\s*(?:url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)|\"([^\"]*)\"|'([^']*)')\\s*([^;]*);?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = importRe.match(line.trimmed());
+    if (!m.hasMatch() || !ForTheScreen(m.captured(6))) return {};
+    for (int g = 1; g <= 5; ++g)
+        if (m.capturedStart(g) >= 0) return m.captured(g).trimmed();
+    return {};
+}
+
 namespace {
 
 // The names each compound of a selector asks for (its element, classes and id), and where its

@@ -81,6 +81,9 @@ bool IsSelectedOption(const QString& tag);
 // kept only when the layout reads them, vendor-prefixed ones dropped, a background shorthand
 // split into its colour and picture; rules left empty dropped. The text never holds "<" or "&".
 QString ReduceStyleSheet(const QString& css);
+// The reference of an @import line of a cut-down sheet when its media take in the screen; null
+// otherwise.
+QString ScreenImport(const QString& line);
 // The same for the declarations of a style attribute.
 QString ReduceDeclarations(const QString& declarations);
 

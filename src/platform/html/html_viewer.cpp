@@ -129,10 +129,24 @@ const std::vector<RCssRule>& PageSheet(const QString& css, const std::string& ba
 {
     const QString key = SheetKey(basePath) + QLatin1Char('\n') + css;
     if (const auto found = PageSheets().constFind(key); found != PageSheets().cend()) return *found;
-    if (PageSheets().size() >= kMaxPageSheets) PageSheets().clear();
     std::vector<RCssRule> rules = CssRulesOf(ReduceStyleSheet(css));
     for (RCssRule& rule : rules) rule.Base = basePath;
     return *PageSheets().insert(key, std::move(rules));
+}
+
+// A sheet's rules in their order, a sheet it imports for the screen in the place of its line.
+void AddSheetRules(const std::vector<RCssRule>& sheet, std::vector<const RCssRule*>& rules, int depth)
+{
+    constexpr int kMaxImportDepth = 4; // sheets importing each other stop here
+    for (const RCssRule& rule : sheet) {
+        if (!rule.Selector.startsWith(QLatin1String("@import"), Qt::CaseInsensitive)) {
+            rules.push_back(&rule);
+            continue;
+        }
+        const std::string reference = TrimBlanks(FromQString(ScreenImport(rule.Selector)));
+        if (depth < kMaxImportDepth && !reference.empty() && !HasScheme(reference))
+            AddSheetRules(LinkedSheet(ExpandWinPath(rule.Base, reference)), rules, depth + 1);
+    }
 }
 
 // The style attribute of a tag with declarations put before its own, which win over them.
@@ -419,9 +433,12 @@ QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string
     // All of them become one sheet, in their order: Qt would weigh a rule of a later sheet by its
     // place in that sheet alone. It follows the viewer's own rules in the document's default sheet,
     // beating them as a page's sheet does; Qt matches every sheet at every element and its parents,
-    // so one fewer counts. Qt reads @import lines of a page's sheet only, they stay in the page.
+    // so one fewer counts. Imported sheets take the place of their @import lines.
     static const QRegularExpression sheetRe(QStringLiteral("<(style|link)\\b[^>]{0,4096}>"),
                                             QRegularExpression::CaseInsensitiveOption);
+    // The rules are taken by reference from the caches, which keep every element in place while
+    // they grow; they are emptied only between pages.
+    if (PageSheets().size() >= kMaxPageSheets) PageSheets().clear();
     std::vector<const RCssRule*> rules;
     QString result;
     qsizetype last = 0;
@@ -446,8 +463,7 @@ QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string
         result += QStringView(html).mid(last, tag.capturedStart(0) - last);
         if (first < 0) first = result.size();
         last = end;
-        if (sheet)
-            for (const RCssRule& rule : *sheet) rules.push_back(&rule);
+        if (sheet) AddSheetRules(*sheet, rules, 0);
     }
     m_bodyStyle.clear();
     m_pageCss.clear();

@@ -184,16 +184,20 @@ TEST_F(HtmlPagesTest, RulesWinAsInABrowser)
     const QColor blue(0, 0, 0xff), green(0, 0x80, 0), brown(0x80, 0x40, 0), olive(0x40, 0x60, 0x20);
     std::string filler; // many rules between two that compete
     for (int i = 0; i < 300; ++i) filler += "p { margin-bottom: " + std::to_string(i % 3) + "px }\n";
-    AddPacked("css/cascade.css", "p.cross { color: #804000 }\n.eq { color: #ff0000 }\n");
+    AddPacked("css/cascade.css", "@import url(\"parts/base.css\");\np.cross { color: #804000 }\n.eq { color: #ff0000 }\n");
+    AddPacked("css/parts/base.css", "@import url(\"print.css\") print;\n.imp { color: #ff0000 }\np.deep { color: #0000ff }\n");
+    AddPacked("css/parts/print.css", "p { color: #ff0000 }\n");
     const std::string sheet = "<!--\n.note { color: #ff0000 }\np.note { color: #0000ff }\np.later { color: #0000ff }\n"
                               ".later { color: #ff0000 }\n#box .x { color: #008000 }\n.x { color: #ff0000 }\n"
                               ".a { color: #ff0000 }\n.b { color: #0000ff }\n#n { color: #00ff00 }\n.cross { color: #ff0000 }\n"
                               ".eq { color: #0000ff }\ndiv p.far { color: #0000ff }\n" + filler +
-                              ".far { color: #ff0000 }\nbody { color: #204060 }\nbody.home { color: #406020 }\n-->";
+                              ".far { color: #ff0000 }\nbody { color: #204060 }\nbody.home { color: #406020 }\n"
+                              ".imp { color: #0000ff }\n.deep { color: #ff0000 }\n-->";
     std::string page = Page("C",
                    "<p class=\"note\">One</p><p class=\"later\">Two</p><div id=\"box\"><span class=\"x\">Three</span></div>"
                    "<p class=\"a b\">Four</p><p class=\"note\" id=\"n\" style=\"color: #804000\">Five</p>"
-                   "<p class=\"cross\">Six</p><p class=\"eq\">Seven</p><div><p class=\"far\">Eight</p></div><p>Nine</p>",
+                   "<p class=\"cross\">Six</p><p class=\"eq\">Seven</p><div><p class=\"far\">Eight</p></div><p>Nine</p>"
+                   "<p class=\"imp\">Ten</p><p class=\"deep\">Eleven</p>",
                    "<link rel=\"stylesheet\" href=\"../css/cascade.css\"><style type=\"text/css\">" + sheet + "</style>");
     page.replace(page.find("<body>"), 6, "<body class=\"home\">");
     AddPacked("html/c.htm", page);
@@ -205,7 +209,7 @@ TEST_F(HtmlPagesTest, RulesWinAsInABrowser)
     };
     const std::vector<RCase> cases = {
         {"One", blue},  {"Two", blue},   {"Three", green}, {"Four", blue},  {"Five", brown},
-        {"Six", brown}, {"Seven", blue}, {"Eight", blue},  {"Nine", olive},
+        {"Six", brown}, {"Seven", blue}, {"Eight", blue},  {"Nine", olive}, {"Ten", blue}, {"Eleven", blue},
     };
     for (const RCase& c : cases) {
         // An element with an id starts with an anchor of its own: the word's last letter tells.

@@ -556,6 +556,18 @@ QString ReduceDeclarations(const QString& declarations)
 
 QString ReduceStyleSheet(const QString& css) { return ReduceRules(WithoutComments(css), 0); }
 
+QString ScreenImport(const QString& line)
+{
+    static const QRegularExpression importRe(
+        QStringLiteral("^@import\\s*(?:url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)|\"([^\"]*)\"|'([^']*)')\\s*([^;]*);?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = importRe.match(line.trimmed());
+    if (!m.hasMatch() || !ForTheScreen(m.captured(6))) return {};
+    for (int g = 1; g <= 5; ++g)
+        if (m.capturedStart(g) >= 0) return m.captured(g).trimmed();
+    return {};
+}
+
 namespace {
 
 // The names each compound of a selector asks for (its element, classes and id), and where its
@@ -564,6 +576,7 @@ struct RSelectorNeeds {
     QStringList Needs;
     QString BareClass;
     qsizetype LastPart = 0;
+    int Specificity = 0;
 };
 
 RSelectorNeeds SelectorNeeds(const QString& selector)
@@ -594,6 +607,7 @@ RSelectorNeeds SelectorNeeds(const QString& selector)
         if (c == QLatin1Char('.') || c == QLatin1Char('#')) {
             const qsizetype end = identEnd(i + 1);
             const QString name = s.mid(i + 1, end - i - 1);
+            out.Specificity += c == QLatin1Char('.') ? 0x100 : 0x10000;
             if (!name.isEmpty()) {
                 out.Needs.append((c == QLatin1Char('.') ? QLatin1String("c:") : QLatin1String("i:")) + name);
                 if (c == QLatin1Char('.') && firstClass.isEmpty()) firstClass = name;
@@ -602,11 +616,14 @@ RSelectorNeeds SelectorNeeds(const QString& selector)
         } else if (c == QLatin1Char('[')) {
             const qsizetype end = s.indexOf(QLatin1Char(']'), i);
             i = end < 0 ? s.size() : end + 1;
+            out.Specificity += 0x100;
         } else if (c == QLatin1Char(':')) {
             i = identEnd(i + 1);
+            out.Specificity += 0x100;
         } else if (compoundStart && c.isLetter()) {
             const qsizetype end = identEnd(i);
             out.Needs.append(QLatin1String("e:") + s.mid(i, end - i));
+            ++out.Specificity;
             hasElement = true;
             i = end;
         } else {
@@ -626,7 +643,7 @@ std::vector<RCssRule> CssRulesOf(const QString& reducedSheet)
     std::vector<RCssRule> rules;
     for (const QString& line : reducedSheet.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1Char('@'))) {
-            rules.push_back({line, {}, {}, {}, 0});
+            rules.push_back({line, {}, {}, {}, 0, 0, {}});
             continue;
         }
         const qsizetype open = line.indexOf(QLatin1Char('{'));
@@ -636,7 +653,8 @@ std::vector<RCssRule> CssRulesOf(const QString& reducedSheet)
             const QString text = selector.trimmed();
             if (text.isEmpty()) continue;
             RSelectorNeeds needs = SelectorNeeds(text);
-            rules.push_back({text, declarations, std::move(needs.Needs), std::move(needs.BareClass), needs.LastPart});
+            rules.push_back({text, declarations, std::move(needs.Needs), std::move(needs.BareClass), needs.LastPart,
+                             needs.Specificity, {}});
         }
     }
     return rules;
@@ -644,46 +662,176 @@ std::vector<RCssRule> CssRulesOf(const QString& reducedSheet)
 
 RPageNames PageNamesOf(const QString& html)
 {
-    static const QRegularExpression tagRe(QStringLiteral("<([a-zA-Z][a-zA-Z0-9]{0,15})\\b([^>]{0,4096})>"));
+    // Read by hand: a contents page holds thousands of tags, and a pattern's captures cost more
+    // than the names. A tag name has at most 16 letters and digits, a tag at most 4096 characters.
+    const auto asciiLetter = [](QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); };
+    const auto asciiDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     RPageNames page;
     page.Names = {QStringLiteral("e:html"), QStringLiteral("e:body")};
-    for (auto it = tagRe.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch tag = it.next();
-        const QString element = tag.captured(1).toLower();
-        page.Names.insert(QLatin1String("e:") + element);
-        const QString attributes = tag.captured(2);
+    bool bodySeen = false;
+    std::vector<QString> seen; // element names, lower-cased: a page uses a few dozen
+    const qsizetype n = html.size();
+    for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0; i = html.indexOf(QLatin1Char('<'), i + 1)) {
+        qsizetype j = i + 1;
+        if (j >= n || !asciiLetter(html[j])) continue;
+        while (j < n && j - i - 1 < 16 && (asciiLetter(html[j]) || asciiDigit(html[j]))) ++j;
+        if (j < n && (html[j].isLetterOrNumber() || html[j] == QLatin1Char('_'))) continue;
+        const qsizetype close = html.indexOf(QLatin1Char('>'), j);
+        if (close < 0 || close - j > 4096) continue;
+        const QStringView name = QStringView(html).mid(i + 1, j - i - 1);
+        auto known = std::find_if(seen.begin(), seen.end(),
+                                  [&](const QString& e) { return name.compare(e, Qt::CaseInsensitive) == 0; });
+        if (known == seen.end()) {
+            known = seen.insert(seen.end(), name.toString().toLower());
+            page.Names.insert(QLatin1String("e:") + *known);
+        }
+        const QString& element = *known;
+        const bool body = !bodySeen && element == QLatin1String("body");
+        bodySeen = bodySeen || body;
+        const QStringView attributes = QStringView(html).mid(j, close - j);
+        i = close;
         if (attributes.isEmpty()) continue;
         if (attributes.contains(QLatin1String("class"), Qt::CaseInsensitive)) {
-            const QString classes = AttributeOf(attributes, QStringLiteral("class")).toLower();
+            const QString classes = AttributeOf(attributes.toString(), QStringLiteral("class")).toLower();
             for (const QString& name : classes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 page.Names.insert(QLatin1String("c:") + name);
                 QStringList& elements = page.ClassElements[name];
                 if (!elements.contains(element)) elements.append(element);
+                if (body) page.BodyClasses.append(name);
             }
         }
         if (attributes.contains(QLatin1String("id"), Qt::CaseInsensitive)) {
-            const QString id = AttributeOf(attributes, QStringLiteral("id"));
+            const QString id = AttributeOf(attributes.toString(), QStringLiteral("id"));
             if (!id.isEmpty()) page.Names.insert(QLatin1String("i:") + id.toLower());
+            if (body) page.BodyId = id.toLower();
         }
     }
     return page;
 }
 
-QString CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page)
+namespace {
+
+// The last compound of a selector as far as matching the body goes.
+struct RCompound {
+    QString Element; // empty when it names none, "*" for any
+    QStringList Classes;
+    QString Id;
+    bool Other = false; // attributes or pseudo-classes
+};
+
+RCompound CompoundOf(QStringView text)
 {
-    QString out;
-    for (const RCssRule& rule : rules) {
+    RCompound out;
+    const QString s = text.toString().toLower();
+    const auto identEnd = [&](qsizetype from) {
+        while (from < s.size() && (s[from].isLetterOrNumber() || s[from] == QLatin1Char('-') || s[from] == QLatin1Char('_')))
+            ++from;
+        return from;
+    };
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('.') || c == QLatin1Char('#')) {
+            const qsizetype end = identEnd(i + 1);
+            (c == QLatin1Char('.') ? out.Classes.append(s.mid(i + 1, end - i - 1)) : void(out.Id = s.mid(i + 1, end - i - 1)));
+            i = end;
+        } else if (c == QLatin1Char('*')) {
+            out.Element = QStringLiteral("*");
+            ++i;
+        } else if (i == 0 && c.isLetter()) {
+            i = identEnd(i);
+            out.Element = s.left(i);
+        } else {
+            out.Other = true;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// One selector as the page's sheet writes it.
+struct RPageRule {
+    int Specificity;
+    std::size_t Order;
+    QString Selector;
+    const RCssRule* Rule;
+    bool Single; // no combinators
+};
+
+QString InnerDeclarations(const QString& block)
+{
+    QStringView inner(block);
+    if (inner.startsWith(QLatin1Char('{'))) inner = inner.mid(1);
+    if (inner.endsWith(QLatin1Char('}'))) inner.chop(1);
+    return inner.trimmed().toString();
+}
+
+} // namespace
+
+RPageCss CssForPage(const std::vector<const RCssRule*>& rules, const RPageNames& page, const TCssUrls& urls,
+                    bool bodyStyle)
+{
+    RPageCss out;
+    std::vector<RPageRule> kept;
+    for (std::size_t order = 0; order < rules.size(); ++order) {
+        const RCssRule& rule = *rules[order];
+        if (rule.Selector.startsWith(QLatin1Char('@'))) {
+            out.Imports += urls(rule.Selector, rule.Base) + QLatin1Char('\n');
+            continue;
+        }
         const bool matches = std::all_of(rule.Needs.begin(), rule.Needs.end(),
                                          [&](const QString& need) { return page.Names.contains(need); });
         if (!matches) continue;
+        const bool single = rule.LastPart == 0;
         if (rule.BareClass.isEmpty()) {
-            out += rule.Selector + QLatin1Char(' ') + rule.Declarations + QLatin1Char('\n');
+            kept.push_back({rule.Specificity, order, rule.Selector, &rule, single});
             continue;
         }
-        QStringList selectors;
         for (const QString& element : page.ClassElements.value(rule.BareClass))
-            selectors.append(rule.Selector.left(rule.LastPart) + element + rule.Selector.mid(rule.LastPart));
-        if (!selectors.isEmpty()) out += selectors.join(QLatin1String(", ")) + QLatin1Char(' ') + rule.Declarations + QLatin1Char('\n');
+            kept.push_back({rule.Specificity, order,
+                            rule.Selector.left(rule.LastPart) + element + rule.Selector.mid(rule.LastPart), &rule, single});
     }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const RPageRule& a, const RPageRule& b) { return a.Specificity < b.Specificity; });
+
+    // The body's own rules are resolved here when nothing else could reach it.
+    bool bodyAlone = bodyStyle;
+    for (const RPageRule& rule : kept) {
+        if (!bodyAlone) break;
+        const RCompound last = CompoundOf(QStringView(rule.Selector).mid(rule.Single ? 0 : rule.Rule->LastPart));
+        const bool mayBeBody = last.Element.isEmpty() || last.Element == QLatin1String("*") ||
+                               last.Element == QLatin1String("body");
+        if (mayBeBody && (!rule.Single || last.Element != QLatin1String("body") || last.Other)) {
+            bodyAlone = false;
+            break;
+        }
+    }
+    QStringList bodyDeclarations;
+    for (std::size_t i = 0; i < kept.size();) {
+        const RCssRule& rule = *kept[i].Rule;
+        const QString declarations = rule.Declarations.contains(QLatin1String("url("), Qt::CaseInsensitive)
+                                         ? urls(rule.Declarations, rule.Base)
+                                         : rule.Declarations;
+        // Selectors of one rule next to each other share its declarations.
+        std::size_t j = i;
+        QStringList selectors;
+        for (; j < kept.size() && kept[j].Rule == kept[i].Rule; ++j) {
+            if (bodyAlone && kept[j].Single && kept[j].Selector.startsWith(QLatin1String("body"), Qt::CaseInsensitive)) {
+                const RCompound body = CompoundOf(kept[j].Selector);
+                if (body.Element == QLatin1String("body")) {
+                    const bool matches = std::all_of(body.Classes.begin(), body.Classes.end(),
+                                                     [&](const QString& c) { return page.BodyClasses.contains(c); }) &&
+                                         (body.Id.isEmpty() || body.Id == page.BodyId);
+                    if (matches) bodyDeclarations.append(InnerDeclarations(declarations));
+                    continue;
+                }
+            }
+            selectors.append(kept[j].Selector);
+        }
+        if (!selectors.isEmpty())
+            out.Css += selectors.join(QLatin1String(", ")) + QLatin1Char(' ') + declarations + QLatin1Char('\n');
+        i = j;
+    }
+    out.BodyStyle = bodyDeclarations.join(QLatin1String("; "));
     return out;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,29 +81,53 @@ bool IsSelectedOption(const QString& tag);
 // kept only when the layout reads them, vendor-prefixed ones dropped, a background shorthand
 // split into its colour and picture; rules left empty dropped. The text never holds "<" or "&".
 QString ReduceStyleSheet(const QString& css);
+// The reference of an @import line of a cut-down sheet when its media take in the screen; null
+// otherwise.
+QString ScreenImport(const QString& line);
 // The same for the declarations of a style attribute.
 QString ReduceDeclarations(const QString& declarations);
 
 // One selector of a cut-down sheet with its declarations, and the names an element of the page
 // must carry for it to match anything ("e:td", "c:note", "i:top"); an @import line has none.
 // A selector whose last part names a class but no element keeps where that part starts.
+// Specificity counts ids, then classes, attributes and pseudo-classes, then elements, in digits
+// of 256. Base is the path the sheet's url() references are taken against.
 struct RCssRule {
     QString Selector;
     QString Declarations;
     QStringList Needs;
     QString BareClass;
     qsizetype LastPart = 0;
+    int Specificity = 0;
+    std::string Base;
 };
 // The rules of a cut-down sheet (as ReduceStyleSheet writes it), one per selector.
 std::vector<RCssRule> CssRulesOf(const QString& reducedSheet);
 // The element names, classes and ids a page's tags carry, in the form of RCssRule::Needs,
-// lower-cased, and for each class the elements that carry it.
+// lower-cased, and for each class the elements that carry it; the classes and id of the body.
 struct RPageNames {
     QSet<QString> Names;
     QHash<QString, QStringList> ClassElements;
+    QStringList BodyClasses;
+    QString BodyId;
 };
 RPageNames PageNamesOf(const QString& html);
-// The sheet text of the rules that can match an element of the page. A class rule without an
-// element is written for the elements of the page that carry the class: Qt looks such rules up
-// by element name instead of trying them at every element.
-QString CssForPage(const std::vector<RCssRule>& rules, const RPageNames& page);
+// What a page keeps of its sheets (their rules in the order of the page): their @import lines,
+// the sheet text of the rules that can match an element of it, and the declarations of the rules
+// that match the body alone, for its style attribute.
+struct RPageCss {
+    QString Imports;
+    QString Css;
+    QString BodyStyle;
+};
+// A class rule without an element is written for the elements of the page that carry the class:
+// Qt looks such rules up by element name instead of trying them at every element. The rules are
+// written in the order of their specificity, the order of the page within one: Qt weighs a rule's
+// place in its sheet together with its specificity, so that in a long sheet a later rule would
+// beat a more specific one. Rules of the body alone go to its style attribute, where Qt reads them
+// once instead of at every element below it; that holds only while no other rule could match the
+// body, so the winner stays the same (and never for a sheet whose body rules have nowhere to go).
+// The url() references of the rules kept are handed to urls with the rule's base.
+using TCssUrls = std::function<QString(const QString& css, const std::string& base)>;
+RPageCss CssForPage(const std::vector<const RCssRule*>& rules, const RPageNames& page, const TCssUrls& urls,
+                    bool bodyStyle = true);

@@ -27,6 +27,8 @@
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
 #include <QTimer>
 
 #include <algorithm>
@@ -116,17 +118,52 @@ const std::vector<RCssRule>& LinkedSheet(const std::string& winPath)
     try {
         if (!winPath.empty() && PackFileExists(winPath))
             rules = CssRulesOf(ReduceStyleSheet(DecodeText(ReadFile(winPath))));
+        for (RCssRule& rule : rules) rule.Base = winPath;
     } catch (const std::exception&) {
         // An unreadable sheet is remembered as empty too: the page shows without it.
     }
     return *LinkedSheets().insert(key, std::move(rules));
 }
 
-const std::vector<RCssRule>& PageSheet(const QString& css)
+const std::vector<RCssRule>& PageSheet(const QString& css, const std::string& basePath)
 {
-    if (const auto found = PageSheets().constFind(css); found != PageSheets().cend()) return *found;
-    if (PageSheets().size() >= kMaxPageSheets) PageSheets().clear();
-    return *PageSheets().insert(css, CssRulesOf(ReduceStyleSheet(css)));
+    const QString key = SheetKey(basePath) + QLatin1Char('\n') + css;
+    if (const auto found = PageSheets().constFind(key); found != PageSheets().cend()) return *found;
+    std::vector<RCssRule> rules = CssRulesOf(ReduceStyleSheet(css));
+    for (RCssRule& rule : rules) rule.Base = basePath;
+    return *PageSheets().insert(key, std::move(rules));
+}
+
+// A sheet's rules in their order, a sheet it imports for the screen in the place of its line.
+void AddSheetRules(const std::vector<RCssRule>& sheet, std::vector<const RCssRule*>& rules, int depth)
+{
+    constexpr int kMaxImportDepth = 4; // sheets importing each other stop here
+    for (const RCssRule& rule : sheet) {
+        if (!rule.Selector.startsWith(QLatin1String("@import"), Qt::CaseInsensitive)) {
+            rules.push_back(&rule);
+            continue;
+        }
+        const std::string reference = TrimBlanks(FromQString(ScreenImport(rule.Selector)));
+        if (depth < kMaxImportDepth && !reference.empty() && !HasScheme(reference))
+            AddSheetRules(LinkedSheet(ExpandWinPath(rule.Base, reference)), rules, depth + 1);
+    }
+}
+
+// The style attribute of a tag with declarations put before its own, which win over them.
+QString WithStyleFirst(const QString& tag, QString declarations)
+{
+    if (declarations.isEmpty()) return tag;
+    declarations.replace(QLatin1Char('"'), QLatin1Char('\''));
+    static const QRegularExpression styleRe(QStringLiteral("\\bstyle\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = styleRe.match(tag);
+    if (!m.hasMatch()) {
+        const qsizetype end = tag.endsWith(QLatin1String("/>")) ? tag.size() - 2 : tag.size() - 1;
+        return tag.left(end) + QStringLiteral(" style=\"") + declarations + QLatin1Char('"') + tag.mid(end);
+    }
+    const int group = m.capturedStart(1) >= 0 ? 1 : 2;
+    return tag.left(m.capturedStart(0)) + QStringLiteral("style=\"") + declarations + QStringLiteral("; ") +
+           m.captured(group).replace(QLatin1Char('"'), QLatin1Char('\'')) + QLatin1Char('"') + tag.mid(m.capturedEnd(0));
 }
 
 // A tag whose style attribute draws a background, that attribute cut down as a sheet is: Qt
@@ -149,6 +186,53 @@ bool IsAppliedSheet(const QString& rel)
 {
     const QStringList words = rel.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return words.contains(QLatin1String("stylesheet")) && !words.contains(QLatin1String("alternate"));
+}
+
+// Qt drops the space below a block when a table follows it; the table keeps it above itself.
+void KeepSpaceAboveTables(QTextDocument* document, QTextFrame* frame)
+{
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            const QTextBlock before = document->findBlock(table->firstPosition() - 1);
+            QTextTableFormat format = table->format();
+            if (before.isValid() && before.blockFormat().bottomMargin() > format.topMargin()) {
+                format.setTopMargin(before.blockFormat().bottomMargin());
+                table->setFormat(format);
+            }
+        }
+        KeepSpaceAboveTables(document, child);
+    }
+}
+
+void MendMargins(QTextDocument* document)
+{
+    // Qt puts the space below a list on the first block of its last entry, so when that entry
+    // holds a list of its own the space opens above that list instead of below it.
+    QTextCursor cursor(document);
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        const qreal margin = block.blockFormat().bottomMargin();
+        if (!list || margin <= 0) continue;
+        QTextBlock last = block;
+        for (QTextBlock next = block.next(); next.isValid() && next.textList() &&
+                                             next.textList()->format().indent() > list->format().indent();
+             next = next.next())
+            last = next;
+        if (last == block) continue;
+        cursor.setPosition(block.position());
+        QTextBlockFormat format = block.blockFormat();
+        format.setBottomMargin(0);
+        cursor.setBlockFormat(format);
+        cursor.setPosition(last.position());
+        format = last.blockFormat();
+        format.setBottomMargin(std::max(format.bottomMargin(), margin));
+        cursor.setBlockFormat(format);
+        block = last;
+    }
+    KeepSpaceAboveTables(document, document->rootFrame());
+    document->setUndoRedoEnabled(undo);
 }
 
 } // namespace
@@ -313,8 +397,10 @@ void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
     }
     const QString rewritten = RewriteReferences(ReplaceDropDowns(html), basePath);
     ApplyLook();
+    if (!m_pageCss.isEmpty()) document()->setDefaultStyleSheet(document()->defaultStyleSheet() + QLatin1Char('\n') + m_pageCss);
     m_hover.clear(); // its ranges belonged to the document being replaced
     setHtml(rewritten);
+    MendMargins(document());
     m_loaded = true;
     CheckVisitedLinks();
     FindDropDownPositions();
@@ -344,28 +430,61 @@ QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string
 {
     // Qt's markup reader takes any "<" in a style element for a tag and drops the sheet, and
     // exported pages wrap their rules in "<!--": the element keeps only the rules laid out.
+    // All of them become one sheet, in their order: Qt would weigh a rule of a later sheet by its
+    // place in that sheet alone. It follows the viewer's own rules in the document's default sheet,
+    // beating them as a page's sheet does; Qt matches every sheet at every element and its parents,
+    // so one fewer counts. Imported sheets take the place of their @import lines.
+    static const QRegularExpression sheetRe(QStringLiteral("<(style|link)\\b[^>]{0,4096}>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    // The rules are taken by reference from the caches, which keep every element in place while
+    // they grow; they are emptied only between pages.
+    if (PageSheets().size() >= kMaxPageSheets) PageSheets().clear();
+    std::vector<const RCssRule*> rules;
     QString result;
     qsizetype last = 0;
-    for (;;) {
-        const qsizetype open = html.indexOf(QLatin1String("<style"), last, Qt::CaseInsensitive);
-        if (open < 0) break;
-        const qsizetype bodyStart = html.indexOf(QLatin1Char('>'), open);
-        if (bodyStart < 0) break;
-        const qsizetype close = html.indexOf(QLatin1String("</style"), bodyStart, Qt::CaseInsensitive);
-        if (close < 0) break;
-        result += QStringView(html).mid(last, bodyStart + 1 - last);
-        result += RewriteCssUrls(CssForPage(PageSheet(html.mid(bodyStart + 1, close - bodyStart - 1)), m_pageNames), basePath);
-        last = close;
+    qsizetype first = -1;
+    for (auto it = sheetRe.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch tag = it.next();
+        if (tag.capturedStart(0) < last) continue;
+        const std::vector<RCssRule>* sheet = nullptr;
+        qsizetype end = tag.capturedEnd(0);
+        if (tag.captured(1).compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
+            const qsizetype close = html.indexOf(QLatin1String("</style"), end, Qt::CaseInsensitive);
+            if (close < 0) break;
+            sheet = &PageSheet(html.mid(end, close - end), basePath);
+            const qsizetype closeEnd = html.indexOf(QLatin1Char('>'), close);
+            end = closeEnd < 0 ? html.size() : closeEnd + 1;
+        } else {
+            const QString text = tag.captured(0);
+            if (!IsAppliedSheet(AttributeOf(text, QStringLiteral("rel")))) continue;
+            const std::string reference = TrimBlanks(FromQString(AttributeOf(text, QStringLiteral("href"))));
+            if (!reference.empty() && !HasScheme(reference)) sheet = &LinkedSheet(ExpandWinPath(basePath, reference));
+        }
+        result += QStringView(html).mid(last, tag.capturedStart(0) - last);
+        if (first < 0) first = result.size();
+        last = end;
+        if (sheet) AddSheetRules(*sheet, rules, 0);
     }
-    if (last == 0) return html;
+    m_bodyStyle.clear();
+    m_pageCss.clear();
+    if (first < 0) return html;
     result += QStringView(html).mid(last);
+    const RPageCss css = CssForPage(rules, m_pageNames,
+                                    [this](const QString& text, const std::string& base) { return RewriteCssUrls(text, base); });
+    m_bodyStyle = css.BodyStyle;
+    m_pageCss = css.Css;
+    if (!css.Imports.isEmpty())
+        result.insert(first, QStringLiteral("<style type=\"text/css\">") + css.Imports +
+                                 QStringLiteral("</style>"));
     return result;
 }
 
 QString THTMLViewer::RewriteReferences(const QString& source, const std::string& basePath)
 {
     // Rules no element of the page can match cost Qt time at every element: the page keeps the rest.
-    m_pageNames = PageNamesOf(source);
+    const bool sheets = source.contains(QLatin1String("<style"), Qt::CaseInsensitive) ||
+                        source.contains(QLatin1String("<link"), Qt::CaseInsensitive);
+    m_pageNames = sheets ? PageNamesOf(source) : RPageNames();
     const QString html = RewriteStyleElements(source, basePath);
     // Bounded repeats keep a damaged page (a "<" never closed, again and again) from costing
     // time in the square of its size.
@@ -381,7 +500,9 @@ QString THTMLViewer::RewriteReferences(const QString& source, const std::string&
     for (auto it = tagRe.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch tag = it.next();
         const QString name = tag.captured(1).toLower();
-        const QString text = WithReducedStyle(tag.captured(0));
+        const QString text = name == QLatin1String("body") && !m_bodyStyle.isEmpty()
+                                 ? WithStyleFirst(WithReducedStyle(tag.captured(0)), std::exchange(m_bodyStyle, QString()))
+                                 : WithReducedStyle(tag.captured(0));
         out += QStringView(html).mid(last, tag.capturedStart(0) - last);
         last = tag.capturedEnd(0);
         if (name == QLatin1String("a")) {
@@ -395,18 +516,6 @@ QString THTMLViewer::RewriteReferences(const QString& source, const std::string&
             const QString target = AttributeOf(text, QStringLiteral("target"));
             if (!target.isNull()) m_baseTarget = target;
             out += text;
-            continue;
-        }
-        // A linked style sheet is written into the page: Qt ranks linked sheets below the default
-        // one, so the page's own link colours would lose to the viewer's.
-        if (name == QLatin1String("link") && IsAppliedSheet(AttributeOf(text, QStringLiteral("rel")))) {
-            const std::string reference =
-                TrimBlanks(FromQString(AttributeOf(text, QStringLiteral("href"))));
-            if (!reference.empty() && !HasScheme(reference)) {
-                const std::string path = ExpandWinPath(basePath, reference);
-                out += QStringLiteral("<style type=\"text/css\">") + RewriteCssUrls(CssForPage(LinkedSheet(path), m_pageNames), path) +
-                       QStringLiteral("</style>");
-            }
             continue;
         }
         if (name == QLatin1String("link")) continue;
@@ -497,7 +606,11 @@ QVariant THTMLViewer::loadResource(int type, const QUrl& name)
         m_lastPictureSize = picture->size();
         return *picture;
     }
-    return RewriteCssUrls(CssForPage(LinkedSheet(path), m_pageNames), path);
+    std::vector<const RCssRule*> rules;
+    for (const RCssRule& rule : LinkedSheet(path)) rules.push_back(&rule);
+    const RPageCss css = CssForPage(
+        rules, m_pageNames, [this](const QString& text, const std::string& base) { return RewriteCssUrls(text, base); }, false);
+    return css.Imports + css.Css;
 }
 
 void THTMLViewer::ApplyLook()

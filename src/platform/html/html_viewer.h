@@ -249,6 +249,8 @@ private:
     // Keys never repeat, so the document's resource cache cannot hand back an old picture.
     QHash<QString, std::string> m_resources; // key "res:N" -> Windows path
     RPageNames m_pageNames; // of the page being read
+    QString m_bodyStyle;    // the declarations of its sheets' body rules, for its body tag
+    QString m_pageCss;      // the rest of its sheets' rules
     QHash<QString, QImage> m_pictures;        // lower-cased Windows path -> the picture read, null when unreadable
     quint64 m_nextKey = 0;
     QHash<QString, QString> m_linkTargets;     // raw href -> target frame

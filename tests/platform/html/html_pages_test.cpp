@@ -26,6 +26,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <string>
 #include <vector>
@@ -141,6 +142,80 @@ TEST_F(HtmlPagesTest, SheetIsReadOnceForAllItsPages)
     m_viewer.LoadFromFile("d:\\manual\\html\\b.htm");
     EXPECT_EQ(HtmlFilesRead() - before, 1u); // the page alone
     EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("link")).foreground().color(), kLinkColour);
+}
+
+TEST_F(HtmlPagesTest, SpaceBelowAListFollowsItsNestedList)
+{
+    std::string entries;
+    for (int i = 1; i <= 3; ++i)
+        entries += "<li>"_w + "Глава "_w + std::to_string(i) + "<ul><li>" + "Проверка "_w + std::to_string(i) + "</li><li>" +
+                   "Замена "_w + std::to_string(i) + "</li></ul></li>";
+    AddPacked("html/toc.htm", Page("T", "<ul>" + entries + "</ul><p>"_w + "Конец"_w + "</p>"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\toc.htm");
+    const auto top = [&](const char* text) {
+        return m_viewer.document()->documentLayout()->blockBoundingRect(BlockOf(m_viewer.document(), QString::fromUtf8(text))).top();
+    };
+    // The last entry's own list sits under it as the others do; the space comes after that list.
+    EXPECT_EQ(top("Проверка 3") - top("Глава 3"), top("Проверка 1") - top("Глава 1"));
+    EXPECT_GT(top("Конец") - top("Замена 3"), top("Замена 2") - top("Проверка 2"));
+    SaveShot(m_viewer, "nested-lists");
+}
+
+TEST_F(HtmlPagesTest, SpaceBelowAParagraphStaysAboveATable)
+{
+    AddPacked("html/t.htm", Page("T", "<p>"_w + "Снимите кожух."_w + "</p><table bgcolor=\"#fff4c0\"><tr><td>" + "Внимание!"_w +
+                                          "</td></tr></table>"));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\t.htm");
+    const QTextBlock text = BlockOf(m_viewer.document(), QStringLiteral("Снимите"));
+    const QTextCursor cell = m_viewer.document()->find(QStringLiteral("Внимание"));
+    ASSERT_NE(cell.currentTable(), nullptr);
+    const QAbstractTextDocumentLayout* layout = m_viewer.document()->documentLayout();
+    EXPECT_GE(layout->frameBoundingRect(cell.currentTable()).top() - layout->blockBoundingRect(text).bottom(),
+              text.blockFormat().bottomMargin());
+    SaveShot(m_viewer, "space-above-table");
+}
+
+TEST_F(HtmlPagesTest, RulesWinAsInABrowser)
+{
+    const QColor blue(0, 0, 0xff), green(0, 0x80, 0), brown(0x80, 0x40, 0), olive(0x40, 0x60, 0x20);
+    std::string filler; // many rules between two that compete
+    for (int i = 0; i < 300; ++i) filler += "p { margin-bottom: " + std::to_string(i % 3) + "px }\n";
+    AddPacked("css/cascade.css", "@import url(\"parts/base.css\");\np.cross { color: #804000 }\n.eq { color: #ff0000 }\n");
+    AddPacked("css/parts/base.css", "@import url(\"print.css\") print;\n.imp { color: #ff0000 }\np.deep { color: #0000ff }\n");
+    AddPacked("css/parts/print.css", "p { color: #ff0000 }\n");
+    const std::string sheet = "<!--\n.note { color: #ff0000 }\np.note { color: #0000ff }\np.later { color: #0000ff }\n"
+                              ".later { color: #ff0000 }\n#box .x { color: #008000 }\n.x { color: #ff0000 }\n"
+                              ".a { color: #ff0000 }\n.b { color: #0000ff }\n#n { color: #00ff00 }\n.cross { color: #ff0000 }\n"
+                              ".eq { color: #0000ff }\ndiv p.far { color: #0000ff }\n" + filler +
+                              ".far { color: #ff0000 }\nbody { color: #204060 }\nbody.home { color: #406020 }\n"
+                              ".imp { color: #0000ff }\n.deep { color: #ff0000 }\n-->";
+    std::string page = Page("C",
+                   "<p class=\"note\">One</p><p class=\"later\">Two</p><div id=\"box\"><span class=\"x\">Three</span></div>"
+                   "<p class=\"a b\">Four</p><p class=\"note\" id=\"n\" style=\"color: #804000\">Five</p>"
+                   "<p class=\"cross\">Six</p><p class=\"eq\">Seven</p><div><p class=\"far\">Eight</p></div><p>Nine</p>"
+                   "<p class=\"imp\">Ten</p><p class=\"deep\">Eleven</p>",
+                   "<link rel=\"stylesheet\" href=\"../css/cascade.css\"><style type=\"text/css\">" + sheet + "</style>");
+    page.replace(page.find("<body>"), 6, "<body class=\"home\">");
+    AddPacked("html/c.htm", page);
+    OpenPack();
+    m_viewer.LoadFromFile("d:\\manual\\html\\c.htm");
+    struct RCase {
+        const char* Text;
+        QColor Want;
+    };
+    const std::vector<RCase> cases = {
+        {"One", blue},  {"Two", blue},   {"Three", green}, {"Four", blue},  {"Five", brown},
+        {"Six", brown}, {"Seven", blue}, {"Eight", blue},  {"Nine", olive}, {"Ten", blue}, {"Eleven", blue},
+    };
+    for (const RCase& c : cases) {
+        // An element with an id starts with an anchor of its own: the word's last letter tells.
+        const QTextCursor word = m_viewer.document()->find(QString::fromLatin1(c.Text));
+        EXPECT_EQ(word.charFormat().foreground().color().name().toStdString(), c.Want.name().toStdString()) << c.Text;
+    }
 }
 
 TEST(ReduceStyleSheetTest, KeepsWhatTheLayoutApplies)

@@ -35,23 +35,6 @@ namespace {
 
 const QColor kLinkColour(0x1d, 0x4f, 0x91);
 
-int CountPixels(const QImage& image, const QColor& color)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == color.rgb()) ++n;
-    return n;
-}
-
-QTextCharFormat FormatOf(const QTextDocument* doc, const QString& text)
-{
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().text().contains(text)) return it.fragment().charFormat();
-    return {};
-}
-
 QTextBlock BlockOf(const QTextDocument* doc, const QString& text)
 {
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())

@@ -34,25 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Pixels of the colour in a widget's picture.
-int CountPixels(const QImage& image, const QColor& color)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == color.rgb()) ++n;
-    return n;
-}
-
-// The character format of the first fragment holding the text.
-QTextCharFormat FormatOf(const QTextDocument* doc, const QString& text)
-{
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().text().contains(text)) return it.fragment().charFormat();
-    return {};
-}
-
 // The viewport point inside the first link whose href is the given one.
 QPoint LinkPoint(THTMLViewer& viewer, const QString& href)
 {

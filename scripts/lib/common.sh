@@ -51,7 +51,7 @@ build_fuzz_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record)
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record fuzz_sheet)
 
 # Runs every fuzz target for the given number of seconds; a finding fails the run.
 run_fuzzers() {
@@ -124,6 +124,13 @@ seed_corpus() {
       # page in the first of the three 274-byte slots from offset 16.
       { printf '\x00\x00\x01\x00'; head -c 12 /dev/zero; printf 'html\\start.htm'; } >"$corpus/open-page.bin"
       truncate -s 840 "$corpus/open-page.bin" ;;
+    fuzz_sheet)
+      # The demo's own sheets, each followed by a NUL and a page that links it.
+      local sheet pages="$repo_root/demo/pages/run"
+      for sheet in "$pages/html/css/manual.css" "$pages/html/Maintenance/oil.files/oil.css" \
+                   "$pages/tezaurus/tezaurus.css" "$pages/help/help.css"; do
+        { cat "$sheet"; printf '\0'; cat "$pages/html/start.htm"; } >"$corpus/$(basename "$sheet" .css).bin"
+      done ;;
   esac
 }
 

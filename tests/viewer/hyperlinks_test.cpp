@@ -322,6 +322,8 @@ TEST_F(HyperlinksTest, SoundAndArchiveLinksReachTheirComponents)
                                                "OpenArchive " + run + "files\\parts.rar " + viewer->CurrentFile(),
                                                "PlayClip " + run + "media\\engine.wav [] 3"}));
     EXPECT_EQ(CdRoot + "demo\\run\\", run);
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        window->Window.grab().save(QString::fromStdString(shots + "/links-visited.png"));
 }
 
 TEST_F(HyperlinksTest, APictureLinkForANewWindowStartsOneWithThePageAsOneArgument)
@@ -381,4 +383,59 @@ TEST(HyperlinksOwnManualTest, OtherDrivesAndNamesWithBlanks)
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{LocaleLower(ExeDir) + "html\\my pictures\\big one.jpg"}}));
     const QUrl pdf = QUrl::fromLocalFile(QString::fromStdString(disc + "/data/x.pdf"));
     EXPECT_EQ(opened, (std::vector<QUrl>{pdf, pdf}));
+}
+
+// In an archive listing a link to a file of the archive extracts it first, and its pages open in
+// the viewer; a file named "as_" and a link to another drive are left as they are.
+TEST(HyperlinksOwnManualTest, ArchiveListingLinks)
+{
+    const std::string disc = MakeTestFolder("archive-listing");
+    const std::string listing = disc + "/Manual/run/html/listing.htm";
+    WriteNativeFile(listing, "<html><body><p>listing</p></body></html>");
+    InitSharedPathsFrom(disc + "/Manual/run", disc);
+    std::vector<std::string> log;
+    struct RExtracting : IArchive {
+        std::vector<std::string>* log = nullptr;
+        std::string page;
+        void ExtractArchive(bool chosen, bool own) override
+        {
+            log->push_back("ExtractArchive " + std::to_string(chosen) + std::to_string(own));
+            WriteNativeFile(page, "<html><head><title>inside</title></head><body>inside</body></html>");
+        }
+        void OpenArchive(const std::string&, const std::string&) override {}
+    };
+    struct RPlayer : RecMedia {
+        std::vector<std::string>* log = nullptr;
+        void PlayClip(const std::string& file, const std::string&, int) override { log->push_back("PlayClip " + file); }
+    };
+    TTestWindow window;
+    window.Desc.HtmlList = {RHTML{33, 90, 706, 511, ExeDir + "html\\listing.htm", 2, 1}};
+    auto archive = std::make_unique<RExtracting>();
+    archive->log = &log;
+    archive->page = disc + "/Manual/run/html/inside.htm";
+    window.Components.Archive = std::move(archive);
+    auto player = std::make_unique<RPlayer>();
+    player->log = &log;
+    window.Components.Media = std::move(player);
+    window.Window.show();
+    BuildHtmlFrame(window, window.Components);
+    auto* frame = static_cast<THtmlFrame*>(window.Components.HtmlFrame.get());
+    ASSERT_TRUE(frame && frame->CurrentViewer());
+    frame->SetArchiveShown(true);
+
+    bool handled = false;
+    frame->LinkClicked({}, "inside.htm", handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(frame->CurrentViewer()->DocumentTitle(), "inside");
+    EXPECT_EQ(log, (std::vector<std::string>{"ExtractArchive 01"}));
+
+    log.clear();
+    WriteNativeFile(disc + "/Manual/run/html/as_note.htm", "<html><body>as</body></html>");
+    handled = false;
+    frame->LinkClicked({}, "as_note.htm", handled);
+    EXPECT_FALSE(handled) << "left to the viewer";
+    handled = false;
+    frame->LinkClicked({}, "e:\\sounds\\horn.wav", handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(log, (std::vector<std::string>{"ExtractArchive 01", "PlayClip e:\\sounds\\horn.wav"}));
 }

@@ -341,101 +341,104 @@ TEST_F(HyperlinksTest, APictureLinkForANewWindowStartsOneWithThePageAsOneArgumen
     EXPECT_EQ(g_log, (std::vector<std::string>{"BringPageToFront " + picture}));
 }
 
-// A manual of its own: a document on its disc beside the manual, a picture with blanks in its name.
-TEST(HyperlinksOwnManualTest, OtherDrivesAndNamesWithBlanks)
-{
-    const std::string disc = MakeTestFolder("other-drive");
-    WriteNativeFile(disc + "/Manual/run/html/p.htm",
-                    "<html><body><p><a href=\"c:\\data\\x.pdf\">host drive</a></p>"
-                    "<p><a href=\"e:\\data\\x.pdf\">another disc</a></p></body></html>");
-    WriteNativeFile(disc + "/data/x.pdf", "%PDF-1.4");
-    WriteNativeFile(disc + "/Manual/run/html/my pictures/big one.jpg", "picture");
-    InitSharedPathsFrom(disc + "/Manual/run", disc);
-    std::vector<QUrl> opened;
-    SetUrlOpener([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
-    std::vector<std::vector<std::string>> started;
-    SetViewerStarter([&](const std::vector<std::string>& arguments) {
-        started.push_back(arguments);
-        return true;
-    });
+// A manual of its own in a disc folder of its own: the manual in Manual\run, its page html\p.htm
+// in the viewer, the components recording stand-ins.
+class HyperlinksOwnManualTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        TTestWindow window;
-        window.Desc.HtmlList = {RHTML{33, 90, 706, 511, ExeDir + "html\\p.htm", 2, 1}};
-        window.Window.show();
-        BuildHtmlFrame(window, window.Components);
-        auto* frame = static_cast<THtmlFrame*>(window.Components.HtmlFrame.get());
+        g_log.clear();
+        ClosePackFile();
+        disc = MakeTestFolder("own-manual");
+        WriteNativeFile(disc + "/Manual/run/html/p.htm", "<html><body><p>page</p></body></html>");
+        InitSharedPathsFrom(disc + "/Manual/run", disc);
+        window = std::make_unique<TTestWindow>();
+        window->Desc.HtmlList = {RHTML{33, 90, 706, 511, ExeDir + "html\\p.htm", 2, 1}};
+        window->Components.Media = std::make_unique<RecMedia>();
+        window->Components.Archive = std::make_unique<RecArchive>();
+        window->Window.show();
+        BuildHtmlFrame(*window, window->Components);
+        frame = static_cast<THtmlFrame*>(window->Components.HtmlFrame.get());
         ASSERT_TRUE(frame && frame->CurrentViewer());
-        for (const char* link : {"c:\\data\\x.pdf", "e:\\data\\x.pdf"}) {
-            bool handled = false;
-            frame->LinkClicked({}, link, handled);
-            EXPECT_TRUE(handled);
-        }
-        // No picture windows at all: the page starts one, its name one argument.
-        bool handled = false;
-        frame->LinkClicked("_BLANK", "my pictures\\big one.jpg", handled);
-        EXPECT_TRUE(handled);
+        SetUrlOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        SetViewerStarter([this](const std::vector<std::string>& arguments) {
+            started.push_back(arguments);
+            return true;
+        });
     }
-    SetUrlOpener({});
-    SetViewerStarter({});
-    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{LocaleLower(ExeDir) + "html\\my pictures\\big one.jpg"}}));
+    void TearDown() override
+    {
+        SetUrlOpener({});
+        SetViewerStarter({});
+        window.reset();
+    }
+    bool Click(const std::string& link, const std::string& target = {})
+    {
+        bool handled = false;
+        frame->LinkClicked(target, link, handled);
+        return handled;
+    }
+
+    std::string disc;
+    std::unique_ptr<TTestWindow> window;
+    THtmlFrame* frame = nullptr;
+    std::vector<QUrl> opened;
+    std::vector<std::vector<std::string>> started;
+};
+
+TEST_F(HyperlinksOwnManualTest, AFileOfAnotherDriveIsOpenedOnTheManualsOwn)
+{
+    WriteNativeFile(disc + "/data/x.pdf", "%PDF-1.4");
+    EXPECT_TRUE(Click("c:\\data\\x.pdf"));
+    EXPECT_TRUE(Click("e:\\data\\x.pdf"));
     const QUrl pdf = QUrl::fromLocalFile(QString::fromStdString(disc + "/data/x.pdf"));
     EXPECT_EQ(opened, (std::vector<QUrl>{pdf, pdf}));
 }
 
-// In an archive listing a link to a file of the archive extracts it first, and its pages open in
-// the viewer; a file named "as_" and a link to another drive are left as they are.
-TEST(HyperlinksOwnManualTest, ArchiveListingLinks)
+TEST_F(HyperlinksOwnManualTest, AProgramStartsInItsOwnFolder)
 {
-    const std::string disc = MakeTestFolder("archive-listing");
-    const std::string listing = disc + "/Manual/run/html/listing.htm";
-    WriteNativeFile(listing, "<html><body><p>listing</p></body></html>");
-    InitSharedPathsFrom(disc + "/Manual/run", disc);
-    std::vector<std::string> log;
-    struct RExtracting : IArchive {
-        std::vector<std::string>* log = nullptr;
+    const std::string report = WriteReportingProgram(disc + "/Manual/run/Tools/Tool.exe");
+    EXPECT_TRUE(Click("..\\Tools\\Tool.exe"));
+    const std::string lines = AwaitReport(report);
+    EXPECT_EQ(lines.substr(0, lines.find('\n')), fs::canonical(disc + "/Manual/run/Tools").string());
+}
+
+TEST_F(HyperlinksOwnManualTest, APictureWindowGetsThePageAsOneArgument)
+{
+    WriteNativeFile(disc + "/Manual/run/html/my pictures/big one.jpg", "picture");
+    // No picture windows at all: a new one starts, whatever blanks the name holds.
+    EXPECT_TRUE(Click("my pictures\\big one.jpg", "_BLANK"));
+    EXPECT_TRUE(Click("missing.jpg", "_blank")) << "a page that is not there starts nothing";
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{LocaleLower(ExeDir) + "html\\my pictures\\big one.jpg"}}));
+}
+
+// In an archive listing a link to a file of the archive extracts it first, and its pages open in
+// the viewer; a file named "as_" is left to the viewer and a link to another drive stays there.
+TEST_F(HyperlinksOwnManualTest, ArchiveListingLinks)
+{
+    struct RExtracting : RecArchive {
         std::string page;
         void ExtractArchive(bool chosen, bool own) override
         {
-            log->push_back("ExtractArchive " + std::to_string(chosen) + std::to_string(own));
+            RecArchive::ExtractArchive(chosen, own);
             WriteNativeFile(page, "<html><head><title>inside</title></head><body>inside</body></html>");
         }
-        void OpenArchive(const std::string&, const std::string&) override {}
     };
-    struct RPlayer : RecMedia {
-        std::vector<std::string>* log = nullptr;
-        void PlayClip(const std::string& file, const std::string&, int) override { log->push_back("PlayClip " + file); }
-    };
-    TTestWindow window;
-    window.Desc.HtmlList = {RHTML{33, 90, 706, 511, ExeDir + "html\\listing.htm", 2, 1}};
     auto archive = std::make_unique<RExtracting>();
-    archive->log = &log;
     archive->page = disc + "/Manual/run/html/inside.htm";
-    window.Components.Archive = std::move(archive);
-    auto player = std::make_unique<RPlayer>();
-    player->log = &log;
-    window.Components.Media = std::move(player);
-    window.Window.show();
-    BuildHtmlFrame(window, window.Components);
-    auto* frame = static_cast<THtmlFrame*>(window.Components.HtmlFrame.get());
-    ASSERT_TRUE(frame && frame->CurrentViewer());
+    window->Components.Archive = std::move(archive);
     frame->SetArchiveShown(true);
 
-    bool handled = false;
-    frame->LinkClicked({}, "inside.htm", handled);
-    EXPECT_TRUE(handled);
+    EXPECT_TRUE(Click("inside.htm"));
     EXPECT_EQ(frame->CurrentViewer()->DocumentTitle(), "inside");
-    EXPECT_EQ(log, (std::vector<std::string>{"ExtractArchive 01"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"ExtractArchive 01"}));
 
-    log.clear();
+    g_log.clear();
     WriteNativeFile(disc + "/Manual/run/html/as_note.htm", "<html><body>as</body></html>");
-    handled = false;
-    frame->LinkClicked({}, "as_note.htm", handled);
-    EXPECT_FALSE(handled) << "left to the viewer";
-    handled = false;
-    frame->LinkClicked({}, "e:\\sounds\\horn.wav", handled);
-    EXPECT_TRUE(handled);
-    EXPECT_EQ(log, (std::vector<std::string>{"ExtractArchive 01", "PlayClip e:\\sounds\\horn.wav"}));
+    EXPECT_FALSE(Click("as_note.htm"));
+    EXPECT_TRUE(Click("e:\\sounds\\horn.wav"));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"ExtractArchive 01", "PlayClip e:\\sounds\\horn.wav [] 3"}));
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -310,7 +311,7 @@ TEST_F(HyperlinksTest, AZipLinkIsSavedWhereTheReaderSaysAndTheDialogStartsThereN
     EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), ExeDir + "html\\Info\\downloads.htm"));
 }
 
-TEST_F(HyperlinksTest, SoundAndArchiveLinksReachTheirComponents)
+TEST_F(HyperlinksTest, SoundArchiveAndOtherFileLinksReachTheirComponents)
 {
     Open("html\\Info\\downloads.htm");
     const std::string run = Lower(ExeDir);
@@ -322,6 +323,11 @@ TEST_F(HyperlinksTest, SoundAndArchiveLinksReachTheirComponents)
                                                "OpenArchive " + run + "files\\parts.rar " + viewer->CurrentFile(),
                                                "PlayClip " + run + "media\\engine.wav [] 3"}));
     EXPECT_EQ(CdRoot + "demo\\run\\", run);
+    // Any other file goes to the desktop's handler.
+    Click("../../music/song1.mp3");
+    const QString song = QString::fromStdString(fs::canonical(std::string(DEMO_RUN_DIR) + "/music/song1.mp3").string());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).canonicalFilePath(), song);
     if (const std::string shots = ShotsFolder(); !shots.empty())
         window->Window.grab().save(QString::fromStdString(shots + "/links-visited.png"));
 }

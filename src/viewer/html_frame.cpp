@@ -3,7 +3,6 @@
 #include "components/main_window.h"
 #include "data/errors.h"
 #include "data/file_routines.h"
-#include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
@@ -16,8 +15,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>

@@ -198,6 +198,21 @@ class IArchive {
 public:
     virtual ~IArchive() = default;
     virtual void ExtractArchive(bool intoChosenFolder, bool ownSubFolder) = 0;
+    // Lists the archive as a page in the current viewer; page is the document that links to it.
+    virtual void OpenArchive(const std::string& archive, const std::string& page)
+    {
+        (void)archive;
+        (void)page;
+    }
+};
+
+// The picture and help windows: processes of their own, found by their title.
+class IPictureWindows {
+public:
+    virtual ~IPictureWindows() = default;
+    // Restores and brings to the front the picture window that shows the page; false when none
+    // answers that it does.
+    virtual bool BringPageToFront(const std::string& page) = 0;
 };
 
 // The codecs the manual's clips and music need, installed at start-up from the manual's own copies.
@@ -233,6 +248,7 @@ struct TComponents {
     std::unique_ptr<IFontInstaller> FontInstaller;
     std::unique_ptr<IAboutBox> About;
     std::unique_ptr<IArchive> Archive;
+    std::unique_ptr<IPictureWindows> PictureWindows;
     std::unique_ptr<ICodecInstaller> Codecs;
     std::unique_ptr<IStartClip> StartClip;
 

@@ -3,7 +3,6 @@
 #include "components/main_window.h"
 #include "data/errors.h"
 #include "data/file_routines.h"
-#include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
@@ -11,12 +10,11 @@
 #include "platform/html/html_viewer.h"
 #include "platform/registry.h"
 #include "settings/small_controls.h"
+#include "viewer/hyperlinks.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -56,30 +54,6 @@ std::string RemoveAllCaseBlind(const std::string& text, const std::string& what)
         from = at + what.size();
     }
     return out + text.substr(from);
-}
-
-// Copies a file of the disk, or of the container when the disk has none, replacing the target.
-bool CopyWinFile(const std::string& from, const std::string& to)
-{
-    const std::optional<std::string> target = WinToNative(to);
-    if (!target) return false;
-    const QString nativeTarget = QString::fromStdString(*target);
-    QDir().mkpath(QFileInfo(nativeTarget).absolutePath());
-    const std::optional<std::string> source = WinToNative(from);
-    const QFileInfo sourceInfo(source ? QString::fromStdString(*source) : QString());
-    if (source && sourceInfo.isDir()) return false;
-    QFile::remove(nativeTarget);
-    if (source && sourceInfo.exists()) return QFile::copy(sourceInfo.filePath(), nativeTarget);
-    if (!PackFileExists(from)) return false;
-    try {
-        const TComprStream stream(from, kFmOpenReadDenyWrite);
-        QFile out(nativeTarget);
-        if (!out.open(QIODevice::WriteOnly)) return false;
-        const std::string_view bytes = stream.View();
-        return out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 std::string CutAtHash(const std::string& page) { return page.substr(0, page.find('#')); }
@@ -732,32 +706,6 @@ void THtmlFrame::ChooseFont()
     } catch (const std::exception&) {
         viewer->hide();
     }
-}
-
-void THtmlFrame::LinkClicked(const std::string& /*target*/, const std::string& link, bool& handled)
-{
-    THTMLViewer* viewer = CurrentViewer();
-    THTMLViewer* view = viewer ? viewer->ActiveViewer() : nullptr;
-    if (!view) return;
-    const std::string full = LocaleLower(view->HTMLExpandFilename(link));
-    const std::size_t hash = link.find('#');
-    const std::string ext = ExtensionOf(full) + (hash == std::string::npos ? std::string() : link.substr(hash));
-    static const char* const kPageExts[] = {".htm", ".txt", ".inf", ".diz", ".bmp", ".gif", ".jpg", ".jpeg"};
-    const bool pageLink = link.starts_with('#') ||
-                          std::any_of(std::begin(kPageExts), std::end(kPageExts),
-                                      [&](const char* e) { return ext.find(e) != std::string::npos; });
-    if (!pageLink) return;
-    if (ArchiveShown()) {
-        if (LocaleLower(FileNameOf(full)).find("as_") == std::string::npos && !link.starts_with('#')) {
-            OpenPage(full);
-            handled = true;
-        }
-        return;
-    }
-    if (!ext.starts_with(".htm")) return;
-    // The tree only moves its selection: the viewer follows the link itself, in its frame if it
-    // has frames.
-    if (ITreeView* tree = AnyTree()) tree->SyncToPage(full);
 }
 
 ITreeView* THtmlFrame::AnyTree() const

@@ -83,6 +83,8 @@ public:
 
     // A click on a link of any viewer; handled stops the viewer from following it.
     void LinkClicked(const std::string& target, const std::string& link, bool& handled);
+    // Puts the chosen entry of the page's drop-down list of that name on the clipboard.
+    void CopyListItem(const std::string& name);
 
     static void SetPrintPreviewRunner(TPrintPreviewRunner runner);
     static void SetFontChooser(TFontChooser chooser);

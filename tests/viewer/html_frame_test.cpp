@@ -484,3 +484,13 @@ TEST_F(HtmlFrameTest, DemoPagesRenderInTheReadingScreen)
         }
     }
 }
+
+TEST_F(HtmlFrameTest, AGameLinkIsACommandOfTheWindowsOwnDispatcher)
+{
+    THTMLViewer* viewer = Reading();
+    ASSERT_TRUE(viewer);
+    frame->OpenPage(ExeDir + "html\\Info\\commands.htm");
+    ASSERT_EQ(form->CurScreen, 1);
+    viewer->HotSpotClick("rungame:1", {});
+    EXPECT_EQ(form->CurScreen, 0) << "back to the first screen";
+}

@@ -32,3 +32,9 @@ void TTestWindow::SetButtonHint(int index, const std::string& hint)
 {
     Calls.push_back("hint " + std::to_string(index) + " " + hint);
 }
+
+void TTestWindow::ExecCommand(const std::string& command, const std::string& /*sound*/, bool silent, int kind, int index)
+{
+    Calls.push_back("exec " + command + " " + (silent ? "silent" : "loud") + " " + std::to_string(kind) + " " +
+                    std::to_string(index));
+}

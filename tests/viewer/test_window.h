@@ -29,10 +29,11 @@ public:
     QSplitter* PanelSplitter() override { return Splitter; }
     void PassPointerMove(QPoint point) override;
     void PressFromCode(int kind, int index) override;
+    void ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind, int index) override;
     void SetButtonHint(int index, const std::string& hint) override;
     TTextMsg* TextElements() override { return nullptr; }
-    TStatusLine* StatusLineControl() override { return nullptr; }
-    TPathInputBox* PathInputBox() override { return nullptr; }
+    TStatusLine* StatusLineControl() override { return StatusLine; }
+    TPathInputBox* PathInputBox() override { return PathInput; }
 
     QWidget Window;
     QWidget* Panel;
@@ -41,6 +42,10 @@ public:
     std::string AppTitle = "Test manual";
     TScreenDescription Desc;
     TComponents Components;
-    // "move x y", "press kind index", "hint index text", in the order asked.
+    // The small controls a test gives the window; none by default.
+    TStatusLine* StatusLine = nullptr;
+    TPathInputBox* PathInput = nullptr;
+    // "move x y", "press kind index", "hint index text", "exec command silent kind index", in the
+    // order asked.
     std::vector<std::string> Calls;
 };

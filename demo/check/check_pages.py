@@ -262,7 +262,7 @@ class Demo:
             return
         if target:
             self.schemes[f"target {target}"].add(where)
-        for scheme in ("http:", "mailto:"):
+        for scheme in ("http:", "https:", "mailto:"):
             if scheme in low:
                 self.schemes[scheme].add(where)
                 return

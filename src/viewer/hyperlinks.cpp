@@ -141,7 +141,8 @@ void THtmlFrame::LinkClicked(const std::string& target, const std::string& link,
         StartViewer({full});
         return;
     }
-    if (Contains(lower, "http:") || Contains(lower, "mailto:")) {
+    // Secure addresses too: taken for a file, such a link would open nothing.
+    if (Contains(lower, "http:") || Contains(lower, "https:") || Contains(lower, "mailto:")) {
         handled = true;
         markVisited(path);
         ShellOpen(link);

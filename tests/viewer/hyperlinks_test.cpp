@@ -177,10 +177,12 @@ TEST_F(HyperlinksTest, WebAndMailAddressesGoToTheDesktopsHandler)
     Open("html\\Info\\links.html");
     Click("http://www.example.com/demo/");
     Click("mailto:editor@example.com?subject=Demo");
-    ASSERT_EQ(opened.size(), 2u);
+    Click("https://forum.example.com/demo/");
+    ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("http://www.example.com/demo/")));
     EXPECT_EQ(opened[1].scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(opened[1].path(), QStringLiteral("editor@example.com"));
+    EXPECT_EQ(opened[2], QUrl(QStringLiteral("https://forum.example.com/demo/")));
     EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), ExeDir + "html\\Info\\links.html")) << "the page stays";
 }
 

@@ -182,6 +182,24 @@ TEST_F(DemoPopupsTest, TheHistoryListsHoldThePagesBehindAndAheadNearestFirst)
     EXPECT_TRUE(AsciiLower(SelectedPage()).ends_with("pads.htm")) << SelectedPage();
 }
 
+TEST_F(DemoPopupsTest, AHistoryCaptionIsThePagesTitleCutTo80OrTheWordForNone)
+{
+    const std::string folder = MakeTestFolder("history_pages");
+    WriteNativeFile(folder + "/untitled.htm", "<html><body><p>No title</p></body></html>");
+    const std::string longTitle(100, 'T');
+    WriteNativeFile(folder + "/long.htm", "<html><head><title>" + longTitle + "</title></head><body>x</body></html>");
+    frame->OpenPage(NativeToWin(folder + "/untitled.htm"));
+    frame->OpenPage(NativeToWin(folder + "/long.htm"));
+    Open("html\\Engine\\engine.htm");
+    QApplication::processEvents();
+    const TPopupWindow* back = popups->Popup(kPopupHistoryBack);
+    ASSERT_TRUE(back);
+    const std::vector<std::string> captions = ShownCaptions(*back);
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[0], longTitle.substr(0, 80));
+    EXPECT_EQ(captions[1], Win("Без названия"));
+}
+
 TEST_F(DemoPopupsTest, TheContextPopupOfAPageRunsItsOwnCommandsAndHandsTheRestOn)
 {
     TPopupWindow* context = popups->Popup(kPopupContextHtml);
@@ -429,6 +447,26 @@ TEST_F(MadePopupsTest, APopupWithoutOutlineFitsItsItemsAndKeepsItsBottomStrip)
     popups.SetItemShown(7, 1, false);
     EXPECT_EQ(popup->height(), 2 * 20 + 2 * 5);
     EXPECT_EQ(popup->Items()[2]->Rect.top(), 25);
+}
+
+TEST_F(MadePopupsTest, TheItemUnderThePointerShowsItsOtherPicture)
+{
+    data.go = {"a", "b"};
+    TControlPopupWindow& popups = Build();
+    TPopupWindow* popup = popups.Popup(7);
+    popups.ShowPopup(7, QPoint(100, 100));
+    const QPoint first = popup->Items()[0]->Rect.topLeft() + QPoint(2, 2);
+    const QPoint second = popup->Items()[1]->Rect.topLeft() + QPoint(2, 2);
+    QTest::mouseMove(popup->windowHandle(), first);
+    QApplication::processEvents();
+    QImage shown = popup->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(first), QColor(Qt::yellow));
+    EXPECT_EQ(shown.pixelColor(second), QColor(Qt::gray));
+    QTest::mouseMove(popup->windowHandle(), second);
+    QApplication::processEvents();
+    shown = popup->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(first), QColor(Qt::gray));
+    EXPECT_EQ(shown.pixelColor(second), QColor(Qt::yellow));
 }
 
 TEST_F(MadePopupsTest, APopupWithMissingPicturesIsLaidOutWithWhatItHas)

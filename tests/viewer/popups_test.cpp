@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -261,6 +262,29 @@ TEST_F(DemoPopupsTest, AFavouriteReopensAtItsScrollPositionAfterARestart)
     EXPECT_TRUE(AsciiLower(SelectedPage()).ends_with("engine.htm")) << SelectedPage();
 }
 
+TEST_F(DemoPopupsTest, TheFavouritesGoAndComeBackWithTheirPopupAtAScreenSwitch)
+{
+    window->Components.Favorites->AddFavorite();
+    window->Screen = 0;
+    popups->ScreenChanged();
+    EXPECT_FALSE(window->Components.Favorites) << "the title screen has no favourites popup";
+    EXPECT_EQ(popups->Popup(kPopupFavorite), nullptr);
+    EXPECT_TRUE(StoredFavorite("Test manual", 0));
+    window->Screen = 1;
+    popups->ScreenChanged();
+    auto* favorites = dynamic_cast<THtmlFavorite*>(window->Components.Favorites.get());
+    ASSERT_TRUE(favorites);
+    EXPECT_EQ(favorites->Entries().size(), 1u);
+    EXPECT_EQ(ShownCaptions(*popups->Popup(kPopupFavorite)).size(), 1u);
+    // The history lists of the screen come back filled.
+    Open("html\\Engine\\engine.htm");
+    window->Screen = 0;
+    popups->ScreenChanged();
+    window->Screen = 1;
+    popups->ScreenChanged();
+    EXPECT_EQ(ShownCaptions(*popups->Popup(kPopupHistoryBack)).size(), 1u);
+}
+
 TEST_F(DemoPopupsTest, DeletingFavouritesKeepsThePopupOpenUntilTheLastIsGone)
 {
     window.reset();
@@ -387,6 +411,7 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         background.save(&buffer, "BMP");
         WriteNativeFile(folder + "/test.dhl", BuildBundle({{"bg.bmp", bytes.toStdString()},
+                                                           {"thin.bmp", Bmp(120, 3, Qt::green)},
                                                            {"up.bmp", Bmp(100, 20, Qt::gray)},
                                                            {"mv.bmp", Bmp(100, 20, Qt::yellow)},
                                                            {"dn.bmp", Bmp(100, 20, Qt::white)}}));
@@ -471,18 +496,21 @@ TEST_F(MadePopupsTest, TheItemUnderThePointerShowsItsOtherPicture)
 
 TEST_F(MadePopupsTest, APopupWithMissingPicturesIsLaidOutWithWhatItHas)
 {
-    data.fnfon = "none.bmp";
-    data.fnbtnup = {};
-    data.fnbtnmove = {};
-    data.fnbtndown = {};
-    data.go = {"a", "b"};
-    TControlPopupWindow& popups = Build();
-    TPopupWindow* popup = popups.Popup(7);
-    ASSERT_TRUE(popup);
-    EXPECT_TRUE(popup->BackgroundPicture().isNull());
-    EXPECT_EQ(popup->height(), 10);
-    popups.ShowPopup(7, QPoint(10, 10));
-    EXPECT_TRUE(popup->isVisible());
+    // No background, and one lower than the margin: neither is stretched.
+    for (const char* background : {"none.bmp", "thin.bmp"}) {
+        data.fnfon = background;
+        data.fnbtnup = {};
+        data.fnbtnmove = {};
+        data.fnbtndown = {};
+        data.go = {"a", "b"};
+        TControlPopupWindow& popups = Build();
+        TPopupWindow* popup = popups.Popup(7);
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->height(), 10) << background;
+        popups.ShowPopup(7, QPoint(10, 10));
+        EXPECT_TRUE(popup->isVisible()) << background;
+        popup->grab();
+    }
 }
 
 TEST_F(MadePopupsTest, ALongCaptionIsShortenedAndShownWholeAsItsToolTip)
@@ -495,6 +523,11 @@ TEST_F(MadePopupsTest, ALongCaptionIsShortenedAndShownWholeAsItsToolTip)
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->Items()[0]->ToolTip, "");
     EXPECT_EQ(popup->Items()[1]->ToolTip, longText);
+    popups.ShowPopup(7, QPoint(100, 100));
+    const QPoint onLong = popup->Items()[1]->Rect.center();
+    QHelpEvent help(QEvent::ToolTip, onLong, popup->mapToGlobal(onLong));
+    QApplication::sendEvent(popup, &help);
+    EXPECT_EQ(QToolTip::text(), ToQString(longText));
     // The text stops short of the right margin.
     const QImage& picture = popup->Items()[1]->Pictures[kItemUp];
     for (int x = 93; x < 100; ++x)

@@ -177,10 +177,10 @@ void TItemsBtn::SetItemCaption(const std::string& text, const TReadBin& bundle)
     }
 }
 
-TPopupWindow::TPopupWindow(TControlPopupWindow& controller, const RPopupData& data, int dataIndex)
+TPopupWindow::TPopupWindow(TControlPopupWindow& controller, const RPopupData& data)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::NoDropShadowWindowHint),
-      m_controller(controller), m_dataIndex(dataIndex), m_data(data)
+      m_controller(controller), m_data(data)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -482,10 +482,10 @@ void TControlPopupWindow::ScreenChanged()
     if (dynamic_cast<THtmlFavorite*>(components.Favorites.get())) components.Favorites.reset();
     FreePopups(false);
     const TDynamicPopupDataArray& list = m_window.Description().Popups(m_window.ScreenOnView());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        auto* popup = new TPopupWindow(*this, list[i], static_cast<int>(i));
+    for (const RPopupData& data : list) {
+        auto* popup = new TPopupWindow(*this, data);
         m_popups.push_back(popup);
-        popup->SetBackgroundPicture(ReadPicture(Bundle(), list[i].fnfon));
+        popup->SetBackgroundPicture(ReadPicture(Bundle(), data.fnfon));
     }
     for (TPopupWindow* popup : m_popups) {
         const int number = popup->Number();

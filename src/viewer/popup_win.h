@@ -58,7 +58,7 @@ public:
 // keyboard while it is open.
 class TPopupWindow : public QWidget {
 public:
-    TPopupWindow(TControlPopupWindow& controller, const RPopupData& data, int dataIndex);
+    TPopupWindow(TControlPopupWindow& controller, const RPopupData& data);
 
     void ShowAt(QPoint screenPoint);
     void Hide();
@@ -94,7 +94,6 @@ private:
 
     TControlPopupWindow& m_controller;
     std::int64_t m_lastShown = -1; // milliseconds, -1 before the first showing
-    int m_dataIndex;
     RPopupData m_data;
     bool m_hasOutline = false;
     QPolygon m_outline;

@@ -37,7 +37,7 @@ public:
     // Draws the caption on the three pictures, shortened with "..." when it is too wide (the whole
     // text then becomes the tool-tip).
     void SetItemCaption(const std::string& text, const TReadBin& bundle);
-    // Visibility in the column; the popup lays its items out again.
+    // In the column; the controller lays the popup out again when this changes.
     bool Shown = false;
     std::string Command;
     bool UnderPointer = false;

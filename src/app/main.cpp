@@ -1,12 +1,21 @@
+#include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
 #include "viewer/html_frame.h"
+#include "viewer/popup_win.h"
 #include "viewer/tree_views.h"
 
 int main(int argc, char** argv)
 {
     // The page viewers, made only when the screen description has HTML areas.
     AddComponentFactory(BuildHtmlFrame);
+    // The popups, with the favourites; their items hand what they do not do themselves to the
+    // window's dispatcher, silently, as a button would.
+    AddComponentFactory([](IMainWindow& window, TComponents& components) {
+        BuildPopups(window, components, [&window](const std::string& command) {
+            window.ExecCommand(command, {}, true, kKindButton, 0);
+        });
+    });
     // The content trees, after the page viewers they open pages in.
     AddComponentFactory(BuildTreeViews);
     return RunViewer(argc, argv);

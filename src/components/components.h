@@ -71,12 +71,25 @@ public:
     virtual void ScreenChanged() = 0;
     virtual void ShowPopup(int number, QPoint screenPoint) = 0;
     virtual void HidePopups() = 0;
+    // The items of the screen on view's popup of that number; nothing when it has none.
+    virtual void SetItemCount(int number, int count) { (void)number, (void)count; }
+    virtual void AddItem(int number, const std::string& caption, const std::string& command)
+    {
+        (void)number, (void)caption, (void)command;
+    }
+    virtual void SetItem(int number, int index, const std::string& caption, const std::string& command)
+    {
+        (void)number, (void)index, (void)caption, (void)command;
+    }
+    virtual void SetItemShown(int number, int index, bool shown) { (void)number, (void)index, (void)shown; }
 };
 
+// The favourite places of the manual, made with the favourites popup of the screen on view.
 class IFavorites {
 public:
     virtual ~IFavorites() = default;
     virtual void AddFavorite() = 0;
+    virtual void DeleteFavorite(int index) { (void)index; }
 };
 
 // The standard window form and the help topics.

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "settings/small_controls.h"
 #include "viewer/hyperlinks.h"
+#include "viewer/popup_win.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -376,6 +377,7 @@ void THtmlFrame::HistoryChanged()
         } catch (const std::exception&) {
         }
     }
+    UpdateHistoryLists(m_window);
     if (ITreeView* tree = AnyTree()) tree->UpdateChapterHints();
 }
 

@@ -65,11 +65,17 @@ bool Succeeds(const QString& program, const QStringList& args)
     return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// The daemon answers and has its sink: a daemon just started answers before its last modules
+// (the null sink among them) are loaded, and a player started then finds no output at all.
 bool AudioDaemonAnswers()
 {
-    if (!QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
-        return Succeeds(QStringLiteral("pactl"), {QStringLiteral("info")});
-    return Succeeds(QStringLiteral("pulseaudio"), {QStringLiteral("--check")});
+    if (QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+        return Succeeds(QStringLiteral("pulseaudio"), {QStringLiteral("--check")});
+    QProcess sinks;
+    sinks.setStandardErrorFile(QProcess::nullDevice());
+    sinks.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+    return sinks.waitForFinished() && sinks.exitStatus() == QProcess::NormalExit && sinks.exitCode() == 0 &&
+           !sinks.readAllStandardOutput().trimmed().isEmpty();
 }
 
 // This process has a runtime folder of its own, where no audio daemon runs yet: the suite runs

@@ -41,6 +41,8 @@ public:
     virtual std::string ExpandLink(const std::string& link) const { return link; }
     // Reads the current viewer's document again, where it is.
     virtual void ReloadPage() {}
+    // The font dialog of the pages; the choice goes to every viewer.
+    virtual void ChooseFont() {}
 };
 
 // One content tree.
@@ -173,6 +175,9 @@ public:
     virtual void ShowForScreen() = 0;
     virtual void NextPicture() = 0;
     virtual void PrevPicture() = 0;
+    // The settings changed: the slides run or stop, and the time each one stays.
+    virtual void EnableSlideTimer(bool enabled) { (void)enabled; }
+    virtual void SetSlideInterval(int milliseconds) { (void)milliseconds; }
 };
 
 class IOptionsDialog {
@@ -185,6 +190,8 @@ public:
     // The start clip plays; windows open and close animated.
     virtual bool Clip() const = 0;
     virtual bool Animation() const = 0;
+    // Pop-up hints are shown.
+    virtual bool Hint() const { return true; }
     // The start-up's adjustments: which check boxes make sense for this manual, and music off for
     // the run when the manual has no playlist.
     virtual void EnableStartClip(bool enabled) = 0;

@@ -1,6 +1,8 @@
 #include "settings/options.h"
 
+#include "app/main_form.h"
 #include "components/main_window.h"
+#include "data/pack_container.h"
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/registry.h"
@@ -281,6 +283,37 @@ TEST_F(OptionsTest, TheFontButtonOpensThePagesFontDialogAndTheRunSwitchesHold)
     TRegistry reg = OpenSettings(window.Title());
     EXPECT_EQ(reg.ReadBool("Animation"), true);
     EXPECT_EQ(reg.ReadBool("BGSound"), true);
+}
+
+// The demo manual's own start-up: its buttons have sounds and its third screen a picture area,
+// so the window offers the button sounds and the pictures; what OK turns off is off at once.
+TEST(OptionsOnTheDemo, TheStartUpOffersWhatTheManualHasAndTheCommandOpensTheWindow)
+{
+    static const bool registered = [] {
+        AddComponentFactory(BuildOptions);
+        return true;
+    }();
+    (void)registered;
+    OpenDemoManual(DEMO_RUN_DIR);
+    {
+        TMainForm form;
+        ASSERT_TRUE(form.StartUp());
+        auto* options = dynamic_cast<TFormOptions*>(form.Components.Options.get());
+        ASSERT_NE(options, nullptr);
+        EXPECT_FALSE(options->isVisible());
+        form.ExecCommand("options", {}, true, kKindButton, 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+        EXPECT_FALSE(options->isModal());
+        EXPECT_EQ(Cp1251ToUtf8(FromQString(options->windowTitle())), "Настройки");
+        EXPECT_TRUE(options->CheckBoxWav->isEnabled());
+        EXPECT_TRUE(options->CheckBoxWav->isChecked());
+        EXPECT_TRUE(options->PageControl1->isTabVisible(options->PageControl1->indexOf(options->TabSheetPictures)));
+        SaveShot(*options, "options_demo.png");
+        options->CheckBoxWav->click();
+        options->ButtonOK->click();
+        EXPECT_FALSE(form.Components.Options->Wav());
+    }
+    ClosePackFile();
 }
 
 } // namespace

@@ -183,8 +183,6 @@ void TFormOptions::BuildControls()
     ButtonCancel->setGeometry(316, 242, 77, 27);
     connect(ButtonOK, &QPushButton::clicked, this, &TFormOptions::ButtonOKClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormOptions::ButtonCancelClick);
-    setTabOrder(PageControl1, ButtonOK);
-    setTabOrder(ButtonOK, ButtonCancel);
 }
 
 void TFormOptions::FormCreate()

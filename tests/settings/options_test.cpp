@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,15 @@ TEST_F(OptionsTest, EscapeCancelsAndEnterConfirmsFromAnyControl)
     form->EnableButtonSounds(true);
     ShowAndWait(*form);
     EXPECT_EQ(form->focusWidget(), form->ButtonOK);
+    // Tab walks the tab's own controls before the buttons below it.
+    std::vector<QWidget*> chain;
+    for (QWidget* w = form->ButtonCancel->nextInFocusChain(); w != form->ButtonCancel; w = w->nextInFocusChain())
+        if (w->isVisibleTo(form.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain.push_back(w);
+    const auto at = [&](QWidget* w) { return std::find(chain.begin(), chain.end(), w) - chain.begin(); };
+    EXPECT_LT(at(form->CheckBoxWav), at(form->Button1));
+    EXPECT_LT(at(form->Button1), at(form->RBInerf[0]));
+    EXPECT_LT(at(form->RBInerf[0]), at(form->ButtonOK));
+    EXPECT_EQ(form->ButtonOK->nextInFocusChain(), form->ButtonCancel);
     form->CheckBoxWav->click();
     QTest::keyClick(form->CheckBoxWav, Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());

@@ -41,6 +41,8 @@ public:
     virtual std::string ExpandLink(const std::string& link) const { return link; }
     // Reads the current viewer's document again, where it is.
     virtual void ReloadPage() {}
+    // The font dialog of the pages; its choice goes to every viewer.
+    virtual void ChooseFont() {}
 };
 
 // One content tree.

@@ -1,15 +1,23 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
+#include "settings/font_dialog.h"
 #include "settings/options.h"
 #include "viewer/html_frame.h"
 #include "viewer/popup_win.h"
 #include "viewer/tree_views.h"
 
+#include <QApplication>
+
 int main(int argc, char** argv)
 {
     // The options window first: it reads the settings the other components consult.
     AddComponentFactory(BuildOptions);
+    // The page viewers' font dialog, over the window that asks for it.
+    THtmlFrame::SetFontChooser([](RFontAttr& font) {
+        return RunFontForm(QApplication::activeWindow(), font.Name, font.Color, font.Size, font.HotSpotColor,
+                           font.Background);
+    });
     // The page viewers, made only when the screen description has HTML areas.
     AddComponentFactory(BuildHtmlFrame);
     // The popups, with the favourites; their items hand what they do not do themselves to the

@@ -72,7 +72,7 @@ public:
     void PrintPage(const std::string& page);
     // The print request of a dropped or linked picture: what the next print of a page fits.
     void SetPrintRequest(bool picture, int width, int height);
-    void ChooseFont();
+    void ChooseFont() override;
     void GoTop() override;
     void NextChapter() override;
     void PrevChapter() override;

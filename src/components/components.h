@@ -185,6 +185,8 @@ public:
     // The start clip plays; windows open and close animated.
     virtual bool Clip() const = 0;
     virtual bool Animation() const = 0;
+    // Pop-up hints on the skinned windows.
+    virtual bool Hint() const { return true; }
     // The start-up's adjustments: which check boxes make sense for this manual, and music off for
     // the run when the manual has no playlist.
     virtual void EnableStartClip(bool enabled) = 0;

@@ -145,6 +145,8 @@ TAboutBox::TAboutBox(const TDynamicStringArray& lines, RAboutSettings settings, 
 {
     setWindowTitle(QStringLiteral("О программе"));
     setMouseTracking(true);
+    // Escape and Enter reach the box itself, which has no field to take them.
+    setFocusPolicy(Qt::StrongFocus);
     m_reveal = std::make_unique<TEffect>(this);
     m_fade = std::make_unique<TEffCar>(this);
     // With the reveal, the fade only brings the screen behind into the box; the picture then

@@ -217,7 +217,9 @@ TEST_F(AboutBoxTest, ThePointerDoesNothingDuringTheFadeAndCrossFadesTheButtonAft
     QTest::mouseClick(box.get(), Qt::LeftButton, {}, QPoint(220, 158));
     EXPECT_FALSE(box->Buttons()[0].Hover);
     EXPECT_TRUE(box->isVisible()) << "a press during the fade does not close the box";
-    SaveShot(*box, "about_fading.png");
+    if (QTest::qWaitFor([&] { return !box->Fade().Running() || box->Fade().Timer().TickCount() >= 20; }, 20000) &&
+        box->Fade().Running())
+        SaveShot(*box, "about_fading.png");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !box->Animating(); }, 20000));
     EXPECT_TRUE(Near(Grab(*box).pixel(5, 190), kBackdrop));
 

@@ -110,12 +110,12 @@ protected:
         ReadBin = std::make_unique<TReadBin>();
         ReadBin->Open(NativeToWin(folder + "/test.dhl"));
     }
-    TAboutBox& Build(bool animation = false)
+    TAboutBox& Build(bool animation = false, bool hints = true)
     {
         RAboutSettings settings;
         settings.Wav = [] { return false; };
         settings.Animation = [animation] { return animation; };
-        settings.Hint = [] { return true; };
+        settings.Hint = [hints] { return hints; };
         box = std::make_unique<TAboutBox>(Lines(kAbout), settings);
         return *box;
     }
@@ -197,6 +197,14 @@ TEST_F(AboutBoxTest, TakesThePicturesSizeAndDrawsButtonsAndTexts)
             if (box->Background().pixel(x, y) != kBackdrop) lastInk = x;
     EXPECT_GT(lastInk, Link(0).Left);
     EXPECT_LT(lastInk, Link(0).Right - 20) << "the part from the question mark on stays undrawn";
+}
+
+TEST_F(AboutBoxTest, HintsFollowTheirSetting)
+{
+    for (const bool hints : {true, false}) {
+        Build(false, hints);
+        EXPECT_EQ(box->Buttons()[0].Control->toolTip().isEmpty(), !hints) << hints;
+    }
 }
 
 TEST_F(AboutBoxTest, ABoxWithoutItsPictureIsNeverShown)

@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
+#include "settings/about_box.h"
 #include "settings/font_dialog.h"
 #include "settings/options.h"
 #include "viewer/html_frame.h"
@@ -29,5 +30,7 @@ int main(int argc, char** argv)
     });
     // The content trees, after the page viewers they open pages in.
     AddComponentFactory(BuildTreeViews);
+    // The about box, made by the first "about" command.
+    AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
     return RunViewer(argc, argv);
 }

@@ -1,0 +1,391 @@
+#include "settings/about_box.h"
+
+#include "components/main_window.h"
+#include "data/bundle_reader.h"
+#include "data/cfs.h"
+#include "data/errors.h"
+#include "data/file_routines.h"
+#include "data/memory_stream.h"
+#include "data/paths.h"
+#include "data/qt_text.h"
+#include "media/btn_fade.h"
+#include "media/reveal.h"
+#include "media/window_fade.h"
+#include "platform/color_ref.h"
+#include "platform/shell.h"
+#include "platform/sound.h"
+#include "screen/key_scanner.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kButtonFadeSpeed = 4;
+const std::string kLinkMarker = "url";
+
+QImage ReadPicture(const std::string& name)
+{
+    if (name.empty() || !ReadBin) return {};
+    TMemoryStream stream;
+    if (!ReadBin->ReadToStream(name, stream)) return {};
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(stream.Memory()), static_cast<int>(stream.Size()));
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+QFont TextFont(const std::string& name, int size, const std::string& style)
+{
+    QFont font(ToQString(name));
+    // Sizes of the data are points at 96 pixels to the inch, whatever the screen says.
+    if (size > 0) font.setPixelSize(std::clamp(static_cast<int>(size * 96.0 / 72.0 + 0.5), 1, 2048));
+    const TFontStyles styles = FontStylesFrom(style);
+    font.setBold(styles.bold);
+    font.setItalic(styles.italic);
+    font.setUnderline(styles.underline);
+    font.setStrikeOut(styles.strikeout);
+    return font;
+}
+
+bool Has(const std::string& line, const char* word) { return line.find(word) != std::string::npos; }
+
+} // namespace
+
+// The plain control over one picture button: it carries the hint and hands the pointer to the box.
+class TAboutControl : public QWidget {
+public:
+    TAboutControl(TAboutBox* box, const QRect& rect, const QString& hint) : QWidget(box), m_box(box)
+    {
+        setGeometry(rect);
+        setMouseTracking(true);
+        if (!hint.isEmpty()) setToolTip(hint);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override { m_box->PointerMoved(mapToParent(event->position().toPoint())); }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) return;
+        m_box->PointerPressed(mapToParent(event->position().toPoint()), event->globalPosition().toPoint());
+    }
+
+private:
+    TAboutBox* m_box;
+};
+
+bool RAboutButton::Contains(QPoint point) const
+{
+    return point.x() > Left && point.x() < Right && point.y() > Top && point.y() < Bottom;
+}
+
+std::string AboutLinkTarget(const std::string& text)
+{
+    return text.find('@') != std::string::npos ? "mailto:" + text : text;
+}
+
+std::string AboutDrawnText(const std::string& text) { return text.substr(0, text.find('?')); }
+
+RAboutDescription ReadAboutDescription(const TDynamicStringArray& lines)
+{
+    RAboutDescription desc;
+    const int count = static_cast<int>(lines.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        if (Has(line, "picture")) ScanKeys(lines, i, {StrKey("picture", desc.picture)});
+        if (Has(line, "vertex")) {
+            int at = i;
+            std::vector<QPoint> outline;
+            try {
+                SetWindowShape(lines, at, outline);
+                desc.outline = std::move(outline);
+            } catch (const EConvertError&) {
+                // An outline that cannot be read leaves the box rectangular.
+            }
+            i = std::max(i, at);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        if (Has(line, "text")) {
+            RAboutText text;
+            const RScanEnd end = ScanKeys(lines, i,
+                                          {IntKey("vx", text.vx), IntKey("vy", text.vy), StrKey("font", text.font),
+                                           IntKey("size", text.size), StrKey("style", text.style),
+                                           ColorKey("color", text.color), StrKey("value", text.value),
+                                           StrKey("idenf", text.idenf)});
+            if (end.complete) desc.texts.push_back(std::move(text));
+            i = end.line;
+        } else if (Has(line, "button")) {
+            RAboutButton button;
+            const RScanEnd end = ScanKeys(lines, i,
+                                          {IntKey("vx", button.Left), IntKey("vy", button.Top),
+                                           StrKey("fn1", button.fn1), StrKey("fn2", button.fn2),
+                                           StrKey("hint", button.hint), StrKey("wav", button.wav)});
+            if (end.complete) desc.buttons.push_back(std::move(button));
+            i = end.line;
+        }
+    }
+    return desc;
+}
+
+TAboutBox::TAboutBox(const TDynamicStringArray& lines, RAboutSettings settings, QWidget* parent)
+    : TFaceWindow(parent, Qt::Window | Qt::FramelessWindowHint), m_settings(std::move(settings))
+{
+    setWindowTitle(QStringLiteral("О программе"));
+    setMouseTracking(true);
+    // Escape and Enter reach the box itself, which has no field to take them.
+    setFocusPolicy(Qt::StrongFocus);
+    m_reveal = std::make_unique<TEffect>(this);
+    m_fade = std::make_unique<TEffCar>(this);
+    // With the reveal, the fade only brings the screen behind into the box; the picture then
+    // opens over it, so that the two never draw over each other.
+    m_fade->SetHideFindFieldsHook([this](bool hide) {
+        if (hide || !m_revealPending) return;
+        m_revealPending = false;
+        m_reveal->StartReveal(QRect(QPoint(0, 0), m_background.size()), m_background);
+    });
+
+    RAboutDescription desc = ReadAboutDescription(lines);
+    m_background = ReadPicture(desc.picture);
+    if (desc.outline.size() >= 3) setMask(QRegion(QPolygon(QList<QPoint>(desc.outline.begin(), desc.outline.end()))));
+
+    resize(m_background.size().expandedTo(QSize(1, 1)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
+    }
+    const bool hints = !m_settings.Hint || m_settings.Hint();
+
+    m_buttons = std::move(desc.buttons);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        RAboutButton& button = m_buttons[i];
+        button.Normal = ReadPicture(button.fn1);
+        button.HoverPicture = ReadPicture(button.fn2);
+        button.Right = button.Left + button.Normal.width();
+        button.Bottom = button.Top + button.Normal.height();
+        if (!button.Normal.isNull() && !m_background.isNull()) {
+            QPainter painter(&m_background);
+            painter.drawImage(button.Left, button.Top, button.Normal);
+        }
+        const QRect bounds(button.Left, button.Top, button.Right - button.Left, button.Bottom - button.Top);
+        button.Control = std::make_unique<TAboutControl>(this, bounds, hints ? ToQString(button.hint) : QString());
+        button.Effect = std::make_unique<TEffBtnCar>(this, static_cast<int>(i));
+        button.Effect->SetSpeed(kButtonFadeSpeed);
+    }
+    DrawTexts(desc.texts);
+    ComposeFace();
+}
+
+TAboutBox::~TAboutBox()
+{
+    if (m_loop) m_loop->quit();
+    // The controls and effects are children of the box: they go before it.
+    m_buttons.clear();
+}
+
+void TAboutBox::DrawTexts(const std::vector<RAboutText>& texts)
+{
+    for (const RAboutText& text : texts) {
+        const QFont font = TextFont(text.font, text.size, text.style);
+        const QFontMetrics metrics(font);
+        const QString whole = ToQString(text.value);
+        if (text.idenf == kLinkMarker) {
+            RAboutButton link;
+            link.Left = text.vx;
+            link.Top = text.vy;
+            link.Right = text.vx + metrics.horizontalAdvance(whole);
+            link.Bottom = text.vy + metrics.height();
+            link.fn1 = kLinkMarker;
+            link.IsLink = true;
+            link.Target = AboutLinkTarget(text.value);
+            m_buttons.push_back(std::move(link));
+        }
+        if (m_background.isNull()) continue;
+        QPainter painter(&m_background);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(FromColorRef(text.color));
+        painter.drawText(QPoint(text.vx, text.vy + metrics.ascent()), ToQString(AboutDrawnText(text.value)));
+    }
+}
+
+void TAboutBox::RenderFace(QImage& into) const
+{
+    QPainter painter(&into);
+    if (m_revealPending && m_fade->ScreenPicture()) {
+        m_fade->ScreenPicture()->Draw(painter, QPoint(0, 0));
+        return;
+    }
+    painter.drawImage(0, 0, m_background);
+    for (const RAboutButton& button : m_buttons)
+        if (button.Hover && !button.HoverPicture.isNull())
+            painter.drawImage(button.Left, button.Top, button.HoverPicture);
+}
+
+void TAboutBox::ComposeFace()
+{
+    QImage& face = Face();
+    RenderFace(face);
+    RepaintFace(face.rect());
+}
+
+bool TAboutBox::Animating() const { return m_fade->Running() || m_reveal->Running() || m_revealPending; }
+
+void TAboutBox::SetBoxCursor(Qt::CursorShape shape)
+{
+    setCursor(shape);
+    for (RAboutButton& button : m_buttons)
+        if (button.Control) button.Control->setCursor(shape);
+}
+
+bool TAboutBox::OpenBox()
+{
+    if (m_background.isNull()) return false;
+    for (RAboutButton& button : m_buttons) {
+        button.Hover = false;
+        button.LinkHover = false;
+    }
+    SetBoxCursor(Qt::ArrowCursor);
+    m_dragging = false;
+    m_revealPending = m_settings.Animation && m_settings.Animation() && !TEffect::RevealRunning();
+    // The fade takes the screen behind the box, so it starts before the box is on view.
+    m_fade->StartFade();
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+    return true;
+}
+
+void TAboutBox::ShowAbout()
+{
+    if (isVisible() || m_loop) return;
+    setWindowModality(Qt::ApplicationModal);
+    if (!OpenBox()) return;
+    QPointer<TAboutBox> self(this);
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec();
+    if (self) m_loop = nullptr;
+}
+
+void TAboutBox::CloseAbout() { close(); }
+
+void TAboutBox::closeEvent(QCloseEvent* event)
+{
+    for (RAboutButton& button : m_buttons)
+        if (button.Effect) button.Effect->StopFade();
+    m_dragging = false;
+    m_revealPending = false;
+    event->accept();
+    if (m_loop) m_loop->quit();
+}
+
+void TAboutBox::PointerMoved(QPoint point)
+{
+    if (Animating()) return;
+    for (RAboutButton& button : m_buttons) {
+        const bool inside = button.Contains(point);
+        if (button.IsLink) {
+            if (inside && !button.LinkHover) {
+                SetBoxCursor(Qt::PointingHandCursor);
+                button.LinkHover = true;
+            } else if (!inside && button.LinkHover) {
+                SetBoxCursor(Qt::ArrowCursor);
+                button.LinkHover = false;
+            }
+            continue;
+        }
+        if (inside && !button.Hover) {
+            if (!button.HoverPicture.isNull())
+                button.Effect->StartFade(button.Normal, button.HoverPicture, QPoint(button.Left, button.Top));
+            button.Hover = true;
+        } else if (!inside && button.Hover) {
+            if (!button.Normal.isNull())
+                button.Effect->StartFade(button.HoverPicture, button.Normal, QPoint(button.Left, button.Top));
+            button.Hover = false;
+        }
+    }
+}
+
+void TAboutBox::PointerPressed(QPoint point, QPoint globalPoint)
+{
+    if (Animating()) return;
+    for (RAboutButton& button : m_buttons) {
+        if (!button.Contains(point)) continue;
+        if (!button.wav.empty() && button.wav != "no" && (!m_settings.Wav || m_settings.Wav()))
+            PlaySoundAsync(ExeDir + button.wav);
+        if (button.IsLink) {
+            ShellOpen(button.Target);
+            return;
+        }
+        for (RAboutButton& each : m_buttons) {
+            each.Hover = false;
+            each.LinkHover = false;
+        }
+        SetBoxCursor(Qt::ArrowCursor);
+        close();
+        return;
+    }
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    m_dragging = true;
+    m_dragOffset = globalPoint - pos();
+}
+
+void TAboutBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging) {
+        if (event->buttons() & Qt::LeftButton)
+            move(event->globalPosition().toPoint() - m_dragOffset);
+        else
+            m_dragging = false;
+    }
+    PointerMoved(event->position().toPoint());
+}
+
+void TAboutBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    PointerPressed(event->position().toPoint(), event->globalPosition().toPoint());
+}
+
+void TAboutBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) m_dragging = false;
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter) {
+        TFaceWindow::keyPressEvent(event);
+        return;
+    }
+    if (!m_reveal->Running()) close();
+}
+
+std::unique_ptr<IAboutBox> MakeAboutBox(IMainWindow& window)
+{
+    if (!ReadBin || !ReadBin->Exists("About.cfs")) return nullptr;
+    BinSize = ReadBin->ReadToBuffer("About.cfs", BinBuffer);
+    TDynamicStringArray lines;
+    DecodeCfs(BinBuffer, BinSize, lines, true);
+    auto options = [&window]() { return window.WindowComponents().Options.get(); };
+    RAboutSettings settings;
+    settings.Wav = [options]() { return !options() || options()->Wav(); };
+    settings.Animation = [options]() { return !options() || options()->Animation(); };
+    settings.Hint = [options]() { return !options() || options()->Hint(); };
+    return std::make_unique<TAboutBox>(lines, std::move(settings), window.WindowWidget());
+}

@@ -1,0 +1,453 @@
+#include "archive/rar_library.h"
+
+#include "data/paths.h"
+#include "data/text.h"
+#include "generator/rar_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+void Put16(QByteArray& b, qsizetype at, unsigned v)
+{
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(QByteArray& b, qsizetype at, unsigned v)
+{
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+unsigned Get16(const QByteArray& b, qsizetype at)
+{
+    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+unsigned Crc(const QByteArray& b)
+{
+    return static_cast<unsigned>(crc32(0L, reinterpret_cast<const Bytef*>(b.constData()), static_cast<uInt>(b.size())));
+}
+
+// The blocks of a RAR 4 archive: where each header starts, its size and the data after it.
+struct RBlock {
+    qsizetype pos;
+    unsigned size;
+    unsigned dataSize;
+};
+
+std::vector<RBlock> Blocks(const QByteArray& arc)
+{
+    std::vector<RBlock> blocks;
+    for (qsizetype pos = 7; pos + 7 <= arc.size();) {
+        const unsigned flags = Get16(arc, pos + 3);
+        const unsigned size = Get16(arc, pos + 5);
+        const unsigned data = (flags & 0x8000) ? (Get16(arc, pos + 7) | (Get16(arc, pos + 9) << 16)) : 0;
+        blocks.push_back({pos, size, data});
+        pos += size + data;
+    }
+    return blocks;
+}
+
+// Edits one block's header and mends its checksum, as an archiver would have written it.
+void PatchBlock(QByteArray& arc, const RBlock& block, const std::function<void(QByteArray&)>& edit)
+{
+    QByteArray head = arc.mid(block.pos, block.size);
+    edit(head);
+    Put16(head, 0, Crc(head.mid(2)) & 0xFFFF);
+    arc.replace(block.pos, block.size, head);
+}
+
+class RarLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("dest"));
+    }
+
+    QString Native(const QString& name) const { return dir.filePath(name); }
+    std::string Win(const QString& name) const { return NativeToWin(Native(name).toStdString()); }
+
+    std::string Save(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(Native(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return Win(name);
+    }
+
+    static TRarHandle Open(const std::string& arc, int mode, int& result)
+    {
+        RRarOpenArchiveData data;
+        data.ArcName = arc;
+        data.OpenMode = mode;
+        TRarHandle h = RAROpenArchive(data);
+        result = data.OpenResult;
+        return h;
+    }
+
+    // Every entry read and handled; the names with the result of each.
+    std::vector<std::pair<std::string, int>> ProcessAll(const std::string& arc, int operation, int& endResult,
+                                                        const TRarVolumeProc& proc = {})
+    {
+        int open = 0;
+        TRarHandle h = Open(arc, operation == kRarExtract ? kRarOmExtract : kRarOmList, open);
+        EXPECT_EQ(open, kRarSuccess);
+        std::vector<std::pair<std::string, int>> out;
+        if (!h) return out;
+        if (proc) RARSetChangeVolProc(h, proc);
+        RRarHeaderData header;
+        const std::string dest = Win(QStringLiteral("dest"));
+        while ((endResult = RARReadHeader(h, header)) == kRarSuccess) {
+            headers.push_back(header);
+            out.emplace_back(header.FileName, RARProcessFile(h, operation, dest.c_str(), nullptr));
+            EXPECT_LT(out.size(), 100u);
+            if (out.size() >= 100) break;
+        }
+        EXPECT_EQ(RARCloseArchive(h), kRarSuccess);
+        return out;
+    }
+
+    QByteArray Read(const QString& name) const
+    {
+        QFile f(Native(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Every path below the temporary folder except the archives written by the test.
+    QStringList Tree() const
+    {
+        QStringList all;
+        std::function<void(const QString&)> walk = [&](const QString& rel) {
+            const QDir d(dir.filePath(rel));
+            for (const QFileInfo& fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+                const QString r = rel.isEmpty() ? fi.fileName() : rel + QLatin1Char('/') + fi.fileName();
+                all << r;
+                if (fi.isDir() && !fi.isSymLink()) walk(r);
+            }
+        };
+        walk(QString());
+        all.sort();
+        return all;
+    }
+
+    QTemporaryDir dir;
+    std::vector<RRarHeaderData> headers;
+};
+
+TEST_F(RarLibraryTest, ListsEntriesWithTheirRecords)
+{
+    const auto when = DosDateTime(2005, 3, 4, 10, 20, 30);
+    const std::string arc = Save(QStringLiteral("a.rar"), WriteRarArchive({
+        {QStringLiteral("docs"), {}, true, when},
+        {QStringLiteral("docs\\Руководство.txt"), QByteArray(1500, 'x'), false, when},
+        {QStringLiteral("empty.bin"), {}, false, 0},
+    }));
+    int end = 0;
+    const auto entries = ProcessAll(arc, kRarSkip, end);
+    EXPECT_EQ(end, kRarEndArchive);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], std::make_pair(std::string("docs"), kRarSuccess));
+    EXPECT_EQ(entries[1].first, "docs\\"_w + "Руководство.txt"_w);
+    EXPECT_EQ(entries[2].first, "empty.bin");
+
+    EXPECT_EQ(headers[0].Flags & kRarDirectoryMask, kRarDirectoryMask);
+    EXPECT_EQ(headers[1].Flags & kRarDirectoryMask, 0u);
+    EXPECT_EQ(headers[1].UnpSize, 1500u);
+    EXPECT_EQ(headers[1].PackSize, 1500u);
+    EXPECT_EQ(headers[1].FileTime, when);
+    EXPECT_EQ(headers[1].HostOS, 2u);
+    EXPECT_EQ(headers[1].FileCRC, Crc(QByteArray(1500, 'x')));
+    EXPECT_EQ(headers[1].FileAttr, 0x20u);
+    EXPECT_EQ(headers[0].FileAttr, 0x10u);
+    EXPECT_EQ(headers[2].FileTime, 0u);
+    EXPECT_EQ(std::string(headers[1].ArcName), arc);
+}
+
+TEST_F(RarLibraryTest, ExtractsBelowTheDestinationWithTheArchivePaths)
+{
+    const std::string arc = Save(QStringLiteral("a.rar"), WriteRarArchive({
+        {QStringLiteral("a\\b\\deep.txt"), QByteArrayLiteral("deep"), false, DosDateTime(2010, 1, 2, 3, 4, 6)},
+        {QStringLiteral("top.txt"), QByteArrayLiteral("top"), false, 0},
+        {QStringLiteral("Папка\\файл.txt"), QByteArrayLiteral("ru"), false, 0},
+        {QStringLiteral("emptydir"), {}, true, 0},
+    }));
+    int end = 0;
+    for (const auto& [name, result] : ProcessAll(arc, kRarExtract, end)) EXPECT_EQ(result, kRarSuccess) << name;
+    EXPECT_EQ(end, kRarEndArchive);
+    EXPECT_EQ(Read(QStringLiteral("dest/a/b/deep.txt")), "deep");
+    EXPECT_EQ(Read(QStringLiteral("dest/top.txt")), "top");
+    EXPECT_EQ(Read(QStringLiteral("dest/Папка/файл.txt")), "ru");
+    EXPECT_TRUE(QFileInfo(Native(QStringLiteral("dest/emptydir"))).isDir());
+    // No half-written leftovers beside the files.
+    EXPECT_EQ(Tree().filter(QStringLiteral("extracting")), QStringList());
+}
+
+TEST_F(RarLibraryTest, HostileEntriesWriteNothingOutsideTheDestination)
+{
+    QByteArray arc = WriteRarArchive({
+        {QStringLiteral("../../evil"), QByteArrayLiteral("1"), false, 0},
+        {QStringLiteral("..\\up"), QByteArrayLiteral("2"), false, 0},
+        {QStringLiteral("/tmp/evil"), QByteArrayLiteral("3"), false, 0},
+        {QStringLiteral("c:\\evil"), QByteArrayLiteral("4"), false, 0},
+        {QStringLiteral("etc"), QByteArrayLiteral("/etc"), false, 0},
+        {QStringLiteral("etc\\passwd"), QByteArrayLiteral("5"), false, 0},
+        {QStringLiteral("inner\\..\\fine.txt"), QByteArrayLiteral("6"), false, 0},
+        {QStringLiteral("keep.txt"), QByteArrayLiteral("7"), false, 0},
+    });
+    // The fifth entry becomes a link to /etc, as an archiver on a Unix host stores one.
+    PatchBlock(arc, Blocks(arc)[5], [](QByteArray& head) {
+        head[15] = 3;
+        Put32(head, 28, 0120777);
+    });
+    const std::string path = Save(QStringLiteral("evil.rar"), arc);
+    // A link that was in the destination before is not written through either.
+    QFile::link(QStringLiteral("/etc"), Native(QStringLiteral("dest/old")));
+    const QStringList before = Tree();
+
+    int end = 0;
+    std::map<std::string, int> results;
+    for (const auto& [name, result] : ProcessAll(path, kRarExtract, end)) results[name] = result;
+    EXPECT_EQ(end, kRarEndArchive);
+    const std::map<std::string, int> expected = {
+        {"..\\..\\evil", kRarUnsafeEntry}, {"..\\up", kRarUnsafeEntry}, {"\\tmp\\evil", kRarUnsafeEntry},
+        {"c:\\evil", kRarUnsafeEntry},    {"etc", kRarUnsafeEntry},     {"etc\\passwd", kRarSuccess},
+        {"inner\\..\\fine.txt", kRarSuccess}, {"keep.txt", kRarSuccess},
+    };
+    EXPECT_EQ(results, expected);
+
+    QStringList after = Tree();
+    for (const QString& p : before) after.removeOne(p);
+    // Only the safe entries arrived, all inside the destination; "etc\passwd" lands in a real folder.
+    EXPECT_EQ(after, QStringList({QStringLiteral("dest/etc"), QStringLiteral("dest/etc/passwd"),
+                                  QStringLiteral("dest/fine.txt"), QStringLiteral("dest/keep.txt")}));
+    EXPECT_FALSE(QFileInfo(Native(QStringLiteral("dest/etc"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil")) && Read(QStringLiteral("/tmp/evil")) == "3");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/../evil")));
+
+    // An entry whose path runs through the old link is left out.
+    const std::string through = Save(QStringLiteral("through.rar"), WriteRarArchive({
+        {QStringLiteral("old\\hosts.evil"), QByteArrayLiteral("8"), false, 0}}));
+    const auto second = ProcessAll(through, kRarExtract, end);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].second, kRarUnsafeEntry);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/hosts.evil")));
+}
+
+TEST_F(RarLibraryTest, LinksThatStayInsideAreMade)
+{
+    QByteArray arc = WriteRarArchive({
+        {QStringLiteral("real.txt"), QByteArrayLiteral("real"), false, 0},
+        {QStringLiteral("alias"), QByteArrayLiteral("real.txt"), false, 0},
+    });
+    PatchBlock(arc, Blocks(arc)[2], [](QByteArray& head) {
+        head[15] = 3;
+        Put32(head, 28, 0120777);
+    });
+    int end = 0;
+    for (const auto& [name, result] : ProcessAll(Save(QStringLiteral("l.rar"), arc), kRarExtract, end))
+        EXPECT_EQ(result, kRarSuccess) << name;
+    EXPECT_EQ(QFileInfo(Native(QStringLiteral("dest/alias"))).symLinkTarget(), Native(QStringLiteral("dest/real.txt")));
+}
+
+TEST_F(RarLibraryTest, ExtractionTouchesOnlyNamedFiles)
+{
+    QFile::copy(QStringLiteral("/dev/null"), Native(QStringLiteral("dest/x")));
+    QDir(dir.path()).mkpath(QStringLiteral("dest/sub"));
+    QFile other(Native(QStringLiteral("dest/sub/mine.txt")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("mine");
+    other.close();
+    QFile named(Native(QStringLiteral("dest/sub/named.txt")));
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write("old");
+    named.close();
+
+    const std::string arc = Save(QStringLiteral("a.rar"), WriteRarArchive({
+        {QStringLiteral("sub\\named.txt"), QByteArrayLiteral("new"), false, 0},
+        {QStringLiteral("sub"), {}, true, 0},
+    }));
+    int end = 0;
+    for (const auto& [name, result] : ProcessAll(arc, kRarExtract, end)) EXPECT_EQ(result, kRarSuccess) << name;
+    EXPECT_EQ(Read(QStringLiteral("dest/sub/named.txt")), "new");
+    EXPECT_EQ(Read(QStringLiteral("dest/sub/mine.txt")), "mine");
+}
+
+TEST(RarSafeEntryPath, SpellsNamesSafely)
+{
+    const std::string longName(300, 'n');
+    const struct {
+        std::string name;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"a\\b/c.txt", "a/b/c.txt"},
+        {"./a/./b", "a/b"},
+        {"a/../b", "b"},
+        {"a/../../b", std::nullopt},
+        {"..", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"\\\\server\\share", std::nullopt},
+        {"c:\\evil", std::nullopt},
+        {"C:evil", std::nullopt},
+        {"", std::nullopt},
+        {"a/./", "a"},
+        {"what?.txt", "what_.txt"},
+        {"ab:c<d>\"e|f*", "ab_c_d__e_f_"},
+        {"tab\there", "tab_here"},
+        {"trailing. ", "trailing"},
+        {"...", "_"},
+        {longName, std::string(255, 'n')},
+        {"файл.txt", "файл.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeEntryPath(c.name), c.path) << c.name;
+}
+
+TEST(RarNextVolumeName, FollowsBothNamings)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"d:\\x\\set.part1.rar", "d:\\x\\set.part2.rar"},
+        {"set.part09.rar", "set.part10.rar"},
+        {"set.PART99.RAR", "set.PART100.RAR"},
+        {"set.rar", "set.r00"},
+        {"set.r00", "set.r01"},
+        {"set.r09", "set.r10"},
+        {"set.r99", "set.s00"},
+    };
+    for (const auto& [from, to] : cases) EXPECT_EQ(NextVolumeName(from), to) << from;
+}
+
+TEST_F(RarLibraryTest, BadInputGivesItsResultCodes)
+{
+    int result = 0;
+    EXPECT_EQ(Open(Win(QStringLiteral("missing.rar")), kRarOmList, result), nullptr);
+    EXPECT_EQ(result, kRarEOpen);
+
+    QByteArray noise(4096, '\0');
+    QRandomGenerator gen(17);
+    for (char& c : noise) c = static_cast<char>(gen.bounded(256));
+    EXPECT_EQ(Open(Save(QStringLiteral("noise.rar"), noise), kRarOmList, result), nullptr);
+    EXPECT_EQ(result, kRarBadArchive);
+
+    // The marker followed by noise: the archive header is broken.
+    EXPECT_EQ(Open(Save(QStringLiteral("marker.rar"), QByteArray("Rar!\x1A\x07\x00", 7) + noise), kRarOmList, result),
+              nullptr);
+    EXPECT_EQ(result, kRarBadData);
+    EXPECT_EQ(Open(Save(QStringLiteral("short.rar"), QByteArray("Rar!\x1A\x07\x00", 7)), kRarOmList, result), nullptr);
+    EXPECT_EQ(result, kRarBadData);
+}
+
+TEST_F(RarLibraryTest, TruncatedArchivesEndWithBrokenData)
+{
+    const QByteArray whole = WriteRarArchive({
+        {QStringLiteral("one.txt"), QByteArray(3000, 'a'), false, 0},
+        {QStringLiteral("two.txt"), QByteArray(3000, 'b'), false, 0},
+    });
+    const auto blocks = Blocks(whole);
+    // Cut inside the second header, and inside the second file's data.
+    for (const qsizetype cut : {blocks[2].pos + 10, blocks[2].pos + blocks[2].size + 100}) {
+        SCOPED_TRACE(cut);
+        const std::string arc = Save(QStringLiteral("cut%1.rar").arg(cut), whole.left(cut));
+        int end = 0;
+        const auto listed = ProcessAll(arc, kRarExtract, end);
+        ASSERT_GE(listed.size(), 1u);
+        EXPECT_EQ(listed[0].second, kRarSuccess);
+        if (listed.size() == 2) {
+            EXPECT_EQ(listed[1].second, kRarBadData);
+            EXPECT_NE(end, kRarSuccess);
+        } else {
+            EXPECT_EQ(end, kRarBadData);
+        }
+        EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/two.txt"))));
+    }
+}
+
+TEST_F(RarLibraryTest, EncryptedEntriesFail)
+{
+    QByteArray arc = WriteRarArchive({{QStringLiteral("secret.txt"), QByteArrayLiteral("xxxx"), false, 0},
+                                      {QStringLiteral("plain.txt"), QByteArrayLiteral("open"), false, 0}});
+    PatchBlock(arc, Blocks(arc)[1], [](QByteArray& head) { Put16(head, 3, Get16(head, 3) | kRarPassword); });
+    const std::string path = Save(QStringLiteral("enc.rar"), arc);
+    int end = 0;
+    const auto listed = ProcessAll(path, kRarExtract, end);
+    ASSERT_GE(listed.size(), 1u);
+    EXPECT_NE(headers[0].Flags & kRarPassword, 0u);
+    EXPECT_EQ(listed[0].second, kRarBadData);
+    EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/secret.txt"))));
+}
+
+// Two volumes of one stored file split in the middle.
+std::pair<QByteArray, QByteArray> SplitVolumes(const QByteArray& data)
+{
+    const QByteArray whole = WriteRarArchive({{QStringLiteral("big.txt"), data, false, 0}});
+    const auto blocks = Blocks(whole);
+    const qsizetype half = data.size() / 2;
+    auto volume = [&](bool first) {
+        QByteArray v = whole.left(blocks[1].pos);
+        PatchBlock(v, blocks[0], [&](QByteArray& head) { Put16(head, 3, 0x0001 | 0x0010 | (first ? 0x0100 : 0)); });
+        QByteArray file = whole.mid(blocks[1].pos, blocks[1].size);
+        const QByteArray part = first ? data.left(half) : data.mid(half);
+        PatchBlock(file, {0, blocks[1].size, 0}, [&](QByteArray& head) {
+            Put16(head, 3, Get16(head, 3) | (first ? kRarSplitAfter : kRarSplitBefore));
+            Put32(head, 7, static_cast<unsigned>(part.size()));
+            Put32(head, 16, first ? Crc(part) : Crc(data));
+        });
+        v += file + part;
+        QByteArray end = whole.mid(blocks[2].pos, blocks[2].size);
+        PatchBlock(end, {0, blocks[2].size, 0}, [&](QByteArray& head) { Put16(head, 3, 0x4000 | (first ? 1 : 0)); });
+        return v + end;
+    };
+    return {volume(true), volume(false)};
+}
+
+TEST_F(RarLibraryTest, VolumesFollowEachOtherThroughTheCallback)
+{
+    QByteArray data(5000, '\0');
+    for (int i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+    const auto [one, two] = SplitVolumes(data);
+    const std::string first = Save(QStringLiteral("set.part1.rar"), one);
+    Save(QStringLiteral("set.part2.rar"), two);
+
+    std::vector<std::pair<std::string, int>> calls;
+    auto proc = [&](const std::string& name, int mode) {
+        calls.emplace_back(name, mode);
+        return 1;
+    };
+    int end = 0;
+    const auto listed = ProcessAll(first, kRarExtract, end, proc);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].second, kRarSuccess);
+    EXPECT_EQ(Read(QStringLiteral("dest/big.txt")), data);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{Win(QStringLiteral("set.part2.rar")), kRarVolNotify}}));
+    EXPECT_EQ(headers[0].UnpSize, 5000u);
+}
+
+TEST_F(RarLibraryTest, AMissingVolumeIsAskedForAndStops)
+{
+    const auto [one, two] = SplitVolumes(QByteArray(4000, 'q'));
+    const std::string first = Save(QStringLiteral("set.part1.rar"), one);
+    std::vector<std::pair<std::string, int>> calls;
+    auto proc = [&](const std::string& name, int mode) {
+        calls.emplace_back(name, mode);
+        return 0;
+    };
+    int end = 0;
+    const auto listed = ProcessAll(first, kRarExtract, end, proc);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{Win(QStringLiteral("set.part2.rar")), kRarVolAsk}}));
+    for (const auto& [name, result] : listed) EXPECT_EQ(result, kRarBadData) << name;
+    EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/big.txt"))));
+}
+
+} // namespace

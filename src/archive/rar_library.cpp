@@ -38,7 +38,9 @@ unsigned Le32(const unsigned char* p) { return Le16(p) | (static_cast<unsigned>(
 
 // What a RAR 4 file header holds that libarchive does not pass on.
 struct RRawFile {
+    bool known = false;
     unsigned flags = 0;
+    std::uint64_t unpSize = 0;
     std::uint64_t packSize = 0;
     unsigned hostOs = 0;
     unsigned crc = 0;
@@ -84,7 +86,10 @@ RRawVolume WalkRar4(const std::string& nativePath)
         }
         if (type == kFileHead && got >= 32) {
             RRawFile file;
+            file.known = true;
             file.flags = flags;
+            file.unpSize = Le32(head + 11);
+            if ((flags & kLargeFile) && got >= 40) file.unpSize |= std::uint64_t(Le32(head + 36)) << 32;
             file.packSize = addSize;
             if ((flags & kLargeFile) && got >= 36) file.packSize |= std::uint64_t(Le32(head + 32)) << 32;
             file.hostOs = head[15];
@@ -257,6 +262,12 @@ int NextEntry(TRarArchive& a)
     }
     a.current = a.index < a.rawFiles.size() ? a.rawFiles[a.index] : RRawFile{};
     ++a.index;
+    // The raw headers are matched to the entries by their order; a size that disagrees means they
+    // went out of step, and nothing is taken from them.
+    const auto size = archive_entry_size_is_set(a.entry) ? archive_entry_size(a.entry) : 0;
+    if (a.current.known && archive_entry_filetype(a.entry) == AE_IFREG
+        && a.current.unpSize != static_cast<std::uint64_t>(size))
+        a.current = RRawFile{};
     return kRarSuccess;
 }
 
@@ -312,6 +323,7 @@ int WriteFile(TRarArchive& a, const std::string& path)
         return kRarECreate;
     }
     int result = kRarSuccess;
+    uLong crc = crc32(0L, Z_NULL, 0);
     char buffer[64 * 1024];
     for (;;) {
         const la_ssize_t n = archive_read_data(a.reader, buffer, sizeof buffer);
@@ -320,6 +332,7 @@ int WriteFile(TRarArchive& a, const std::string& path)
             result = kRarBadData;
             break;
         }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
         for (la_ssize_t done = 0; done < n;) {
             const ssize_t w = write(fd, buffer + done, static_cast<std::size_t>(n - done));
             if (w < 0) {
@@ -331,6 +344,8 @@ int WriteFile(TRarArchive& a, const std::string& path)
         }
         if (result != kRarSuccess) break;
     }
+    // libarchive does not check the checksum of stored entries.
+    if (result == kRarSuccess && a.current.known && a.current.crc != static_cast<unsigned>(crc)) result = kRarBadData;
     if (result == kRarSuccess) {
         fchmod(fd, 0644);
         const timespec times[2] = {{archive_entry_mtime(a.entry), 0}, {archive_entry_mtime(a.entry), 0}};
@@ -490,7 +505,6 @@ int RARProcessFile(TRarHandle handle, int operation, const char* destFolder, con
         result = SkipData(*handle);
     }
     handle->entry = nullptr;
-    if (result == kRarBadData) handle->failed = true;
     return result;
 }
 

@@ -374,6 +374,18 @@ TEST_F(RarLibraryTest, TruncatedArchivesEndWithBrokenData)
     }
 }
 
+TEST_F(RarLibraryTest, DamagedDataIsBrokenDataAndLeavesNoFile)
+{
+    QByteArray arc = WriteRarArchive({{QStringLiteral("one.txt"), QByteArray(2000, 'a'), false, 0}});
+    const auto blocks = Blocks(arc);
+    arc[blocks[1].pos + blocks[1].size + 500] = 'z';
+    int end = 0;
+    const auto listed = ProcessAll(Save(QStringLiteral("crc.rar"), arc), kRarExtract, end);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].second, kRarBadData);
+    EXPECT_EQ(Tree().filter(QStringLiteral("dest/")), QStringList());
+}
+
 TEST_F(RarLibraryTest, EncryptedEntriesFail)
 {
     QByteArray arc = WriteRarArchive({{QStringLiteral("secret.txt"), QByteArrayLiteral("xxxx"), false, 0},
@@ -386,6 +398,9 @@ TEST_F(RarLibraryTest, EncryptedEntriesFail)
     EXPECT_NE(headers[0].Flags & kRarPassword, 0u);
     EXPECT_EQ(listed[0].second, kRarBadData);
     EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/secret.txt"))));
+    // The entries after it are still extracted.
+    EXPECT_EQ(end, kRarEndArchive);
+    EXPECT_EQ(Read(QStringLiteral("dest/plain.txt")), "open");
 }
 
 // Two volumes of one stored file split in the middle.

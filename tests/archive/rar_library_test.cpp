@@ -177,6 +177,26 @@ TEST_F(RarLibraryTest, ListsEntriesWithTheirRecords)
     EXPECT_EQ(std::string(headers[1].ArcName), arc);
 }
 
+TEST_F(RarLibraryTest, NamesWithoutTheirUnicodeFormAreReadInTheOemCodePage)
+{
+    QByteArray arc = WriteRarArchive({{QStringLiteral("Папка\\файл.txt"), QByteArrayLiteral("ru"), false, 0}});
+    // Drop the Unicode form that follows the OEM name, as older archivers wrote it.
+    const RBlock file = Blocks(arc)[1];
+    QByteArray head = arc.mid(file.pos, file.size);
+    const qsizetype oemLength = head.indexOf('\0', 32) - 32;
+    head.truncate(32 + oemLength);
+    Put16(head, 3, Get16(head, 3) & ~0x0200u);
+    Put16(head, 5, static_cast<unsigned>(head.size()));
+    Put16(head, 26, static_cast<unsigned>(oemLength));
+    Put16(head, 0, Crc(head.mid(2)) & 0xFFFF);
+    arc.replace(file.pos, file.size, head);
+    int end = 0;
+    const auto listed = ProcessAll(Save(QStringLiteral("oem.rar"), arc), kRarExtract, end);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], std::make_pair("Папка\\"_w + "файл.txt"_w, kRarSuccess));
+    EXPECT_EQ(Read(QStringLiteral("dest/Папка/файл.txt")), "ru");
+}
+
 TEST_F(RarLibraryTest, ExtractsBelowTheDestinationWithTheArchivePaths)
 {
     const std::string arc = Save(QStringLiteral("a.rar"), WriteRarArchive({

@@ -22,6 +22,7 @@
 #include "platform/shell.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
+#include "settings/skin_parts.h"
 #include "settings/small_controls.h"
 
 #include <QApplication>
@@ -196,12 +197,7 @@ bool TMainForm::Closing() const { return m_closing; }
 
 QImage TMainForm::ReadPicture(const std::string& member) const
 {
-    if (!ReadBin || member.empty()) return {};
-    TMemoryStream stream;
-    if (!ReadBin->ReadToStream(member, stream)) return {};
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(stream.Memory()), static_cast<int>(stream.Size()));
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+    return ReadBin ? ReadSkinPicture(*ReadBin, member) : QImage();
 }
 
 void TMainForm::ShowWarning(const std::string& text) { QMessageBox::warning(nullptr, QString(), ToQString(text)); }

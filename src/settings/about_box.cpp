@@ -5,7 +5,6 @@
 #include "data/cfs.h"
 #include "data/errors.h"
 #include "data/file_routines.h"
-#include "data/memory_stream.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "media/btn_fade.h"
@@ -15,6 +14,7 @@
 #include "platform/shell.h"
 #include "platform/sound.h"
 #include "screen/key_scanner.h"
+#include "settings/skin_parts.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -36,28 +36,7 @@ namespace {
 constexpr int kButtonFadeSpeed = 4;
 const std::string kLinkMarker = "url";
 
-QImage ReadPicture(const std::string& name)
-{
-    if (name.empty() || !ReadBin) return {};
-    TMemoryStream stream;
-    if (!ReadBin->ReadToStream(name, stream)) return {};
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(stream.Memory()), static_cast<int>(stream.Size()));
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
-}
-
-QFont TextFont(const std::string& name, int size, const std::string& style)
-{
-    QFont font(ToQString(name));
-    // Sizes of the data are points at 96 pixels to the inch, whatever the screen says.
-    if (size > 0) font.setPixelSize(std::clamp(static_cast<int>(size * 96.0 / 72.0 + 0.5), 1, 2048));
-    const TFontStyles styles = FontStylesFrom(style);
-    font.setBold(styles.bold);
-    font.setItalic(styles.italic);
-    font.setUnderline(styles.underline);
-    font.setStrikeOut(styles.strikeout);
-    return font;
-}
+QImage ReadPicture(const std::string& name) { return ReadBin ? ReadSkinPicture(*ReadBin, name) : QImage(); }
 
 bool Has(const std::string& line, const char* word) { return line.find(word) != std::string::npos; }
 
@@ -198,7 +177,7 @@ TAboutBox::~TAboutBox()
 void TAboutBox::DrawTexts(const std::vector<RAboutText>& texts)
 {
     for (const RAboutText& text : texts) {
-        const QFont font = TextFont(text.font, text.size, text.style);
+        const QFont font = SkinFont(text.font, text.size, text.style);
         const QFontMetrics metrics(font);
         const QString whole = ToQString(text.value);
         if (text.idenf == kLinkMarker) {

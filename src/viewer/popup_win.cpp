@@ -1,16 +1,18 @@
 #include "viewer/popup_win.h"
 
+#include "settings/skin_parts.h"
+
 #include "components/main_window.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/file_routines.h"
-#include "data/memory_stream.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/color_ref.h"
 #include "platform/html/html_viewer.h"
 #include "screen/key_scanner.h"
+#include "settings/skin_parts.h"
 #include "viewer/favorites.h"
 #include "viewer/html_frame.h"
 
@@ -50,29 +52,6 @@ std::function<bool()>& Offered()
 {
     static std::function<bool()> offered;
     return offered;
-}
-
-QImage ReadPicture(const TReadBin& bundle, const std::string& name)
-{
-    if (name.empty()) return {};
-    TMemoryStream stream;
-    if (!bundle.ReadToStream(FileNameOf(name), stream)) return {};
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(stream.Memory()), static_cast<int>(stream.Size()));
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
-}
-
-QFont ItemFont(const std::string& name, int size, const std::string& style)
-{
-    QFont font(ToQString(name));
-    // Sizes of the data are points at 96 pixels to the inch, whatever the screen says.
-    if (size > 0) font.setPixelSize(std::clamp(static_cast<int>(size * 96.0 / 72.0 + 0.5), 1, 2048));
-    const TFontStyles styles = FontStylesFrom(style);
-    font.setBold(styles.bold);
-    font.setItalic(styles.italic);
-    font.setUnderline(styles.underline);
-    font.setStrikeOut(styles.strikeout);
-    return font;
 }
 
 // The i-th name of a list, the first for an index past its end, empty for an empty list.
@@ -128,7 +107,7 @@ bool WantsSlide(int screen, std::int64_t lastShown, std::int64_t now, bool offer
 void TItemsBtn::LoadItemPictures(const TReadBin& bundle)
 {
     for (int state = 0; state < 3; ++state) {
-        QImage picture = ReadPicture(bundle, PictureNames[state]);
+        QImage picture = ReadSkinPicture(bundle, FileNameOf(PictureNames[state]));
         if (!picture.isNull()) Pictures[state] = picture;
     }
     Rect.setSize(Pictures[kItemUp].size());
@@ -147,7 +126,7 @@ void TItemsBtn::SetItemCaption(const std::string& text, const TReadBin& bundle)
         if (picture.isNull()) continue;
         // The pressed picture writes with the font of the one under the pointer.
         const int f = state == kItemUp ? 0 : 1;
-        const QFont font = ItemFont(FontNames[f], Sizes[f], Styles[f]);
+        const QFont font = SkinFont(FontNames[f], Sizes[f], Styles[f]);
         const QFontMetrics metrics(font);
         const int textWidth = metrics.horizontalAdvance(whole);
         const int textHeight = metrics.height();
@@ -485,7 +464,7 @@ void TControlPopupWindow::ScreenChanged()
     for (const RPopupData& data : list) {
         auto* popup = new TPopupWindow(*this, data);
         m_popups.push_back(popup);
-        popup->SetBackgroundPicture(ReadPicture(Bundle(), data.fnfon));
+        popup->SetBackgroundPicture(ReadSkinPicture(Bundle(), FileNameOf(data.fnfon)));
     }
     for (TPopupWindow* popup : m_popups) {
         const int number = popup->Number();

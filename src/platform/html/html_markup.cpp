@@ -576,7 +576,7 @@ struct RSelectorNeeds {
     QStringList Needs;
     QString BareClass;
     qsizetype LastPart = 0;
-    int Specificity = 0;
+    int Weight = 0;
 };
 
 RSelectorNeeds SelectorNeeds(const QString& selector)
@@ -607,7 +607,7 @@ RSelectorNeeds SelectorNeeds(const QString& selector)
         if (c == QLatin1Char('.') || c == QLatin1Char('#')) {
             const qsizetype end = identEnd(i + 1);
             const QString name = s.mid(i + 1, end - i - 1);
-            out.Specificity += c == QLatin1Char('.') ? 0x100 : 0x10000;
+            out.Weight += c == QLatin1Char('.') ? 0x100 : 0x10000;
             if (!name.isEmpty()) {
                 out.Needs.append((c == QLatin1Char('.') ? QLatin1String("c:") : QLatin1String("i:")) + name);
                 if (c == QLatin1Char('.') && firstClass.isEmpty()) firstClass = name;
@@ -616,14 +616,14 @@ RSelectorNeeds SelectorNeeds(const QString& selector)
         } else if (c == QLatin1Char('[')) {
             const qsizetype end = s.indexOf(QLatin1Char(']'), i);
             i = end < 0 ? s.size() : end + 1;
-            out.Specificity += 0x100;
+            out.Weight += 0x100;
         } else if (c == QLatin1Char(':')) {
             i = identEnd(i + 1);
-            out.Specificity += 0x100;
+            out.Weight += 0x100;
         } else if (compoundStart && c.isLetter()) {
             const qsizetype end = identEnd(i);
             out.Needs.append(QLatin1String("e:") + s.mid(i, end - i));
-            ++out.Specificity;
+            ++out.Weight;
             hasElement = true;
             i = end;
         } else {
@@ -654,7 +654,7 @@ std::vector<RCssRule> CssRulesOf(const QString& reducedSheet)
             if (text.isEmpty()) continue;
             RSelectorNeeds needs = SelectorNeeds(text);
             rules.push_back({text, declarations, std::move(needs.Needs), std::move(needs.BareClass), needs.LastPart,
-                             needs.Specificity, {}});
+                             needs.Weight, {}});
         }
     }
     return rules;
@@ -751,7 +751,7 @@ RCompound CompoundOf(QStringView text)
 
 // One selector as the page's sheet writes it.
 struct RPageRule {
-    int Specificity;
+    int Weight;
     std::size_t Order;
     QString Selector;
     const RCssRule* Rule;
@@ -784,15 +784,15 @@ RPageCss CssForPage(const std::vector<const RCssRule*>& rules, const RPageNames&
         if (!matches) continue;
         const bool single = rule.LastPart == 0;
         if (rule.BareClass.isEmpty()) {
-            kept.push_back({rule.Specificity, order, rule.Selector, &rule, single});
+            kept.push_back({rule.Weight, order, rule.Selector, &rule, single});
             continue;
         }
         for (const QString& element : page.ClassElements.value(rule.BareClass))
-            kept.push_back({rule.Specificity, order,
+            kept.push_back({rule.Weight, order,
                             rule.Selector.left(rule.LastPart) + element + rule.Selector.mid(rule.LastPart), &rule, single});
     }
     std::stable_sort(kept.begin(), kept.end(),
-                     [](const RPageRule& a, const RPageRule& b) { return a.Specificity < b.Specificity; });
+                     [](const RPageRule& a, const RPageRule& b) { return a.Weight < b.Weight; });
 
     // The body's own rules are resolved here when nothing else could reach it.
     bool bodyAlone = bodyStyle;

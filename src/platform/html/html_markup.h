@@ -90,7 +90,7 @@ QString ReduceDeclarations(const QString& declarations);
 // One selector of a cut-down sheet with its declarations, and the names an element of the page
 // must carry for it to match anything ("e:td", "c:note", "i:top"); an @import line has none.
 // A selector whose last part names a class but no element keeps where that part starts.
-// Specificity counts ids, then classes, attributes and pseudo-classes, then elements, in digits
+// A selector's weight counts ids, then classes, attributes and pseudo-classes, then elements, in digits
 // of 256. Base is the path the sheet's url() references are taken against.
 struct RCssRule {
     QString Selector;
@@ -98,7 +98,7 @@ struct RCssRule {
     QStringList Needs;
     QString BareClass;
     qsizetype LastPart = 0;
-    int Specificity = 0;
+    int Weight = 0;
     std::string Base;
 };
 // The rules of a cut-down sheet (as ReduceStyleSheet writes it), one per selector.
@@ -122,9 +122,9 @@ struct RPageCss {
 };
 // A class rule without an element is written for the elements of the page that carry the class:
 // Qt looks such rules up by element name instead of trying them at every element. The rules are
-// written in the order of their specificity, the order of the page within one: Qt weighs a rule's
-// place in its sheet together with its specificity, so that in a long sheet a later rule would
-// beat a more specific one. Rules of the body alone go to its style attribute, where Qt reads them
+// written in the order of their selector weight, the order of the page within one: Qt weighs a rule's
+// place in its sheet together with its selector weight, so that in a long sheet a later rule would
+// beat a weightier one. Rules of the body alone go to its style attribute, where Qt reads them
 // once instead of at every element below it; that holds only while no other rule could match the
 // body, so the winner stays the same (and never for a sheet whose body rules have nowhere to go).
 // The url() references of the rules kept are handed to urls with the rule's base.

@@ -153,6 +153,7 @@ public:
     int ScreenOnView() const override { return CurScreen; }
     const std::string& Title() const override { return AppTitle; }
     const TScreenDescription& Description() const override { return Desc; }
+    bool IsAuxMode() const override { return AuxMode; }
     TComponents& WindowComponents() override { return Components; }
     QWidget* BackgroundPanel() override;
     QSplitter* PanelSplitter() override;

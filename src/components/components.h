@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IMainWindow;
 class QImage;
 class QWidget;
+struct RFindResult;
 
 class IHtmlFrame {
 public:
@@ -112,6 +114,18 @@ public:
     virtual bool IsIdle() const = 0;
     // A key typed in a page viewer that the visible search fields take as their own (Enter).
     virtual void FindFieldKeyPress(char key) { (void)key; }
+    // How the next request searches, as the dialog's switches choose: all pages with a result
+    // list, or the content tree.
+    virtual void SetListMode(bool on) { (void)on; }
+    virtual void SetContentsMode(bool on) { (void)on; }
+    virtual bool ListMode() const { return false; }
+    virtual bool ContentsMode() const { return false; }
+    // The pages the last search of all pages found.
+    virtual const RFindResult* Results() const { return nullptr; }
+    // The search fields, in area order; the dialog shows them on itself.
+    virtual std::vector<QWidget*> FindFields() { return {}; }
+    // Hides (or shows again) the fields of the screen on view.
+    virtual void HideFindFields(bool hide) { (void)hide; }
 };
 
 class IThesaurus {
@@ -126,6 +140,32 @@ public:
     virtual void ShowDialog(int layout, const std::string& text) = 0;
     virtual void CloseDialog() = 0;
     virtual bool Visible() const = 0;
+    // The handler of the dialog's buttons and switches; true when the command closed the dialog.
+    virtual bool DialogCommand(const std::string& command, const std::string& sound)
+    {
+        (void)command, (void)sound;
+        return false;
+    }
+    // Lists the titles of the pages found, or hides the list when there are none.
+    virtual void ShowResults(const RFindResult& results) { (void)results; }
+    // The tooltip of the search button.
+    virtual void SetFindHint(const std::string& hint) { (void)hint; }
+    // The dialog's window, on which the search fields stand; nullptr while there is none.
+    virtual QWidget* DialogWidget() { return nullptr; }
+};
+
+// The progress bar of the search dialog, paced by the page scan one pixel column at a time.
+class IScaleBar {
+public:
+    virtual ~IScaleBar() = default;
+    // Sets the bar up for the screen on view (and when the search layout is shown).
+    virtual void ScaleBarScreen() = 0;
+    virtual void ResetScaleBar() = 0;
+    // Fills one more column.
+    virtual void StepScaleBar() = 0;
+    virtual int LeftX() const = 0;
+    virtual int RightX() const = 0;
+    virtual int Position() const = 0;
 };
 
 // The media window's player, the clip areas and the background music.
@@ -205,6 +245,8 @@ class IFontInstaller {
 public:
     virtual ~IFontInstaller() = default;
     virtual void InstallFonts() = 0;
+    // The page opened last: its folder holds the fonts to install.
+    virtual void SetFontFolder(const std::string& page) { (void)page; }
 };
 
 class IAboutBox {
@@ -266,6 +308,7 @@ struct TComponents {
     std::unique_ptr<ISlideShow> Slides;
     std::unique_ptr<IOptionsDialog> Options;
     std::unique_ptr<IFontInstaller> FontInstaller;
+    std::unique_ptr<IScaleBar> ScaleBar;
     std::unique_ptr<IAboutBox> About;
     std::unique_ptr<IArchive> Archive;
     std::unique_ptr<IPictureWindows> PictureWindows;

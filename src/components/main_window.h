@@ -31,6 +31,8 @@ public:
     // The manual's title, which names its settings.
     virtual const std::string& Title() const = 0;
     virtual const TScreenDescription& Description() const = 0;
+    // The process is a secondary viewer (started with arguments, or another main viewer runs).
+    virtual bool IsAuxMode() const { return false; }
     virtual TComponents& WindowComponents() = 0;
 
     // The panel of the reading screen and the splitter in it that holds the trees and the page;

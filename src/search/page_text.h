@@ -1,0 +1,11 @@
+#pragma once
+
+// Pages read for searching only: the text a reader sees in a page, without laying it out or
+// reading its pictures.
+
+#include <string>
+
+// Whether the page (a Windows path, read through the container or the disk) shows the query
+// (Windows-1251) within one paragraph; letter case counts only with matchCase. A page that cannot
+// be read holds nothing.
+bool PageHoldsText(const std::string& winPath, const std::string& query, bool matchCase);

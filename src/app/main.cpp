@@ -1,7 +1,9 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
+#include "media/slide_image.h"
 #include "settings/about_box.h"
+#include "settings/codecs.h"
 #include "settings/font_dialog.h"
 #include "settings/options.h"
 #include "viewer/html_frame.h"
@@ -21,6 +23,18 @@ int main(int argc, char** argv)
     });
     // The page viewers, made only when the screen description has HTML areas.
     AddComponentFactory(BuildHtmlFrame);
+    // The codecs the start-up installs, and the media driver installed when a medium cannot be
+    // opened.
+    AddComponentFactory(BuildCodecInstaller);
+    // The slide show of the picture areas, with the slide settings the options window keeps.
+    AddComponentFactory([](IMainWindow& window, TComponents& components) {
+        BuildSlideShow(window, components, [&window] {
+            const auto* options = dynamic_cast<const TFormOptions*>(window.WindowComponents().Options.get());
+            if (!options) return RSlideSettings{};
+            const RSettings& s = options->Settings();
+            return RSlideSettings{s.RunSlideShow, s.SlideShowTime, s.ImageSequence};
+        });
+    });
     // The popups, with the favourites; their items hand what they do not do themselves to the
     // window's dispatcher, silently, as a button would.
     AddComponentFactory([](IMainWindow& window, TComponents& components) {

@@ -284,6 +284,9 @@ public:
     // codecList is the description's codec list; the video codec matters only with the start clip
     // on.
     virtual void InstallCodecs(const std::string& codecList, bool clip) = 0;
+    // The MPEG media driver, when a clip or a song could not be opened; the caller then tries once
+    // more.
+    virtual void InstallXingMpeg() {}
 };
 
 // The start clip's window; it reports its end (played out, failed or interrupted) once.

@@ -56,6 +56,12 @@ void TSlidePicture::mouseMoveEvent(QMouseEvent* event)
     event->accept();
 }
 
+void TSlidePicture::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void TSlidePicture::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void TSlidePicture::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 TSlideImage::TSlideImage(IMainWindow& window, const TDynamicImageArray& slides, TSlideSettingsReader settings)
     : m_window(window), m_settings(std::move(settings))
 {

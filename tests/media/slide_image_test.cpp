@@ -23,6 +23,16 @@
 
 namespace {
 
+// The window's own widget, counting the presses that reach it.
+class TPressedWidget : public QWidget {
+public:
+    int Presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++Presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++Presses; }
+};
+
 // A main window of this test: a plain green face, the screen on view set by the test, and a log
 // of the pointer moves the picture areas pass on.
 class TSlideWindow : public IMainWindow {
@@ -54,9 +64,10 @@ public:
     TScreenDescription Desc;
     TComponents Components;
     std::vector<QPoint> PointerMoves;
+    int Presses() const { return m_widget.Presses; }
 
 private:
-    QWidget m_widget;
+    TPressedWidget m_widget;
     std::string m_title = "slides";
 };
 
@@ -439,7 +450,7 @@ TEST_F(SlideImageTest, PicturesAreCentredAndClippedToTheirArea)
     EXPECT_EQ(face.pixelColor(300, 50), QColor(0, 128, 0));
 }
 
-TEST_F(SlideImageTest, APointerOverAnAreaLightsNothingOnTheWindow)
+TEST_F(SlideImageTest, APointerOverAnAreaLightsAndPressesNothingOnTheWindow)
 {
     window.Desc.ImageList = {Area(10, 10, 110, 90, PictureFolder("pointer", 1), 0)};
     window.WindowWidget()->show();
@@ -449,6 +460,12 @@ TEST_F(SlideImageTest, APointerOverAnAreaLightsNothingOnTheWindow)
     QTest::mouseMove(slides->Image(0), QPoint(50, 40));
     ASSERT_FALSE(window.PointerMoves.empty());
     for (const QPoint& p : window.PointerMoves) EXPECT_EQ(p, QPoint(-1, -1));
+    // Nor does a click on it press what lies beneath.
+    QTest::mouseClick(slides->Image(0), Qt::LeftButton, {}, QPoint(50, 40));
+    QTest::mouseClick(slides->Image(0), Qt::RightButton, {}, QPoint(50, 40));
+    EXPECT_EQ(window.Presses(), 0);
+    QTest::mouseClick(window.WindowWidget(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_EQ(window.Presses(), 2);
 }
 
 TEST_F(SlideImageTest, FreeingTheShowFreesItsAreas)

@@ -84,13 +84,16 @@ public:
     explicit TIniText(std::string winPath) : m_winPath(std::move(winPath))
     {
         const auto native = WinToNative(m_winPath);
-        if (!native) return;
+        std::error_code ec;
+        if (!native || !fs::exists(*native, ec)) return;
         std::ifstream in(*native, std::ios::binary);
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             m_lines.push_back(line);
         }
+        // A file that is there but cannot be read whole is never replaced by the part read.
+        m_unreadable = !in.is_open() || in.bad();
     }
 
     void Set(std::string_view section, std::string_view key, std::string_view value)
@@ -119,7 +122,7 @@ public:
     bool Write() const
     {
         const auto native = WinToNative(m_winPath);
-        if (!native) return false;
+        if (!native || m_unreadable) return false;
         const std::string partial = *native + ".writing-" + std::to_string(::getpid());
         {
             std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -166,6 +169,7 @@ private:
 
     std::string m_winPath;
     std::vector<std::string> m_lines;
+    bool m_unreadable = false;
 };
 
 // Starts the manual's registration tool in the background with an argument list, never through a

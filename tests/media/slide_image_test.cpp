@@ -517,7 +517,8 @@ TEST(SlideImageDemo, TheMediaScreenShowsItsSlides)
             QImage picture(QString::fromStdString(WinToNative(pictures[static_cast<std::size_t>(index)]).value_or("")));
             picture = picture.convertToFormat(QImage::Format_RGB32);
             EXPECT_FALSE(picture.isNull());
-            const QPoint at = rect.topLeft() + QPoint((rect.width() - picture.width()) / 2, (rect.height() - picture.height()) / 2);
+            const QPoint at = rect.topLeft()
+                              + QPoint((rect.width() - picture.width()) / 2, (rect.height() - picture.height()) / 2);
             int differing = 0;
             for (int y = 0; y < picture.height(); y += 7)
                 for (int x = 0; x < picture.width(); x += 7)

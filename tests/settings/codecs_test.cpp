@@ -47,7 +47,10 @@ bool KeyExists(THive hive, const std::string& key)
     return reg.OpenKey(key, false);
 }
 
-std::string FileText(const std::string& nativePath) { return fs::exists(nativePath) ? ReadNativeFile(nativePath) : "(none)"; }
+std::string FileText(const std::string& nativePath)
+{
+    return fs::exists(nativePath) ? ReadNativeFile(nativePath) : "(none)";
+}
 
 class CodecsTest : public ::testing::Test {
 protected:
@@ -195,11 +198,13 @@ TEST_F(CodecsTest, TheMpegDriverIsCopiedOverAndEnteredForEachFamily)
         EXPECT_EQ(fs::exists(SystemFile("Xmdrv95.dll")), !nt);
         // Copied over what the system had.
         EXPECT_EQ(FileText(SystemFile("xmres.dll")), "disc Xmres.dll");
-        for (const char* name : {"Xmsound.dll", "Xmvideo.dll"}) EXPECT_EQ(FileText(SystemFile(name)), std::string("disc ") + name);
+        for (const char* name : {"Xmsound.dll", "Xmvideo.dll"})
+            EXPECT_EQ(FileText(SystemFile(name)), std::string("disc ") + name);
 
         const std::string player = kXing;
         EXPECT_EQ(ReadValue(THive::ClassesRoot, player + "XMPDriver", ""), systemFolder + "\\xmdriver.dll");
-        EXPECT_EQ(ReadValue(THive::ClassesRoot, player + "XMPDrv95", ""), nt ? "(no key)" : systemFolder + "\\xmdrv95.dll");
+        EXPECT_EQ(ReadValue(THive::ClassesRoot, player + "XMPDrv95", ""),
+                  nt ? "(no key)" : systemFolder + "\\xmdrv95.dll");
         EXPECT_EQ(ReadValue(THive::ClassesRoot, player + "XMPResource", ""), systemFolder + "\\xmres.dll");
         EXPECT_EQ(ReadValue(THive::ClassesRoot, player + "XMPSound32", ""), systemFolder + "\\xmsound.dll");
         EXPECT_EQ(ReadValue(THive::ClassesRoot, player + "XMPVideo", ""), systemFolder + "\\xmvideo.dll");
@@ -226,7 +231,8 @@ TEST_F(CodecsTest, TheMpegDriverIsCopiedOverAndEnteredForEachFamily)
             for (const auto& extension : extensions) winIni += extension + "=MpegVideo\r\n";
             EXPECT_EQ(FileText(WindowsIni("Win.ini")), winIni);
             const std::string driver95 = systemFolder + "\\xmdrv95.dll";
-            EXPECT_EQ(FileText(WindowsIni("System.ini")), "[mci]\r\nReelMagic=" + driver95 + "\r\nMpegVideo=" + driver95 + "\r\n");
+            EXPECT_EQ(FileText(WindowsIni("System.ini")),
+                      "[mci]\r\nReelMagic=" + driver95 + "\r\nMpegVideo=" + driver95 + "\r\n");
         }
     }
 }
@@ -245,7 +251,8 @@ TEST_F(CodecsTest, WithoutTheResourceFolderNothingIsDoneOrShown)
     EXPECT_FALSE(KeyExists(THive::ClassesRoot, kClsidKey));
     EXPECT_FALSE(KeyExists(THive::ClassesRoot, std::string(kXing) + "XMPDriver"));
     EXPECT_FALSE(KeyExists(THive::LocalMachine, "SOFTWARE\\Microsoft\\Multimedia\\ActiveMovie"));
-    for (QWidget* widget : QApplication::topLevelWidgets()) EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
 }
 
 TEST_F(CodecsTest, TheStartUpInstallsWhatTheCodecListAsksFor)

@@ -8,12 +8,17 @@
 #include "components/main_window.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
+#include "settings/options.h"
 
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
 #include <filesystem>
@@ -68,7 +73,9 @@ public:
 
 private:
     TPressedWidget m_widget;
-    std::string m_title = "slides";
+    // Each window names settings of its own.
+    std::string m_title = "Slides " + std::to_string(++s_windows);
+    static inline int s_windows = 0;
 };
 
 // Distinct colours, one per picture, so a grab tells which picture is shown.
@@ -457,7 +464,9 @@ TEST_F(SlideImageTest, APointerOverAnAreaLightsAndPressesNothingOnTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.WindowWidget()));
     const auto slides = Create();
     ASSERT_NE(slides, nullptr);
+    // Two points, so that a move arrives whatever the pointer's last place was.
     QTest::mouseMove(slides->Image(0), QPoint(50, 40));
+    QTest::mouseMove(slides->Image(0), QPoint(60, 30));
     ASSERT_FALSE(window.PointerMoves.empty());
     for (const QPoint& p : window.PointerMoves) EXPECT_EQ(p, QPoint(-1, -1));
     // Nor does a click on it press what lies beneath.
@@ -477,6 +486,41 @@ TEST_F(SlideImageTest, FreeingTheShowFreesItsAreas)
     slides.reset();
     EXPECT_TRUE(image.isNull());
     EXPECT_TRUE(window.WindowWidget()->findChildren<TSlidePicture*>().isEmpty());
+}
+
+// The options window hands its slide settings to the show: on, the time (one millisecond more)
+// and the order.
+TEST_F(SlideImageTest, TheOptionsWindowStartsStopsAndTimesTheShow)
+{
+    window.Desc.ImageList = {Area(10, 10, 110, 90, PictureFolder("options", 3), 0)};
+    window.Components.Options = CreateOptions(window, true);
+    auto* options = dynamic_cast<TFormOptions*>(window.Components.Options.get());
+    ASSERT_NE(options, nullptr);
+    window.Components.Slides = CreateSlideShow(window, window.Desc.ImageList, [options] {
+        const RSettings& s = options->Settings();
+        return RSlideSettings{s.RunSlideShow, s.SlideShowTime, s.ImageSequence};
+    });
+    auto* slides = dynamic_cast<TSlideImage*>(window.Components.Slides.get());
+    ASSERT_NE(slides, nullptr);
+    EXPECT_FALSE(slides->SlideTimer().isActive());
+    EXPECT_EQ(slides->SlideInterval(), 5000);
+
+    options->ShowOptions();
+    options->CheckBoxRunSlideShow->setChecked(true);
+    options->TrackBarSlideShow->setValue(3);
+    options->RBSequence[1]->setChecked(true);
+    options->ButtonOK->click();
+    EXPECT_TRUE(slides->SlideTimer().isActive());
+    EXPECT_EQ(slides->SlideTimer().interval(), 3001);
+    slides->Tick();
+    EXPECT_EQ(slides->PictureIndex(), 2);
+
+    options->ShowOptions();
+    options->CheckBoxRunSlideShow->setChecked(false);
+    options->ButtonOK->click();
+    EXPECT_FALSE(slides->SlideTimer().isActive());
+    window.Components.Slides.reset();
+    window.Components.Options.reset();
 }
 
 // The demo manual: its media screen's picture area shows the first slide, and "nextpic" steps.

@@ -322,3 +322,26 @@ TEST_F(DemoSearchTest, AHitIsSelectedAndShownInThePage)
     if (const std::string shots = ShotsFolder(); !shots.empty())
         form->grab().save(QString::fromStdString(shots + "/text-search-hit.png"));
 }
+
+TEST_F(DemoSearchTest, EscStopsAScanAndASecondEscClosesTheDialog)
+{
+    int pages = 0;
+    SetComprStreamReadHook([&](const std::string& name) {
+        if (LocaleLower(name).find(".htm") == std::string::npos) return;
+        if (++pages == 1) QTimer::singleShot(0, form.get(), [&] { QTest::keyClick(form.get(), Qt::Key_Escape); });
+    });
+    search->SetListMode(true);
+    Search(W("тормозн"));
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(search->IsIdle());
+    EXPECT_TRUE(g_dialog->Visible());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(g_dialog->Visible());
+
+    // A bare screen number closes the dialog as well, the search told to stop.
+    g_dialog->Widget.show();
+    search->SetIdle(false);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
+    EXPECT_FALSE(g_dialog->Visible());
+    EXPECT_TRUE(search->IsIdle());
+}

@@ -328,7 +328,7 @@ void TFindTxtHtml::SearchAllPages(int index)
     if (m_results.Files.empty()) ShowStatus("Текст не найден"_w);
 }
 
-bool TFindTxtHtml::ScanPages(int index, const std::string& query)
+void TFindTxtHtml::ScanPages(int index, const std::string& query)
 {
     while (m_currentPage >= 0 && m_currentPage < static_cast<int>(m_pages[index].size())) {
         QCoreApplication::processEvents();
@@ -343,7 +343,7 @@ bool TFindTxtHtml::ScanPages(int index, const std::string& query)
                 files = std::make_unique<TComprStream>(ExeDir + "files.idx", kFmOpenRead);
             } catch (const std::exception&) {
                 // No page can be listed without its title: the page is passed over and the scan ends.
-                return false;
+                return;
             }
             std::string line;
             for (bool more = true; more;) {
@@ -358,7 +358,6 @@ bool TFindTxtHtml::ScanPages(int index, const std::string& query)
         }
         ++m_currentPage;
     }
-    return true;
 }
 
 void TFindTxtHtml::PaceBar(int page, int count)
@@ -430,13 +429,12 @@ bool TFindTxtHtml::FindFieldKeyPress(QLineEdit* field, int key)
     if (Busy) return true;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (!m_fields.empty() && field == m_fields[kFirstArea]) {
-            if (ISkinnedDialog* dialog = m_window.WindowComponents().Dialog.get()) {
+            // Without a dialog (the thesaurus window) the search runs all the same; a running one
+            // cannot be met here, its busy state swallows the key.
+            if (ISkinnedDialog* dialog = m_window.WindowComponents().Dialog.get())
                 dialog->DialogCommand("findnext1", "no");
-            } else if (!m_idle) {
-                SetIdle(true);
-            } else {
+            else
                 SearchText(1);
-            }
         }
         return true;
     }

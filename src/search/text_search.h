@@ -78,8 +78,8 @@ private:
     void SearchInPages(int index, const std::string& query);
     void SearchContents(int index);
     void SearchAllPages(int index);
-    // The scan of the search of all pages; false when files.idx could not be read.
-    bool ScanPages(int index, const std::string& query);
+    // The scan of the search of all pages; it ends early when files.idx cannot be read.
+    void ScanPages(int index, const std::string& query);
     void PaceBar(int page, int count);
     void ShowStatus(const std::string& message);
     void ClearStatus();

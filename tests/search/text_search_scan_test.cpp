@@ -42,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        ThesaurusMode = false;
         SetComprStreamReadHook({});
         ClosePackFile();
     }
@@ -66,7 +67,7 @@ protected:
     }
 
     // The search with one area of screen 1 that leaves out the help pages.
-    void MakeSearch(int barWidth = 100)
+    void MakeSearch(int barWidth = 100, bool withDialog = true)
     {
         RFindTxt record;
         record.vx = 10;
@@ -81,9 +82,11 @@ protected:
         second.vy = 40;
         second.vh = 60;
         window.Desc.FindTxtList = {record, second};
-        auto dialogDouble = std::make_unique<TDialogDouble>(window);
-        dialog = dialogDouble.get();
-        window.Components.Dialog = std::move(dialogDouble);
+        if (withDialog) {
+            auto dialogDouble = std::make_unique<TDialogDouble>(window);
+            dialog = dialogDouble.get();
+            window.Components.Dialog = std::move(dialogDouble);
+        }
         auto barDouble = std::make_unique<TScaleBarDouble>(barWidth);
         bar = barDouble.get();
         window.Components.ScaleBar = std::move(barDouble);
@@ -302,4 +305,36 @@ TEST_F(ScanTest, AChangedQueryStartsOverAndTheSwitchEmptiesThePageLists)
     EXPECT_FALSE(search->PageList(0).empty());
     search->SetWholeCollection(true);
     EXPECT_TRUE(search->PageList(0).empty());
+}
+
+TEST_F(ScanTest, TheFieldsStandOnTheDialogAndInTheThesaurusOnTheWindowWhereEnterSearches)
+{
+    WriteManual(true);
+    // The dialog comes after the search: the fields wait for it and are never shown as windows.
+    MakeSearch(100, false);
+    EXPECT_EQ(search->Field(0)->parentWidget(), nullptr);
+    EXPECT_TRUE(search->Field(0)->isHidden());
+    auto late = std::make_unique<TDialogDouble>(window);
+    TDialogDouble* lateDialog = late.get();
+    window.Components.Dialog = std::move(late);
+    window.Screen = 0;
+    search->ScreenChanged();
+    window.Screen = 1;
+    search->ScreenChanged();
+    EXPECT_EQ(search->Field(0)->parentWidget(), &lateDialog->Widget);
+    EXPECT_FALSE(search->Field(0)->isHidden());
+    EXPECT_EQ(search->Field(0)->geometry(), QRect(10, 10, 190, 20));
+    EXPECT_EQ(search->Field(0)->font().pixelSize(), 19);
+
+    window.Components = {};
+    ThesaurusMode = true;
+    MakeSearch(100, false);
+    QLineEdit* field = search->Field(0);
+    EXPECT_EQ(field->parentWidget(), &window.Window);
+    window.Window.show();
+    ASSERT_TRUE(field->isVisible());
+    field->setText(QString::fromStdString("тормоз"));
+    search->SetListMode(true);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(search->Results()->Files.size(), 3u);
 }

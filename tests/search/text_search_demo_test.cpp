@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -303,9 +304,11 @@ TEST_F(DemoSearchTest, ACloseRequestDuringAScanStopsItAndTheWindowClosesAfterwar
 TEST_F(DemoSearchTest, AHitIsSelectedAndShownInThePage)
 {
     Open("html\\Engine\\Valves.htm");
-    for (int i = 0; i < 4; ++i) Search(W("зазор"));
-    ASSERT_TRUE(Selection().hasSelection());
     THTMLViewer* reader = Viewer()->ActiveViewer();
+    // Far enough down the page that the viewer has to scroll to it.
+    for (int i = 0; i < 9 && reader->verticalScrollBar()->value() == 0; ++i) Search(W("зазор"));
+    ASSERT_TRUE(Selection().hasSelection());
+    EXPECT_GT(reader->verticalScrollBar()->value(), 0);
     const QRect hit = reader->cursorRect(Selection());
     EXPECT_TRUE(reader->viewport()->rect().contains(hit.center()));
     const QImage shot = reader->viewport()->grab().toImage();

@@ -338,3 +338,24 @@ TEST_F(ScanTest, TheFieldsStandOnTheDialogAndInTheThesaurusOnTheWindowWhereEnter
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(search->Results()->Files.size(), 3u);
 }
+
+TEST_F(ScanTest, HiddenFieldsComeBackAndTheLastOneTakesTheKeyboard)
+{
+    WriteManual(true);
+    MakeSearch();
+    dialog->Widget.show();
+    dialog->Widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog->Widget));
+    search->HideFindFields(true);
+    EXPECT_TRUE(search->Field(0)->isHidden());
+    EXPECT_TRUE(search->Field(1)->isHidden());
+    search->HideFindFields(false);
+    EXPECT_FALSE(search->Field(0)->isHidden());
+    EXPECT_FALSE(search->Field(1)->isHidden());
+    EXPECT_TRUE(search->Field(1)->hasFocus());
+
+    // Fields of another screen stay as they are.
+    window.Screen = 2;
+    search->HideFindFields(true);
+    EXPECT_FALSE(search->Field(0)->isHidden());
+}

@@ -1,7 +1,11 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
+#include "components/main_window.h"
+#include "data/qt_text.h"
 #include "media/slide_image.h"
+#include "search/make_find.h"
+#include "search/text_search.h"
 #include "settings/about_box.h"
 #include "settings/codecs.h"
 #include "settings/font_dialog.h"
@@ -11,6 +15,7 @@
 #include "viewer/tree_views.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
@@ -23,6 +28,15 @@ int main(int argc, char** argv)
     });
     // The page viewers, made only when the screen description has HTML areas.
     AddComponentFactory(BuildHtmlFrame);
+    // The search fields and the text search, after the page viewers they search; the word index
+    // tells its failures in a message box over the main window.
+    AddComponentFactory([](IMainWindow& window, TComponents& components) {
+        BuildTextSearch(window, components);
+        SetFindMessageHandler([&window](const std::string& text, bool warning) {
+            if (warning) QMessageBox::warning(window.WindowWidget(), QString(), ToQString(text));
+            else QMessageBox::information(window.WindowWidget(), QString(), ToQString(text));
+        });
+    });
     // The codecs the start-up installs, and the media driver installed when a medium cannot be
     // opened.
     AddComponentFactory(BuildCodecInstaller);

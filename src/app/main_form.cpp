@@ -1195,6 +1195,10 @@ void TMainForm::StartClipTimerIfNeeded(int screen)
     ClipTimer->start();
 }
 
+namespace {
+constexpr int kCloseRetryMs = 20;
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (AuxMode) {
@@ -1202,6 +1206,13 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
+    if (Busy && !m_closing) {
+        // A page scan lets events through while it runs: it is stopped first, and the window closes
+        // once the loop has left and the busy state is over.
+        if (Components.TextSearch) Components.TextSearch->SetIdle(true);
+        QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
+        return;
+    }
     if (!m_closing) StartClosing();
     if (ClipTimer) ClipTimer->stop();
     if (Components.CarClip) Components.CarClip->ReleasePlayer();

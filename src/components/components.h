@@ -67,6 +67,8 @@ public:
     virtual void UpdateChapterHints() {}
     // Opens the next (or previous) entry with another page.
     virtual void StepChapter(bool forward) { (void)forward; }
+    // Selects and opens the next entry whose caption holds the text; false when none does.
+    virtual bool FindText(const std::string& text) { (void)text; return false; }
 };
 
 class IPopupController {

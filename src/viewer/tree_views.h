@@ -36,7 +36,7 @@ public:
 
     // Selects and opens the next entry, after the focused one and wrapping around, whose caption
     // contains the text (letter case ignored); false when none does.
-    bool FindText(const std::string& text);
+    bool FindText(const std::string& text) override;
     // Opens the page of the selected entry unless it is the document on view; fromTree when the
     // tree's own selection event asks.
     void OpenSelected(bool fromTree = false);

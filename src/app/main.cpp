@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
+#include "media/clip_player.h"
 #include "settings/about_box.h"
 #include "settings/font_dialog.h"
 #include "settings/options.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     });
     // The content trees, after the page viewers they open pages in.
     AddComponentFactory(BuildTreeViews);
+    // The music's player with its fade event, and the clip player with the clip areas.
+    AddComponentFactory(BuildMediaWindow);
     // The about box, made by the first "about" command.
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
     return RunViewer(argc, argv);

@@ -239,6 +239,8 @@ public:
     virtual void SwitchBGSoundOffForRun() = 0;
     // Once the main window is open, no window opens animated for the rest of the run.
     virtual void SwitchAnimationOffForRun() = 0;
+    // The music switched on or off by the media window: the setting and its (hidden) check box.
+    virtual void SetBGSound(bool on) { (void)on; }
 };
 
 class IFontInstaller {
@@ -284,6 +286,8 @@ public:
     // codecList is the description's codec list; the video codec matters only with the start clip
     // on.
     virtual void InstallCodecs(const std::string& codecList, bool clip) = 0;
+    // The media driver, installed when a clip cannot be opened; the clip is then tried again.
+    virtual void InstallXingMpeg() {}
 };
 
 // The start clip's window; it reports its end (played out, failed or interrupted) once.

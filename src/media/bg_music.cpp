@@ -185,7 +185,11 @@ TBGMusic::~TBGMusic()
 bool TBGMusic::OpenSong()
 {
     try {
-        m_player->FileName = ExeDir + m_playList[static_cast<std::size_t>(SongIndex)];
+        // The description's reader has made its paths full already; a list given in relative
+        // names is taken below ExeDir.
+        const std::string& song = m_playList[static_cast<std::size_t>(SongIndex)];
+        const bool full = (song.size() > 1 && song[1] == ':') || song.starts_with("\\\\");
+        m_player->FileName = full ? song : ExeDir + song;
         m_player->Open();
         return true;
     } catch (const EMCIDeviceError&) {

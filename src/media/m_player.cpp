@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -216,7 +217,7 @@ void TMPlayer::DestroyDevice()
 void TMPlayer::Open()
 {
     if (m_deviceId != 0) Close();
-    TakeFlags(false);
+    const RFlags flags = TakeFlags(false);
     m_missingDecoder.reset();
     m_format = {};
     const auto native = FileName.empty() ? std::nullopt : WinToNative(FileName);
@@ -277,19 +278,21 @@ void TMPlayer::Open()
     m_defaultHeight = m_hasVideo ? std::max(0, m_format.Height) : 0;
     m_displayRect.reset();
     if (m_hasVideo) AttachSurface();
+    if (flags.notify) PostNotify(nvSuccessful);
 }
 
 void TMPlayer::Close()
 {
     if (m_deviceId == 0) return;
-    TakeFlags(false);
-    EndPending(false);
+    const RFlags flags = TakeFlags(false);
+    EndPending(flags.notify);
     DestroyDevice();
     m_opened = false;
     m_deviceId = 0;
     m_state = TState::Stopped;
     m_hasVideo = false;
     m_error = 0;
+    if (flags.notify) PostNotify(nvSuccessful);
 }
 
 int TMPlayer::Play()
@@ -309,8 +312,10 @@ int TMPlayer::Play()
     m_state = TState::Playing;
     m_pending = flags.notify;
     m_player->play();
+    // The place of a seek made at the end is forgotten by the framework's play, which starts
+    // from the beginning; a seek there again right at the start is avoided, it can stall the play.
     if (m_startAt) {
-        m_player->setPosition(*m_startAt);
+        if (std::abs(m_player->position() - *m_startAt) > 50) m_player->setPosition(*m_startAt);
         m_startAt.reset();
     }
     if (flags.wait) {

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -170,6 +172,10 @@ TEST_F(ClipPlayerTest, OnlyTheAreasOfTheScreenOnViewAreShown)
     EXPECT_EQ(area->geometry(), QRect(24, 62, 320, 240));
     EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(media->Sound().Areas[1]->palette().color(QPalette::Window), QColor(255, 0, 0));
+    // The pointer over an area lights no element of the window.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(29, 67), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.data(), &move);
+    EXPECT_EQ(window->moves, std::vector<QPoint>{QPoint(-1, -1)});
 }
 
 TEST_F(ClipPlayerTest, AWavLinkStopsTheMusicAndBringsItBackWhenItEnds)

@@ -127,16 +127,17 @@ void TVolumeFade::End(bool restore)
 bool TVolumeFade::Tick()
 {
     RVolume volume;
-    bool done = false;
+    bool silent = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_running) return false;
         m_lastLevel = m_state.Level;
-        done = FadeTick(m_state, volume);
+        const bool done = FadeTick(m_state, volume);
         if (done) m_running = false;
+        silent = done && !m_state.In;
         if (m_set) m_set(volume);
     }
-    if (done && !m_state.In) m_silence.Set();
+    if (silent) m_silence.Set();
     return true;
 }
 

@@ -296,3 +296,20 @@ TEST_F(ClipPlayerTest, TheMusicSwitchIsStored)
     EXPECT_GE(media->Music().Player().Position(), place);
     media->StopBGMusic();
 }
+
+TEST_F(ClipPlayerTest, MusicWantingADecoderSaysSoAndGoesOff)
+{
+    // A song in a sound format no decoder reads: the reader is told which, and the music is off
+    // for the run.
+    std::string song = ToneWav(300);
+    song[20] = '\x99';
+    song[21] = '\x99';
+    WriteNativeFile(run + "/music/odd.wav", song);
+    window->Desc.DefPlayList = {"music\\odd.wav"};
+    media = std::make_unique<TMediaWindow>(*window);
+    media->CreateClipPlayer(window->Desc.ClipList);
+    media->StartBGMusic();
+    EXPECT_FALSE(window->Options->bgSound);
+    EXPECT_FALSE(media->Music().Player().Opened());
+    EXPECT_EQ(window->status->Message(), "Нет декодера для формата WAV, звук 0x9999: установите пакет gstreamer1.0-libav"_w);
+}

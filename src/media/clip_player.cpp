@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <set>
+
 namespace {
 
 std::set<std::string>& ReportedDecoders()

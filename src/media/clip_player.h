@@ -14,7 +14,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 

@@ -330,6 +330,14 @@ TEST_F(PlayerTest, VideoIsDrawnIntoTheDisplay)
     EXPECT_TRUE(player->Surface()->isWindow());
     player->Close();
     EXPECT_FALSE(player->Surface());
+    // Opened without a display, the clip plays in that window, shown once it plays.
+    OpenFile("media\\clip2.avi");
+    ASSERT_TRUE(player->Surface());
+    EXPECT_TRUE(player->Surface()->isWindow());
+    EXPECT_FALSE(player->Surface()->isVisible());
+    player->Play();
+    EXPECT_TRUE(player->Surface()->isVisible());
+    EXPECT_EQ(player->Surface()->size(), QSize(player->DefaultWidth(), player->DefaultHeight()));
 }
 
 TEST_F(PlayerTest, AFileWithoutItsDecoderNamesTheFormat)

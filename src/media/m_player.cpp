@@ -235,6 +235,7 @@ void TMPlayer::Open()
         error = kMciErrDeviceNotInstalled;
     } else {
         m_format = ReadMediaFormat(*native);
+        m_error = 0;
         const bool loaded = LoadAndWait(*native);
         if (loaded) {
             // A stream the header declares but the framework cannot decode is dropped by it

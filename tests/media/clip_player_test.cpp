@@ -313,3 +313,24 @@ TEST_F(ClipPlayerTest, MusicWantingADecoderSaysSoAndGoesOff)
     EXPECT_FALSE(media->Music().Player().Opened());
     EXPECT_EQ(window->status->Message(), "Нет декодера для формата WAV, звук 0x9999: установите пакет gstreamer1.0-libav"_w);
 }
+
+TEST_F(ClipPlayerTest, ADroppedSongTakesTheClipWayAndStepsByTenSeconds)
+{
+    window->Options->bgSound = false;
+    media->PlayClip(ExeDir + "music\\song1.mp3", {}, 3);
+    TSound& sound = media->Sound();
+    ASSERT_EQ(sound.Mode(), mpPlaying);
+    EXPECT_EQ(sound.Display(), sound.Areas[0].data()) << "a name without \".wav\" is a clip";
+    EXPECT_EQ(window->Frame->shown, std::vector<std::string>{"3 "}) << "the area's own page again";
+    EXPECT_EQ(sound.EndAction, kEndClose);
+
+    const int before = sound.Position();
+    media->StepForward();
+    EXPECT_EQ(sound.Mode(), mpPlaying);
+    EXPECT_GE(sound.Position(), before + 10000);
+    ASSERT_TRUE(AwaitTrue([&] { return sound.Position() > before + 10100; }));
+    media->StepBack();
+    EXPECT_EQ(sound.Mode(), mpPlaying);
+    EXPECT_LT(sound.Position(), 2000);
+    media->Stop();
+}

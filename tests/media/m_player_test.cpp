@@ -374,3 +374,20 @@ TEST_F(PlayerTest, APlayerGoneBeforeItsNotificationHearsNothing)
     Drain(200);
     EXPECT_TRUE(notes.empty());
 }
+
+TEST_F(PlayerTest, AWaitedPlayReturnsAtItsEndAndAutoRewindPlaysAgainFromTheStart)
+{
+    OpenFile("short.wav");
+    player->SetWait(true);
+    player->Play();
+    EXPECT_EQ(player->Mode(), mpStopped) << "the play returned at its end";
+    ASSERT_TRUE(AwaitNotes(1));
+    EXPECT_EQ(notes, std::vector<TMPNotifyValues>{nvSuccessful});
+    // At the end, a player that rewinds by itself plays the whole medium again.
+    player->AutoRewind = true;
+    player->Play();
+    EXPECT_EQ(player->Mode(), mpPlaying);
+    ASSERT_TRUE(AwaitNotes(2));
+    EXPECT_EQ(notes.back(), nvSuccessful);
+    EXPECT_EQ(player->Position(), player->Length());
+}

@@ -3,6 +3,7 @@
 #include "components/components.h"
 #include "components/main_window.h"
 #include "data/qt_text.h"
+#include "media/clip_player.h"
 #include "media/slide_image.h"
 #include "search/make_find.h"
 #include "search/text_search.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
     });
     // The content trees, after the page viewers they open pages in.
     AddComponentFactory(BuildTreeViews);
+    // The music's player with its fade event, and the clip player with the clip areas.
+    AddComponentFactory(BuildMediaWindow);
     // The about box, made by the first "about" command.
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
     return RunViewer(argc, argv);

@@ -241,6 +241,8 @@ public:
     virtual void SwitchBGSoundOffForRun() = 0;
     // Once the main window is open, no window opens animated for the rest of the run.
     virtual void SwitchAnimationOffForRun() = 0;
+    // The music switched on or off by the media window: the setting and its (hidden) check box.
+    virtual void SetBGSound(bool on) { (void)on; }
 };
 
 class IFontInstaller {

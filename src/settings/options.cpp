@@ -290,6 +290,12 @@ void TFormOptions::SwitchBGSoundOffForRun() { m_settings.BGSound = false; }
 
 void TFormOptions::SwitchAnimationOffForRun() { m_settings.Animation = false; }
 
+void TFormOptions::SetBGSound(bool on)
+{
+    m_settings.BGSound = on;
+    CheckBoxBGSound->setChecked(on);
+}
+
 std::unique_ptr<TFormOptions> CreateOptions(IMainWindow& window, bool slidePictures)
 {
     return std::make_unique<TFormOptions>(window, slidePictures);

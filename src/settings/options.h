@@ -58,6 +58,7 @@ public:
     void EnableButtonSounds(bool enabled) override;
     void SwitchBGSoundOffForRun() override;
     void SwitchAnimationOffForRun() override;
+    void SetBGSound(bool on) override;
 
     const RSettings& Settings() const { return m_settings; }
     // The interface size chosen in this run: 0 automatic, 1 800x600, 2 1024x768, 3 custom.

@@ -4,6 +4,9 @@
 #include "platform/registry.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -170,9 +173,27 @@ TBGMusic::TBGMusic(QWidget* parent, std::string settingsKey, std::vector<std::st
     m_player->OnNotify = [this](TMPlayer*) { NextSong(); };
     QAudioOutput* output = m_player->AudioOutput();
     // The output has one volume for both channels: the louder one is the output's.
+    // The output lives on the main thread: the fade's thread hands each step over to it. A step
+    // still queued when the volume is set on the main thread (a restore) is stale and dropped, or
+    // it would leave the music quieter for good.
     m_fade = std::make_unique<TVolumeFade>(
         [this] { return OutputVolume(*m_player); },
-        [output](RVolume v) { output->setVolume(static_cast<float>(std::max(v.Left, v.Right)) / 0xFFFF); },
+        [target = QPointer<QAudioOutput>(output), epoch = m_volumeEpoch](RVolume v) {
+            const float volume = static_cast<float>(std::max(v.Left, v.Right)) / 0xFFFF;
+            if (!target) return;
+            if (QThread::currentThread() == target->thread()) {
+                ++*epoch;
+                target->setVolume(volume);
+                return;
+            }
+            const unsigned queuedAt = epoch->load();
+            QMetaObject::invokeMethod(
+                target.data(),
+                [target, volume, epoch, queuedAt] {
+                    if (target && epoch->load() == queuedAt) target->setVolume(volume);
+                },
+                Qt::QueuedConnection);
+        },
         m_adjVolume);
 }
 
@@ -248,11 +269,27 @@ void TBGMusic::StopBGMusic(bool fade)
         m_player->Close();
         if (const auto output = m_player->AudioOutput()) {
             const RVolume saved = m_fade->Saved();
+            ++*m_volumeEpoch;
             output->setVolume(static_cast<float>(std::max(saved.Left, saved.Right)) / 0xFFFF);
         }
         return;
     }
     m_player->Close();
+}
+
+bool TBGMusic::WaitForSilence(std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (m_adjVolume.Wait(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(10)))) {
+            // The last step was handed over before the signal: it reaches the output now.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return true;
+        }
+        if (left <= std::chrono::milliseconds(0)) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void TBGMusic::NextSong()

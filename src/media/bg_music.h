@@ -110,8 +110,9 @@ public:
     static constexpr std::chrono::milliseconds kFadeOutLimit{10000};
 
 protected:
-    // The stop's wait for the end of the fade-out; tests count it.
-    virtual bool WaitForSilence(std::chrono::milliseconds limit) { return m_adjVolume.Wait(limit); }
+    // The stop's wait for the end of the fade-out, letting the fade's volume steps through to the
+    // output; tests count it.
+    virtual bool WaitForSilence(std::chrono::milliseconds limit);
 
 private:
     void NextSong();
@@ -121,5 +122,7 @@ private:
     std::vector<std::string> m_playList;
     TMPlayer* m_player;
     TAutoResetEvent m_adjVolume{"Adj_Volume"};
+    // Counts the volumes set on the main thread; a fade step queued before one of them is stale.
+    std::shared_ptr<std::atomic<unsigned>> m_volumeEpoch = std::make_shared<std::atomic<unsigned>>(0);
     std::unique_ptr<TVolumeFade> m_fade;
 };

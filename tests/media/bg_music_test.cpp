@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -137,7 +139,10 @@ protected:
     }
     static bool AwaitFadeEnd(TBGMusic& music)
     {
-        return AwaitTrue([&] { return !music.Fade().Running(); });
+        if (!AwaitTrue([&] { return !music.Fade().Running(); })) return false;
+        // The fade's last step reaches the output through the main thread's events.
+        QCoreApplication::processEvents();
+        return true;
     }
 };
 
@@ -220,6 +225,18 @@ TEST_F(MusicTest, TheFadesEndAtTheirVolumes)
     ASSERT_TRUE(music.StartBGMusic());
     music.StopBGMusic(true);
     EXPECT_FLOAT_EQ(music.Player().AudioOutput()->volume(), std::lround(0.75 * 0xFFFF) / 65535.0f);
+}
+
+TEST_F(MusicTest, AFadeStepStillOnItsWayNeverUndoesTheVolumeRestored)
+{
+    TCountingMusic music(nullptr, kKey, {"long.wav"});
+    music.Player().AudioOutput()->setVolume(0.6f);
+    ASSERT_TRUE(music.StartBGMusic());
+    // The fade's thread goes on while the main thread takes no events: its steps wait in the queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    music.StopBGMusic(false);
+    QCoreApplication::processEvents();
+    EXPECT_FLOAT_EQ(music.Player().AudioOutput()->volume(), std::lround(0.6 * 0xFFFF) / 65535.0f);
 }
 
 TEST_F(MusicTest, TheStopWaitsOnlyForAFadeThatStarted)

@@ -335,6 +335,9 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
     if (background.isNull()) return;
     const bool wasVisible = isVisible();
     if (m_open) FreeElements();
+    // A list left from the search layout (or handed in while the dialog was closed) has no
+    // place on another; the search layout lists its results again itself.
+    FreeResultList();
     m_open = true;
     ++m_generation;
     m_layout = layout;
@@ -429,6 +432,8 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
     }
 
     for (RDialogButtonPic& pic : m_buttons) pic.Hover = false;
+    // A switch left under the pointer when the dialog last closed is not under it now.
+    for (RSwthGrp& s : switches) s.Hover = false;
     resize(m_composed.size());
     if (QWidget* main = m_window.WindowWidget()) {
         const QRect frame = main->geometry();
@@ -623,14 +628,9 @@ bool TCoolDialog::DialogCommand(const std::string& command, const std::string& s
 
 void TCoolDialog::ShowResults(const RFindResult& results)
 {
-    if (results.Files.empty()) {
-        if (m_list) {
-            // The list may be telling of its own click right now.
-            m_list->hide();
-            m_list->deleteLater();
-            m_list = nullptr;
-        }
-        SetHeight(kShortHeight);
+    if (results.Files.empty() || !m_open) {
+        FreeResultList();
+        if (m_open) SetHeight(kShortHeight);
         return;
     }
     if (!m_list) {
@@ -688,14 +688,19 @@ void TCoolDialog::FormClose()
     m_drag.Stop();
     if (ITextSearch* search = m_window.WindowComponents().TextSearch.get()) search->SetIdle(true);
     if (TStatusLine* status = m_window.StatusLineControl()) status->ClearStatus();
-    if (m_list) {
-        m_list->hide();
-        m_list->deleteLater();
-        m_list = nullptr;
-    }
+    FreeResultList();
     m_composed = QImage();
     StoreSwitches();
     FreeElements();
+}
+
+void TCoolDialog::FreeResultList()
+{
+    if (!m_list) return;
+    // The list may be telling of its own click right now.
+    m_list->hide();
+    m_list->deleteLater();
+    m_list = nullptr;
 }
 
 void TCoolDialog::StoreSwitches()

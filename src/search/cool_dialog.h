@@ -106,6 +106,9 @@ public:
     void CloseDialog() override;
     bool Visible() const override { return isVisible(); }
     bool DialogCommand(const std::string& command, const std::string& sound) override;
+    // Lists the titles at 11, 127 and gives the dialog its full height, or drops the list and
+    // makes it 115 pixels high; a closed dialog lists nothing (its search layout lists the
+    // results again when it opens).
     void ShowResults(const RFindResult& results) override;
     void SetFindHint(const std::string& hint) override;
     QWidget* DialogWidget() override { return this; }
@@ -145,6 +148,7 @@ private:
     // Stops the search, frees what the layout on view built and stores the switches.
     void FormClose();
     void FreeElements();
+    void FreeResultList();
     void StoreSwitches();
     void HandEscapeToMainWindow();
 

@@ -384,6 +384,19 @@ TEST_F(DialogTest, TheResultListRestoresTheFullHeight)
     EXPECT_EQ(dialog.ResultList(), nullptr);
     dialog.ShowResults(window.Search->Found);
     EXPECT_EQ(dialog.height(), kSearchHeight);
+
+    // Another layout has no place for the list, nor does a closed dialog.
+    dialog.ShowDialog(0, "Сообщение"_w);
+    EXPECT_EQ(dialog.ResultList(), nullptr);
+    EXPECT_EQ(dialog.height(), 130);
+    dialog.CloseDialog();
+    dialog.ShowResults(window.Search->Found);
+    EXPECT_EQ(dialog.ResultList(), nullptr);
+    ShowSettled(0, "Сообщение"_w);
+    EXPECT_EQ(dialog.ResultList(), nullptr);
+    ShowSettled(1);
+    ASSERT_NE(dialog.ResultList(), nullptr);
+    EXPECT_EQ(dialog.ResultList()->count(), 2);
 }
 
 TEST_F(DialogTest, ChoosingAResultOpensItsPageAndSelectsTheWord)

@@ -1,13 +1,16 @@
 // The dialog of the demo manual as the start-up makes it: its search layout with the result
 // list, the status and the progress bar drawn on it, and its message layout widened by a long
-// message. The pictures are saved for a person to look at.
+// message; the pictures are saved for a person to look at. Then the main window with the
+// program's factories: the dialog, its status line and the font installer's page folder.
 
 #include "search/cool_dialog.h"
 #include "search/scale_bar.h"
 
 #include "app/main_form.h"
 #include "data/pack_container.h"
+#include "settings/font_installer.h"
 #include "settings/small_controls.h"
+#include "viewer/html_frame.h"
 
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
@@ -130,10 +133,13 @@ TEST_F(DemoDialogTest, MessagesAreCentredOrWidenTheLayout)
     SaveShot(dialog, "dialog_message_wide_demo.png");
 }
 
-TEST(DemoMainWindowDialog, TheMainWindowOpensTheDialogAndDrawsItsStatusOnIt)
+TEST(DemoMainWindow, OpensTheDialogDrawsItsStatusOnItAndTellsTheFontInstallerItsPages)
 {
+    // The factories in the order of the program's own start.
     static const bool registered = [] {
         AddComponentFactory(BuildCoolDialog);
+        AddComponentFactory(BuildFontInstaller);
+        AddComponentFactory(BuildHtmlFrame);
         AddComponentFactory(BuildScaleBar);
         return true;
     }();
@@ -149,6 +155,11 @@ TEST(DemoMainWindowDialog, TheMainWindowOpensTheDialogAndDrawsItsStatusOnIt)
 
     form->ExecCommand("2", {}, true, kKindButton, 0);
     ASSERT_EQ(form->ScreenOnView(), 1);
+    // Every page opened tells the font installer its folder.
+    form->ExecCommand("html2=html\\Engine\\pistons.htm", {}, true, kKindButton, 0);
+    ASSERT_NE(components.FontInstaller, nullptr);
+    EXPECT_TRUE(AsciiLower(static_cast<TNavFont&>(*components.FontInstaller).FontFolder()).ends_with("\\html\\engine\\"));
+
     form->ExecCommand("findnext", {}, true, kKindButton, 0);
     ASSERT_TRUE(dialog.Visible());
     ASSERT_TRUE(WaitFor([&] { return !dialog.Fade().Running(); }));

@@ -78,6 +78,13 @@ TEST_F(DemoDialogTest, MadeOnlyInTheMainViewer)
     window.Aux = false;
     TCoolDialog& dialog = Build();
     EXPECT_FALSE(dialog.Visible());
+    // Borderless, over the main window, never modal.
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(dialog.parentWidget(), &window.Main);
+    EXPECT_EQ(dialog.windowModality(), Qt::NonModal);
+    dialog.ShowDialog(0, "Игра не установлена."_w);
+    EXPECT_TRUE(dialog.Fade().Running());
+    Settle(dialog);
     EXPECT_EQ(dialog.Layouts().Pictures.size(), 4u);
     EXPECT_EQ(dialog.Layouts().Switches[1].size(), 3u);
 }

@@ -6,13 +6,13 @@
 
 #include "data/busy.h"
 #include "data/paths.h"
+#include "platform/fonts.h"
 
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QWidget>
 
 #include <filesystem>
@@ -71,7 +71,6 @@ TEST_F(FontInstallerTest, CopiesTheFontsOfThePageFolderAndRegistersThem)
     WriteNativeFile(pages + "/notes.txt", "not a font");
     fs::create_directories(pages + "/sub");
     WriteNativeFile(pages + "/sub/deeper.ttf", demoFont);
-    const int before = static_cast<int>(QFontDatabase::families().size());
     TFontChangeWatch window;
     Install(pages);
 
@@ -79,7 +78,12 @@ TEST_F(FontInstallerTest, CopiesTheFontsOfThePageFolderAndRegistersThem)
     EXPECT_EQ(ReadNativeFile(fonts + "/Second.TTF"), demoFont);
     EXPECT_FALSE(fs::exists(fonts + "/notes.txt"));
     EXPECT_FALSE(fs::exists(fonts + "/deeper.ttf"));
-    EXPECT_GE(static_cast<int>(QFontDatabase::families().size()), before);
+    // Registered from their new place, each once.
+    for (const char* name : {"first.ttf", "Second.TTF"}) {
+        EXPECT_TRUE(RemoveFontFile(WinDir + "Fonts\\" + name)) << name;
+        EXPECT_FALSE(RemoveFontFile(WinDir + "Fonts\\" + name)) << name;
+    }
+    EXPECT_FALSE(RemoveFontFile(NativeToWin(pages + "/first.ttf")));
     EXPECT_EQ(installer.FontFolder(), NativeToWin(pages) + "\\");
     EXPECT_EQ(busyCalls, (std::vector<bool>{true, false}));
     EXPECT_FALSE(Busy);

@@ -45,7 +45,7 @@ protected:
         ReadHeader(lines, window.Desc);
         ReadElements(lines, window.Desc);
         window.SetLabels(window.Desc.TextList);
-        window.AppTitle = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        window.AppTitle = UniqueTitle();
     }
     void TearDown() override
     {

@@ -6,6 +6,8 @@
 #include "data/qt_text.h"
 #include "search/cool_dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -53,6 +55,12 @@ bool Near(QRgb a, QRgb b, int tolerance)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+std::string UniqueTitle()
+{
+    static int run = 0;
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + " " + std::to_string(++run);
 }
 
 // ---- the text search ----

@@ -37,6 +37,9 @@ void SaveShot(QWidget& widget, const char* name);
 // Runs the event loop until the condition holds (false after a long guard time: a hang).
 bool WaitFor(const std::function<bool()>& condition);
 bool Near(QRgb a, QRgb b, int tolerance = 2);
+// A manual title of the running test's own, so that no other test (nor a repeat of this one)
+// finds the switches it stored.
+std::string UniqueTitle();
 
 class TSearchDouble : public ITextSearch {
 public:

@@ -119,8 +119,7 @@ protected:
         WriteNativeFile(folder + "/test.dhl", BuildBundle(members));
         ReadBin = std::make_unique<TReadBin>();
         ReadBin->Open(NativeToWin(folder + "/test.dhl"));
-        // Each test keeps its switches under a title of its own.
-        window.AppTitle = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        window.AppTitle = UniqueTitle();
     }
     void TearDown() override
     {

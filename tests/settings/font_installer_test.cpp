@@ -50,7 +50,15 @@ protected:
         demoFont = ReadNativeFile(std::string(DEMO_RUN_DIR) + "/DemoFont.ttf");
         ASSERT_FALSE(demoFont.empty());
     }
-    void TearDown() override { SetBusyCursorHook({}); }
+    void TearDown() override
+    {
+        SetBusyCursorHook({});
+        // The next test counts the registrations of the same folder afresh.
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(fonts, ec))
+            while (RemoveFontFile(NativeToWin(entry.path().string()))) {
+            }
+    }
     void Install(const std::string& pageFolder)
     {
         installer.SetFontFolder(NativeToWin(pageFolder + "/page.htm"));

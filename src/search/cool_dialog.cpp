@@ -451,11 +451,13 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
         if (generation != m_generation) return;
     }
 
-    if (wasVisible) {
+    if (wasVisible && !m_fade->Running()) {
         ComposeFace();
         return;
     }
+    // A fade under way started from the layout shown before: it goes on to this one.
     m_fade->StartFade();
+    if (wasVisible) return;
     show();
     raise();
     activateWindow();

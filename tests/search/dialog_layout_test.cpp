@@ -304,6 +304,19 @@ TEST_F(DialogTest, LayoutsThatCannotBeShownShowNothing)
     }
 }
 
+TEST_F(DialogTest, AnotherLayoutShownDuringTheFadeIsTheOneThatEndsOnView)
+{
+    TCoolDialog& dialog = Make();
+    dialog.ShowDialog(0, "Сообщение"_w);
+    ASSERT_TRUE(dialog.Fade().Running());
+    dialog.ShowDialog(1, {});
+    ASSERT_TRUE(WaitFor([&] { return !dialog.Fade().Running(); }));
+    EXPECT_EQ(dialog.size(), QSize(kSearchWidth, TCoolDialog::kShortHeight));
+    const QImage face = Grab(dialog);
+    EXPECT_TRUE(Near(face.pixel(kSearchWidth - 10, 70), kSearchBack));
+    EXPECT_TRUE(Near(face.pixel(330, 43), kFindUp));
+}
+
 TEST_F(DialogTest, LayoutWithoutTextAreaGetsNoText)
 {
     TCoolDialog& dialog = ShowSettled(2, "Текст, которому негде стоять"_w);

@@ -5,11 +5,14 @@
 #include "data/qt_text.h"
 #include "media/clip_player.h"
 #include "media/slide_image.h"
+#include "search/cool_dialog.h"
 #include "search/make_find.h"
+#include "search/scale_bar.h"
 #include "search/text_search.h"
 #include "settings/about_box.h"
 #include "settings/codecs.h"
 #include "settings/font_dialog.h"
+#include "settings/font_installer.h"
 #include "settings/options.h"
 #include "viewer/html_frame.h"
 #include "viewer/popup_win.h"
@@ -22,11 +25,15 @@ int main(int argc, char** argv)
 {
     // The options window first: it reads the settings the other components consult.
     AddComponentFactory(BuildOptions);
+    // The skinned dialog, hidden, when the bundle has its layouts: the search fields stand on it.
+    AddComponentFactory(BuildCoolDialog);
     // The page viewers' font dialog, over the window that asks for it.
     THtmlFrame::SetFontChooser([](RFontAttr& font) {
         return RunFontForm(QApplication::activeWindow(), font.Name, font.Color, font.Size, font.HotSpotColor,
                            font.Background);
     });
+    // The font installer, before the page viewers that tell it the folder of every page.
+    AddComponentFactory(BuildFontInstaller);
     // The page viewers, made only when the screen description has HTML areas.
     AddComponentFactory(BuildHtmlFrame);
     // The search fields and the text search, after the page viewers they search; the word index
@@ -61,6 +68,8 @@ int main(int argc, char** argv)
     AddComponentFactory(BuildTreeViews);
     // The music's player with its fade event, and the clip player with the clip areas.
     AddComponentFactory(BuildMediaWindow);
+    // The progress bar of the search dialog.
+    AddComponentFactory(BuildScaleBar);
     // The about box, made by the first "about" command.
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
     return RunViewer(argc, argv);

@@ -150,6 +150,16 @@ public:
     TFaceWindow* MainWindow() override { return &m_form; }
     const QImage* MainBackground() const override { return &m_form.Background; }
     void PointerMoved(QPoint point) override { m_form.FormMouseMove(point, Qt::NoModifier); }
+    TFaceWindow* DialogWindow() override
+    {
+        ISkinnedDialog* dialog = m_form.Components.Dialog.get();
+        return dialog ? qobject_cast<TFaceWindow*>(dialog->DialogWidget()) : nullptr;
+    }
+    const QImage* DialogPicture() const override
+    {
+        ISkinnedDialog* dialog = m_form.Components.Dialog.get();
+        return dialog ? dialog->ComposedPicture() : nullptr;
+    }
 
 private:
     TMainForm& m_form;

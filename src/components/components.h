@@ -154,6 +154,9 @@ public:
     virtual void SetFindHint(const std::string& hint) { (void)hint; }
     // The dialog's window, on which the search fields stand; nullptr while there is none.
     virtual QWidget* DialogWidget() { return nullptr; }
+    // The layout's picture with its text and resting pictures drawn in: what the progress bar
+    // and the labels drawn on the dialog lie on. nullptr while the dialog is closed.
+    virtual QImage* ComposedPicture() { return nullptr; }
 };
 
 // The progress bar of the search dialog, paced by the page scan one pixel column at a time.

@@ -110,34 +110,6 @@ TKeyTable SwthOneTextKeys(RSwthOne& s)
             ColorKey("textfontcolordn", s.textfontcolordn)};
 }
 
-TKeyTable SwthGrpMainKeys(RSwthGrp& s)
-{
-    return {IntKey("vx", s.vx),        IntKey("vy", s.vy),        StrKey("fn1", s.fn1),
-            StrKey("fn2", s.fn2),      StrKey("fn3", s.fn3),      StrKey("fn4", s.fn4),
-            FlagKey("state", s.state), FlagKey("store", s.store), IntKey("group", s.group),
-            PathKey("go", s.go),       StrKey("hint", s.hint),    StrKey("wav", s.wav)};
-}
-
-TKeyTable SwthGrpTextKeys(RSwthGrp& s)
-{
-    return {StrKey("textcaptionup", s.textcaptionup),
-            StrKey("textcaptiondn", s.textcaptiondn),
-            IntKey("texttx", s.texttx),
-            IntKey("textty", s.textty),
-            IntKey("textbx", s.textbx),
-            IntKey("textby", s.textby),
-            StrKey("textfontname", s.textfontname),
-            IntKey("textfontsize", s.textfontsize),
-            FontStyleKey("textfontstyleup", s.textfontstyleup),
-            FontStyleKey("textfontstylemvup", s.textfontstylemvup),
-            FontStyleKey("textfontstylemvdn", s.textfontstylemvdn),
-            FontStyleKey("textfontstyledn", s.textfontstyledn),
-            ColorKey("textfontcolorup", s.textfontcolorup),
-            ColorKey("textfontcolormvup", s.textfontcolormvup),
-            ColorKey("textfontcolormvdn", s.textfontcolormvdn),
-            ColorKey("textfontcolordn", s.textfontcolordn)};
-}
-
 TKeyTable HtmlKeys(RHTML& h)
 {
     return {IntKey("vx", h.vx), IntKey("vy", h.vy), IntKey("vw", h.vw),
@@ -288,6 +260,34 @@ void ReadScreenLine(const std::string& line, int screenNumber, TScreenDescriptio
 }
 
 } // namespace
+
+TKeyTable SwthGrpMainKeys(RSwthGrp& s)
+{
+    return {IntKey("vx", s.vx),        IntKey("vy", s.vy),        StrKey("fn1", s.fn1),
+            StrKey("fn2", s.fn2),      StrKey("fn3", s.fn3),      StrKey("fn4", s.fn4),
+            FlagKey("state", s.state), FlagKey("store", s.store), IntKey("group", s.group),
+            PathKey("go", s.go),       StrKey("hint", s.hint),    StrKey("wav", s.wav)};
+}
+
+TKeyTable SwthGrpTextKeys(RSwthGrp& s)
+{
+    return {StrKey("textcaptionup", s.textcaptionup),
+            StrKey("textcaptiondn", s.textcaptiondn),
+            IntKey("texttx", s.texttx),
+            IntKey("textty", s.textty),
+            IntKey("textbx", s.textbx),
+            IntKey("textby", s.textby),
+            StrKey("textfontname", s.textfontname),
+            IntKey("textfontsize", s.textfontsize),
+            FontStyleKey("textfontstyleup", s.textfontstyleup),
+            FontStyleKey("textfontstylemvup", s.textfontstylemvup),
+            FontStyleKey("textfontstylemvdn", s.textfontstylemvdn),
+            FontStyleKey("textfontstyledn", s.textfontstyledn),
+            ColorKey("textfontcolorup", s.textfontcolorup),
+            ColorKey("textfontcolormvup", s.textfontcolormvup),
+            ColorKey("textfontcolormvdn", s.textfontcolormvdn),
+            ColorKey("textfontcolordn", s.textfontcolordn)};
+}
 
 const TDynamicBtnArray& TScreenDescription::Buttons(int screen) const
 {

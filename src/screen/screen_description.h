@@ -276,6 +276,11 @@ struct TScreenDescription {
     std::string ScreenPic(int screen) const;
 };
 
+// The keys of a group switch, shared by the screens and the skinned dialog: its main keys in their
+// order, and the caption keys that may stand on the lines passed over between them.
+TKeyTable SwthGrpMainKeys(RSwthGrp& s);
+TKeyTable SwthGrpTextKeys(RSwthGrp& s);
+
 // The header pass: title, codec, rolic, helpwin, background, icon, bgsounddef, vertexmain,
 // minimize, close; a section that occurs again overrides the earlier one. A vertexmain list with
 // a point that is not "x,y" in integers is passed over, keeping the outline read before it.

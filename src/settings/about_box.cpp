@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -41,28 +40,6 @@ QImage ReadPicture(const std::string& name) { return ReadBin ? ReadSkinPicture(*
 bool Has(const std::string& line, const char* word) { return line.find(word) != std::string::npos; }
 
 } // namespace
-
-// The plain control over one picture button: it carries the hint and hands the pointer to the box.
-class TAboutControl : public QWidget {
-public:
-    TAboutControl(TAboutBox* box, const QRect& rect, const QString& hint) : QWidget(box), m_box(box)
-    {
-        setGeometry(rect);
-        setMouseTracking(true);
-        if (!hint.isEmpty()) setToolTip(hint);
-    }
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override { m_box->PointerMoved(mapToParent(event->position().toPoint())); }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton) return;
-        m_box->PointerPressed(mapToParent(event->position().toPoint()), event->globalPosition().toPoint());
-    }
-
-private:
-    TAboutBox* m_box;
-};
 
 bool RAboutButton::Contains(QPoint point) const
 {
@@ -159,7 +136,13 @@ TAboutBox::TAboutBox(const TDynamicStringArray& lines, RAboutSettings settings, 
             painter.drawImage(button.Left, button.Top, button.Normal);
         }
         const QRect bounds(button.Left, button.Top, button.Right - button.Left, button.Bottom - button.Top);
-        button.Control = std::make_unique<TAboutControl>(this, bounds, hints ? ToQString(button.hint) : QString());
+        TSkinControl::RHandlers handlers;
+        handlers.moved = [this](QPoint point, QPoint, Qt::MouseButton) { PointerMoved(point); };
+        handlers.pressed = [this](QPoint point, QPoint global, Qt::MouseButton pressed) {
+            if (pressed == Qt::LeftButton) PointerPressed(point, global);
+        };
+        button.Control =
+            std::make_unique<TSkinControl>(this, bounds, hints ? ToQString(button.hint) : QString(), std::move(handlers));
         button.Effect = std::make_unique<TEffBtnCar>(this, static_cast<int>(i));
         button.Effect->SetSpeed(kButtonFadeSpeed);
     }
@@ -237,7 +220,7 @@ bool TAboutBox::OpenBox()
         button.LinkHover = false;
     }
     SetBoxCursor(Qt::ArrowCursor);
-    m_dragging = false;
+    m_drag.Stop();
     m_revealPending = m_settings.Animation && m_settings.Animation() && !TEffect::RevealRunning();
     // The fade takes the screen behind the box, so it starts before the box is on view.
     m_fade->StartFade();
@@ -266,7 +249,7 @@ void TAboutBox::closeEvent(QCloseEvent* event)
 {
     for (RAboutButton& button : m_buttons)
         if (button.Effect) button.Effect->StopFade();
-    m_dragging = false;
+    m_drag.Stop();
     m_revealPending = false;
     event->accept();
     if (m_loop) m_loop->quit();
@@ -318,19 +301,12 @@ void TAboutBox::PointerPressed(QPoint point, QPoint globalPoint)
         close();
         return;
     }
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
-    m_dragging = true;
-    m_dragOffset = globalPoint - pos();
+    m_drag.Start(*this, globalPoint);
 }
 
 void TAboutBox::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging) {
-        if (event->buttons() & Qt::LeftButton)
-            move(event->globalPosition().toPoint() - m_dragOffset);
-        else
-            m_dragging = false;
-    }
+    m_drag.Follow(*this, event->globalPosition().toPoint(), event->buttons());
     PointerMoved(event->position().toPoint());
 }
 
@@ -342,7 +318,7 @@ void TAboutBox::mousePressEvent(QMouseEvent* event)
 
 void TAboutBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) m_dragging = false;
+    if (event->button() == Qt::LeftButton) m_drag.Stop();
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event)

@@ -8,6 +8,7 @@
 #include "components/components.h"
 #include "data/text.h"
 #include "platform/face_window.h"
+#include "settings/skin_parts.h"
 
 #include <QImage>
 #include <QPoint>
@@ -113,7 +114,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend class TAboutControl;
     void PointerMoved(QPoint point);
     void PointerPressed(QPoint point, QPoint globalPoint);
     void ComposeFace();
@@ -127,9 +127,7 @@ private:
     std::unique_ptr<TEffCar> m_fade;
     bool m_revealPending = false;
     QEventLoop* m_loop = nullptr;
-    // A move by a free spot where the platform offers no move of its own.
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    TWindowDrag m_drag;
 };
 
 // The maker of the main viewer's box: the bundle's "About.cfs", the settings of the options

@@ -377,6 +377,8 @@ void THtmlFrame::HistoryChanged()
         } catch (const std::exception&) {
         }
     }
+    if (IFontInstaller* fonts = m_window.WindowComponents().FontInstaller.get())
+        fonts->SetFontFolder(viewer->CurrentFile());
     UpdateHistoryLists(m_window);
     if (ITreeView* tree = AnyTree()) tree->UpdateChapterHints();
 }

@@ -13,6 +13,8 @@ std::vector<TComponentFactory>& Factories()
 }
 } // namespace
 
+TComponents::~TComponents() { Popups.reset(); }
+
 void AddComponentFactory(TComponentFactory factory) { Factories().push_back(std::move(factory)); }
 
 void BuildComponents(IMainWindow& window, TComponents& components)

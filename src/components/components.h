@@ -304,6 +304,13 @@ public:
 
 // The components of one main window, each present only when its part of the system made it.
 struct TComponents {
+    TComponents() = default;
+    TComponents(TComponents&&) = default;
+    // Member by member, so the popups go before the favourites here too.
+    TComponents& operator=(TComponents&&) = default;
+    // The popups go first: the favourites belong to their popup, which stores them as it goes.
+    ~TComponents();
+
     std::unique_ptr<IHtmlFrame> HtmlFrame;
     std::unique_ptr<ITreeView> Tree1; // built from "tree1.cfs"
     std::unique_ptr<ITreeView> Tree2; // built from "tree2.cfs", when the bundle has it

@@ -618,3 +618,42 @@ TEST_F(MadePopupsTest, AnItemClickThatSwitchesTheScreenLeavesNoFreedPopupBehind)
 }
 
 } // namespace
+
+namespace {
+
+// The favourites store their list through their popup while it goes: the popups must go first.
+struct RFavoritesProbe : IFavorites {
+    explicit RFavoritesProbe(bool& gone) : Gone(gone) {}
+    ~RFavoritesProbe() override { Gone = true; }
+    void AddFavorite() override {}
+    bool& Gone;
+};
+
+struct RPopupsProbe : IPopupController {
+    RPopupsProbe(TComponents& components, const bool& favoritesGone, bool& sawFavorites)
+        : Components(components), FavoritesGone(favoritesGone), SawFavorites(sawFavorites)
+    {
+    }
+    ~RPopupsProbe() override { SawFavorites = !FavoritesGone && Components.Favorites != nullptr; }
+    void ScreenChanged() override {}
+    void ShowPopup(int, QPoint) override {}
+    void HidePopups() override {}
+    TComponents& Components;
+    const bool& FavoritesGone;
+    bool& SawFavorites;
+};
+
+} // namespace
+
+TEST(ComponentsTest, ThePopupsGoWhileTheFavouritesTheyStoreStillExist)
+{
+    bool favoritesGone = false;
+    bool sawFavorites = false;
+    {
+        TComponents components;
+        components.Favorites = std::make_unique<RFavoritesProbe>(favoritesGone);
+        components.Popups = std::make_unique<RPopupsProbe>(components, favoritesGone, sawFavorites);
+    }
+    EXPECT_TRUE(sawFavorites);
+    EXPECT_TRUE(favoritesGone);
+}

@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
+#include "print/preview_form.h"
 #include "settings/about_box.h"
 #include "settings/font_dialog.h"
 #include "settings/options.h"
@@ -26,6 +27,12 @@ int main(int argc, char** argv)
     AddComponentFactory([](IMainWindow& window, TComponents& components) {
         BuildPopups(window, components, [&window](const std::string& command) {
             window.ExecCommand(command, {}, true, kKindButton, 0);
+        });
+    });
+    // The print preview of the page viewers, over the window whose page is printed.
+    AddComponentFactory([](IMainWindow& window, TComponents&) {
+        THtmlFrame::SetPrintPreviewRunner([&window](THTMLViewer& viewer, bool picture, int width, int height) {
+            return RunPrintPreview(&window, viewer, picture, width, height);
         });
     });
     // The content trees, after the page viewers they open pages in.

@@ -584,7 +584,12 @@ bool TPreviewForm::Reformat(bool withStatus)
 
 void TPreviewForm::ReformatAndShow()
 {
-    if (Reformat(true)) return;
+    // A cancelled layout keeps the pages recorded so far and the window as it is laid out; the
+    // page number and the page buttons still follow the pages that are left.
+    if (Reformat(true)) {
+        ShowPageAndUpdate(FCurPage);
+        return;
+    }
     FormResize();
     ShowPageAndUpdate(FCurPage);
 }
@@ -692,8 +697,8 @@ void TPreviewForm::SheetMouseDown(QWidget* box, QMouseEvent* event)
             FPrintZoom *= 1.1f;
         else if (right && FPrintZoom > 0.05f)
             FPrintZoom /= 1.1f;
-        if (FPrintZoom != old && !Reformat(true)) {
-            FormResize();
+        if (FPrintZoom != old) {
+            if (!Reformat(true)) FormResize();
             ShowPageAndUpdate(FCurPage);
         }
     } else if (ZoomCursorBut->isChecked()) {
@@ -795,7 +800,8 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Keys reach the window before its controls.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this && isVisible() && QApplication::activeModalWidget() == this)
+        static_cast<QWidget*>(watched)->window() == this && isVisible() &&
+        (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == this))
         return FormKeyDown(static_cast<QKeyEvent*>(event));
     if (watched == PB1 || watched == PB2) {
         auto* box = static_cast<QWidget*>(watched);

@@ -315,7 +315,9 @@ void TPreviewForm::BuildControls()
 {
     setWindowTitle(Text("Предварительный просмотр"));
     resize(634, 453);
-    QFont font(QStringLiteral("Tahoma"));
+    // Tahoma where it is installed, else a face of its width.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
     setFont(font);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |

@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 namespace {
 
@@ -358,29 +359,55 @@ TEST_F(PreviewTest, HelpAsksForItsTopic)
 TEST_F(PreviewTest, TheDemosLongestPagePrintsEveryPageWithItsNumber)
 {
     OpenDemoManual(DEMO_RUN_DIR);
+    // The longest page is the one that takes the most sheets.
     std::string longest;
-    qint64 size = -1;
+    int most = 0;
     const QString html = QStringLiteral(DEMO_RUN_DIR) + QStringLiteral("/html");
     for (QDirIterator it(html, {QStringLiteral("*.htm")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QFileInfo info(it.next());
-        if (info.size() > size) {
-            size = info.size();
-            longest = QDir(html).relativeFilePath(info.filePath()).toStdString();
+        std::string page = QDir(html).relativeFilePath(it.next()).toStdString();
+        std::replace(page.begin(), page.end(), '/', '\\');
+        Viewer.LoadFromFile(ExeDir + "html\\" + page);
+        TMetaFilePrinter recorder(TPrinterChoice::pcFallbackOnly);
+        if (const int pages = PrintPreview(*Viewer.document(), recorder, 1.0); pages > most) {
+            most = pages;
+            longest = page;
         }
     }
     ASSERT_FALSE(longest.empty());
-    std::replace(longest.begin(), longest.end(), '/', '\\');
     Viewer.LoadFromFile(ExeDir + "html\\" + longest);
     auto preview = Open();
     ASSERT_FALSE(Failed);
+    // The print zoom tool enlarges the print until it takes a few sheets.
+    QTest::mouseClick(preview->ZoomCursorPrintBut, Qt::LeftButton);
+    while (preview->PageCount() < 4 && preview->PrintZoom() < 3.0) {
+        const float before = preview->PrintZoom();
+        QTest::mouseClick(preview->PB1, Qt::LeftButton, {}, QPoint(10, 10));
+        ASSERT_NEAR(preview->PrintZoom(), before * 1.1, 1e-5);
+    }
     const int pages = preview->PageCount();
-    ASSERT_GE(pages, 1);
+    ASSERT_GE(pages, 3) << longest;
+    EXPECT_EQ(FromQString(preview->PanelText(2)),
+              " Масштаб печати: "_w + std::to_string(qRound(preview->PrintZoom() * 100)) + "%");
     const std::string file = MakeTestFolder("demo-print") + "/longest.pdf";
     ChoosePdf(file);
     QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
     ASSERT_EQ(PdfPageCount(file), pages) << longest;
-    for (int page = 1; page <= pages; ++page)
-        EXPECT_NE(PdfPageText(file, page).find("Страница " + std::to_string(page)), std::string::npos) << page;
+    for (int page = 1; page <= pages; ++page) {
+        // Each page bears its own number and no other.
+        const std::string text = PdfPageText(file, page);
+        std::vector<int> numbers;
+        const std::regex header("Страница ([0-9]+)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), header); it != std::sregex_iterator(); ++it)
+            numbers.push_back(std::stoi((*it)[1]));
+        EXPECT_EQ(numbers, std::vector<int>{page}) << longest;
+    }
+
+    // Without page numbers the pages print bare.
+    preview->PageNumberFormat_none->trigger();
+    ASSERT_EQ(preview->PageCount(), pages);
+    QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
+    ASSERT_EQ(PdfPageCount(file), pages);
+    for (int page = 1; page <= pages; ++page) EXPECT_EQ(PdfPageText(file, page).find("Страница "), std::string::npos);
 }
 
 } // namespace

@@ -208,7 +208,7 @@ TEST_F(PreviewTest, PagesTwoToThreeOfFivePrintToAPdfOfTwoPages)
     OnNextStatusWindow([&](QWidget& status) {
         QCoreApplication::postEvent(&status, new QCloseEvent);
         auto* form = static_cast<TPrnStatusForm*>(&status);
-        QObject::connect(form, &QDialog::finished, form, [&, form] { hiddenWhileRunning = form->Running(); });
+        QObject::connect(form, &QDialog::finished, form, [&, form] { hiddenWhileRunning = hiddenWhileRunning || form->Running(); });
     });
     QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
     EXPECT_FALSE(hiddenWhileRunning);

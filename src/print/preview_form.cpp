@@ -6,6 +6,7 @@
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
 #include "platform/instance_bus.h"
+#include "print/flow_layout.h"
 #include "print/go_page_form.h"
 #include "print/print_status_form.h"
 #include "print/printing.h"
@@ -29,7 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QToolBar>
+#include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -323,37 +324,51 @@ void TPreviewForm::BuildControls()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
 
-    MainToolbar = new QToolBar(this);
-    MainToolbar->setIconSize(QSize(16, 16));
-    MainToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    MainToolbar = new QWidget(this);
     MainToolbar->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto addButton = [this](TGlyph glyph, bool checkable = false) {
-        QAction* action = MainToolbar->addAction(GlyphIcon(glyph), QString());
+    auto* bar = new TFlowLayout(MainToolbar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(1);
+    auto addButton = [this, bar](TGlyph glyph, bool checkable = false) {
+        auto* action = new QAction(GlyphIcon(glyph), QString(), this);
         action->setCheckable(checkable);
-        auto* button = qobject_cast<QToolButton*>(MainToolbar->widgetForAction(action));
+        auto* button = new QToolButton(MainToolbar);
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setFixedSize(23, 22);
+        bar->addWidget(button);
+        m_buttons.push_back(button);
         return button;
     };
+    auto addSeparator = [this, bar] {
+        auto* line = new QFrame(MainToolbar);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setFixedSize(6, 22);
+        bar->addWidget(line);
+    };
     PrintBut = addButton(TGlyph::Print);
-    MainToolbar->addSeparator();
+    addSeparator();
     PageOrientationBut = addButton(TGlyph::Orientation, true);
-    MainToolbar->addSeparator();
+    addSeparator();
     FirstPageBut = addButton(TGlyph::First);
     PrevPageBut = addButton(TGlyph::Prev);
     NextPageBut = addButton(TGlyph::Next);
     LastPageBut = addButton(TGlyph::Last);
     GoToPageBut = addButton(TGlyph::GoTo);
-    MainToolbar->addSeparator();
+    addSeparator();
     ZoomBox = new QComboBox(MainToolbar);
     ZoomBox->setMaxVisibleItems(12);
     for (const char* row : {"Страница целиком", "По ширине страницы", "Вручную", "25%", "50%", "75%", "100%", "125%",
                             "150%", "200%", "300%", "400%"})
         ZoomBox->addItem(Text(row));
-    MainToolbar->addWidget(ZoomBox);
-    MainToolbar->addSeparator();
+    bar->addWidget(ZoomBox);
+    addSeparator();
     FitPageBut = addButton(TGlyph::FitPage, true);
     FitWidthBut = addButton(TGlyph::FitWidth, true);
-    MainToolbar->addSeparator();
+    addSeparator();
     RestoreStartPrintZoomBut = addButton(TGlyph::Restore);
     ZoomCursorPrintBut = addButton(TGlyph::ZoomPrint, true);
     ZoomCursorBut = addButton(TGlyph::Zoom, true);
@@ -361,14 +376,14 @@ void TPreviewForm::BuildControls()
     m_tools = new QActionGroup(this);
     m_tools->setExclusive(true);
     for (QToolButton* tool : {ZoomCursorPrintBut, ZoomCursorBut, HandCursorBut}) m_tools->addAction(tool->defaultAction());
-    MainToolbar->addSeparator();
+    addSeparator();
     OnePageBut = addButton(TGlyph::One, true);
     TwoPageBut = addButton(TGlyph::Two, true);
     OnePageBut->defaultAction()->setShortcut(QKeySequence(Qt::ALT | Qt::Key_1));
     TwoPageBut->defaultAction()->setShortcut(QKeySequence(Qt::ALT | Qt::Key_2));
-    MainToolbar->addSeparator();
+    addSeparator();
     HelpBut = addButton(TGlyph::Help);
-    MainToolbar->addSeparator();
+    addSeparator();
     CloseBut = addButton(TGlyph::Close);
 
     ScrollBox = new QScrollArea(this);
@@ -465,8 +480,7 @@ void TPreviewForm::BuildControls()
     for (QWidget* widget : std::initializer_list<QWidget*>{MainToolbar, ScrollBox, ScrollBox->viewport(), ContainPanel,
                                                            StatusBar, ZoomBox})
         widget->installEventFilter(this);
-    for (QAction* action : MainToolbar->actions())
-        if (QWidget* button = MainToolbar->widgetForAction(action)) button->installEventFilter(this);
+    for (QToolButton* button : m_buttons) button->installEventFilter(this);
 }
 
 void TPreviewForm::SetHintsAndCaptions()
@@ -832,6 +846,8 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
     }
+    // The sheets follow the room the scroll box has, whatever changed it.
+    if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize) FormResize();
     if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         auto* widget = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Enter) {
@@ -958,10 +974,8 @@ void TPreviewForm::RestoreStartPrintZoomButClick()
 void TPreviewForm::CapionsShowClick()
 {
     const bool on = CapionsShow->isChecked();
-    MainToolbar->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    for (QAction* action : MainToolbar->actions()) {
-        auto* button = qobject_cast<QToolButton*>(MainToolbar->widgetForAction(action));
-        if (!button) continue;
+    for (QToolButton* button : m_buttons) {
+        button->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
         if (on) {
             button->setMinimumSize(0, 0);
             button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

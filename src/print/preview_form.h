@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IMainWindow;
 class QAction;
@@ -20,7 +21,6 @@ class QMenu;
 class QScrollArea;
 class QStatusBar;
 class QTextDocument;
-class QToolBar;
 class QToolButton;
 class THTMLViewer;
 
@@ -69,7 +69,8 @@ public:
     QWidget* PB1;
     QWidget* PagePanel2;
     QWidget* PB2;
-    QToolBar* MainToolbar;
+    // The tool bar: flat buttons that wrap into rows.
+    QWidget* MainToolbar;
     QToolButton* PrintBut;
     QToolButton* PageOrientationBut;
     QToolButton* FirstPageBut;
@@ -158,6 +159,8 @@ private:
     int m_screenCursor = crPreviewDefault;
     bool m_overriding = false;
     bool m_keysWatched = false;
+    // The tool bar's buttons, in order.
+    std::vector<QToolButton*> m_buttons;
     unsigned long long m_handle = 0;
 };
 

@@ -872,6 +872,7 @@ void TPreviewForm::showEvent(QShowEvent* event)
         m_keysWatched = true;
     }
     SetCurrentPage(0);
+    ShowHintText({});
     UpdatePageButtons();
     setWindowState(windowState() | Qt::WindowMaximized);
     FormResize();

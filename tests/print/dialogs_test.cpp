@@ -200,6 +200,30 @@ TEST_F(PreviewCommandsTest, ThePrintZoomToolStepsWithinItsLimitsAndLaysTheDocume
     EXPECT_LE(bottom, 0.05f);
     QTest::mouseClick(preview->PB1, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_FLOAT_EQ(preview->PrintZoom(), bottom);
+    // The view zoom tool likewise between 0.1 and 20, grouping the thousands of its percentage.
+    QTest::mouseClick(preview->ZoomCursorBut, Qt::LeftButton);
+    clicks = 0;
+    while (preview->ViewZoom() < 20 && clicks < 40) {
+        QTest::mouseClick(preview->PB1, Qt::LeftButton, {}, QPoint(5, 5));
+        ++clicks;
+    }
+    const double most = preview->ViewZoom();
+    EXPECT_LT(most, 20 * 1.25);
+    QTest::mouseClick(preview->PB1, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_DOUBLE_EQ(preview->ViewZoom(), most);
+    const std::string percent = std::to_string(qRound(most * 100));
+    EXPECT_EQ(FromQString(preview->PanelText(1)), " Масштаб просмотра: "_w + percent.substr(0, percent.size() - 3) +
+                                                      "\xA0" + percent.substr(percent.size() - 3) + "%");
+    clicks = 0;
+    while (preview->ViewZoom() > 0.1 && clicks < 80) {
+        QTest::mouseClick(preview->PB1, Qt::RightButton, {}, QPoint(5, 5));
+        ++clicks;
+    }
+    const double least = preview->ViewZoom();
+    EXPECT_GT(least, 0.1 / 1.25);
+    QTest::mouseClick(preview->PB1, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_DOUBLE_EQ(preview->ViewZoom(), least);
+
     // The start zoom comes back with its sheets.
     QTest::mouseClick(preview->RestoreStartPrintZoomBut, Qt::LeftButton);
     EXPECT_FLOAT_EQ(preview->PrintZoom(), 1.0f);

@@ -18,8 +18,10 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -313,8 +315,25 @@ TEST_F(PreviewTest, TheToolsSetTheirCursorsAndClosingGivesTheCursorBack)
     EXPECT_EQ(vertical->value(), 120);
     EXPECT_EQ(horizontal->value(), 40);
     Shot(*preview, "preview-200-hand.png");
+    // The arrow keys move the scroll bars by 10 pixels.
+    QTest::keyClick(preview->ZoomBox, Qt::Key_Down);
+    QTest::keyClick(preview->ZoomBox, Qt::Key_Right);
+    EXPECT_EQ(vertical->value(), 130);
+    EXPECT_EQ(horizontal->value(), 50);
+    EXPECT_EQ(preview->ZoomBox->currentIndex(), 9);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(preview->PB1, Qt::LeftButton, {}, QPoint(260, 180));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::OpenHandCursor);
+    // Over the frame of the sheets the pointer is the ordinary one; back on a sheet, the tool's.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(preview->StatusBar, &enter);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    QTest::mouseMove(preview->PB1, QPoint(200, 200));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(200, 200), preview->PB1->mapToGlobal(QPointF(200, 200)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(preview->PB1, &hover);
+    EXPECT_EQ(preview->ScreenCursor(), crHandOpened);
 
     // Two sheets side by side, at the zoom last applied.
     preview->ZoomBox->setCurrentIndex(3);
@@ -335,6 +354,35 @@ TEST_F(PreviewTest, TheToolsSetTheirCursorsAndClosingGivesTheCursorBack)
     QTest::keyClick(preview->ScrollBox, Qt::Key_Escape);
     EXPECT_FALSE(preview->isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PreviewTest, TheRunnerShowsThePreviewMaximisedAndModalOverItsWindow)
+{
+    TTestWindow window;
+    window.Window.show();
+    Load(SectionedHtml(2));
+    bool seen = false;
+    // The first layout runs in a modal window of its own; the preview comes after it.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget());
+        if (!preview) return;
+        poll.stop();
+        seen = true;
+        EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(preview->parentWidget(), &window.Window);
+        EXPECT_EQ(Panel(*preview, 0), "Страница 1 из 2"_w);
+        EXPECT_NE(Panel(*preview, 3), "Подсказки"_w);
+        QTest::keyClick(preview->ScrollBox, Qt::Key_Escape);
+    });
+    poll.start();
+    EXPECT_TRUE(RunPrintPreview(&window, Viewer, false, 0, 0));
+    EXPECT_TRUE(seen);
+    // Without a printer nothing is shown.
+    Installed = false;
+    EXPECT_FALSE(RunPrintPreview(&window, Viewer, false, 0, 0));
+    EXPECT_EQ(Warnings, (std::vector<std::string>{"Не найдено установленных принтеров!"_w}));
 }
 
 TEST_F(PreviewTest, HelpAsksForItsTopic)

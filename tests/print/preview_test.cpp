@@ -5,6 +5,7 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "print/preview_form.h"
+#include "platform/instance_bus.h"
 #include "print/print_status_form.h"
 #include "viewer/test_window.h"
 
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -383,6 +385,30 @@ TEST_F(PreviewTest, TheRunnerShowsThePreviewMaximisedAndModalOverItsWindow)
     Installed = false;
     EXPECT_FALSE(RunPrintPreview(&window, Viewer, false, 0, 0));
     EXPECT_EQ(Warnings, (std::vector<std::string>{"Не найдено установленных принтеров!"_w}));
+}
+
+TEST_F(PreviewTest, TheWiringDiagramViewerHearsOfThePreview)
+{
+    struct RReceiver : TBusReceiver {
+        std::vector<std::array<std::uint64_t, 3>> messages;
+        void OnUserMessage(unsigned msg, std::uint64_t wParam, std::uint64_t lParam) override
+        {
+            messages.push_back({msg, wParam, lParam});
+        }
+    } receiver;
+    QWidget diagram;
+    diagram.setWindowTitle(ToQString("Электросхема"_w));
+    diagram.show();
+    RegisterWindow(&diagram, &receiver);
+    Load(SectionedHtml(1));
+    auto preview = Open();
+    QApplication::processEvents();
+    UnregisterWindow(&diagram);
+    ASSERT_EQ(receiver.messages.size(), 1u);
+    EXPECT_EQ(receiver.messages[0][0], kWmUser + 666);
+    EXPECT_EQ(receiver.messages[0][1], WindowHandleOf(preview.get()));
+    EXPECT_NE(receiver.messages[0][1], 0u);
+    EXPECT_EQ(receiver.messages[0][2], 0u);
 }
 
 TEST_F(PreviewTest, HelpAsksForItsTopic)

@@ -387,6 +387,23 @@ TEST_F(PreviewTest, TheRunnerShowsThePreviewMaximisedAndModalOverItsWindow)
     EXPECT_EQ(Warnings, (std::vector<std::string>{"Не найдено установленных принтеров!"_w}));
 }
 
+TEST_F(PreviewTest, TheDemosWiringDiagramPrintsOnOneLandscapeSheet)
+{
+    OpenDemoManual(DEMO_RUN_DIR);
+    Viewer.LoadFromFile(ExeDir + "html\\Electrics\\scheme.bmp");
+    const QSize size = Viewer.LastPictureSize();
+    ASSERT_GT(size.width(), size.height());
+    auto preview = Open(true, size.width(), size.height());
+    ASSERT_FALSE(Failed);
+    EXPECT_EQ(preview->Printer()->PageOrientation(), TPageOrientation::poLandscape);
+    EXPECT_EQ(preview->PageCount(), 1);
+    Shot(*preview, "preview-wiring-diagram.png");
+    const std::string file = MakeTestFolder("diagram") + "/scheme.pdf";
+    ChoosePdf(file);
+    QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
+    EXPECT_EQ(PdfPageCount(file), 1);
+}
+
 TEST_F(PreviewTest, TheWiringDiagramViewerHearsOfThePreview)
 {
     struct RReceiver : TBusReceiver {

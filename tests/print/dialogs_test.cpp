@@ -45,6 +45,8 @@ TEST_F(StatusFormTest, AJobRunsInsideTheWindowAndShowsThePageInHand)
     Recorder.OnPageEvent = [&](TMetaFilePrinter&, int, bool&) {
         labels.push_back(FromQString(status.StatusLabel->text()));
         visible = visible && status.isVisible() && status.Running();
+        if (const std::string shots = ShotsFolder(); !shots.empty() && labels.size() == 3)
+            status.grab().save(QString::fromStdString(shots + "/status-window.png"));
     };
     EXPECT_FALSE(status.FormatDocument(*Viewer.document(), Recorder, 1.0, settings));
     EXPECT_EQ(Recorder.PageCount(), 5);
@@ -121,6 +123,8 @@ TEST(GoPageForm, EnterConfirmsTheTypedNumberAndLeavingTheFieldClampsIt)
     EXPECT_EQ(FromQString(form.windowTitle()), "Переход на страницу"_w);
     form.PageNum->SetMaxValue(7);
     form.show();
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        form.grab().save(QString::fromStdString(shots + "/go-page-window.png"));
     form.PageNum->SetValue(12);
     // Leaving the field clamps; the arrows stay within the limits.
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);

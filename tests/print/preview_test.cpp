@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -282,6 +283,15 @@ TEST_F(PreviewTest, TheToolsSetTheirCursorsAndClosingGivesTheCursorBack)
     preview->resize(800, 600);
     QApplication::processEvents();
     Shot(*preview, "preview-fit-page.png");
+    if (const std::string shots = ShotsFolder(); !shots.empty()) {
+        QImage cursors(3 * 40, 40, QImage::Format_ARGB32);
+        cursors.fill(Qt::lightGray);
+        QPainter painter(&cursors);
+        for (int number : {crZoom, crZoomIn, crZoomOut})
+            painter.drawPixmap((number - crZoom) * 40 + 4, 4, PreviewCursor(number).pixmap());
+        painter.end();
+        cursors.save(QString::fromStdString(shots + "/preview-zoom-cursors.png"));
+    }
     EXPECT_TRUE(preview->FitPageBut->isChecked());
     EXPECT_EQ(preview->ScreenCursor(), crPreviewDefault);
 

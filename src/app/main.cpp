@@ -5,6 +5,7 @@
 #include "data/qt_text.h"
 #include "media/clip_player.h"
 #include "media/slide_image.h"
+#include "print/preview_form.h"
 #include "search/cool_dialog.h"
 #include "search/make_find.h"
 #include "search/scale_bar.h"
@@ -62,6 +63,12 @@ int main(int argc, char** argv)
     AddComponentFactory([](IMainWindow& window, TComponents& components) {
         BuildPopups(window, components, [&window](const std::string& command) {
             window.ExecCommand(command, {}, true, kKindButton, 0);
+        });
+    });
+    // The print preview of the page viewers, over the window whose page is printed.
+    AddComponentFactory([](IMainWindow& window, TComponents&) {
+        THtmlFrame::SetPrintPreviewRunner([&window](THTMLViewer& viewer, bool picture, int width, int height) {
+            return RunPrintPreview(&window, viewer, picture, width, height);
         });
     });
     // The content trees, after the page viewers they open pages in.

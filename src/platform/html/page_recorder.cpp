@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -55,9 +56,16 @@ void TMetaFilePrinter::SetFallbackMetrics() {
 }
 
 QPrinter* TMetaFilePrinter::RefreshMetrics() {
-    if (m_choice == TPrinterChoice::pcSystemIfAny && SystemPrinterAvailable()) {
+    const bool pdf = m_choice == TPrinterChoice::pcPdfFile;
+    if (pdf || (m_choice == TPrinterChoice::pcSystemIfAny && SystemPrinterAvailable())) {
         try {
-            if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            if (!m_printer) {
+                m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+                if (pdf) {
+                    m_printer->setOutputFormat(QPrinter::PdfFormat);
+                    m_printer->setPageSize(QPageSize(QPageSize::A4));
+                }
+            }
             if (m_printer->isValid()) {
                 const QPageLayout::Orientation wanted = m_orientation == TPageOrientation::poLandscape
                                                             ? QPageLayout::Landscape
@@ -87,7 +95,7 @@ QPrinter* TMetaFilePrinter::RefreshMetrics() {
 
 void TMetaFilePrinter::SetPageOrientation(TPageOrientation orientation) {
     m_orientation = orientation;
-    if (m_printer && m_choice == TPrinterChoice::pcSystemIfAny) {
+    if (m_printer && m_choice != TPrinterChoice::pcFallbackOnly) {
         const QPageLayout::Orientation wanted =
             orientation == TPageOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
         if (m_printer->setPageOrientation(wanted))

@@ -17,9 +17,10 @@ class QTextDocument;
 enum class TPageOrientation { poPortrait, poLandscape };
 enum class TPrintUnits { unInches, unCentimeters };
 
-// Which metrics a recorder uses: the system printer's when one exists, or always the fallback
-// table (tests, and machines where a printer must not be asked).
-enum class TPrinterChoice { pcSystemIfAny, pcFallbackOnly };
+// Which metrics a recorder uses: the system printer's when one exists, always the fallback
+// table (tests, and machines where a printer must not be asked), or a printer of its own that
+// writes PDF files on A4 (tests, and wherever no system printer may be used).
+enum class TPrinterChoice { pcSystemIfAny, pcFallbackOnly, pcPdfFile };
 
 class TMetaFilePrinter;
 

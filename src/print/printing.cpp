@@ -1,0 +1,206 @@
+#include "printing.h"
+
+#include "data/qt_text.h"
+#include "data/text.h"
+#include "platform/html/page_recorder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPicture>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+
+namespace {
+
+// 2 cm in inches.
+constexpr double kMarginInches = 0.7874015748031496;
+
+TPrintDialogRunner& DialogRunner()
+{
+    static TPrintDialogRunner runner;
+    return runner;
+}
+
+TWarningBox& WarningBox()
+{
+    static TWarningBox box;
+    return box;
+}
+
+bool Landscape(const TMetaFilePrinter& recorder) { return recorder.PageOrientation() == TPageOrientation::poLandscape; }
+
+} // namespace
+
+int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0) return -1;
+    const std::int64_t product = std::int64_t(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    const std::int64_t a = product < 0 ? -product : product;
+    const std::int64_t b = denominator < 0 ? -std::int64_t(denominator) : denominator;
+    const std::int64_t quotient = (a + b / 2) / b;
+    return static_cast<int>(negative ? -quotient : quotient);
+}
+
+RPrintableSize GetPrintableSize(const TMetaFilePrinter& recorder, double scale)
+{
+    const int rx = static_cast<int>(std::lround(recorder.DpiX() * scale));
+    const int ry = static_cast<int>(std::lround(recorder.DpiY() * scale));
+    const int mx = static_cast<int>(rx * kMarginInches);
+    const int my = static_cast<int>(ry * kMarginInches);
+    const int gx = std::max(0, recorder.PaperWidth() - recorder.PageWidth() - recorder.OffsetX());
+    const int gy = std::max(0, recorder.PaperHeight() - recorder.PageHeight() - recorder.OffsetY());
+    const int ppi = ScreenPixelsPerInch();
+    RPrintableSize size;
+    size.Width = MulDiv(recorder.PageWidth() - (mx - gx) - (mx - recorder.OffsetX()), ppi, rx);
+    size.Height = MulDiv(recorder.PageHeight() - (my - gy) - (my - recorder.OffsetY()), ppi, ry);
+    return size;
+}
+
+double FitPrintZoom(TMetaFilePrinter& recorder, int width, int height)
+{
+    // A picture of no size has nothing to fit; a ratio over it would be negative or infinite.
+    if (width <= 0 || height <= 0) return 1.0;
+    double zoom = 1.0;
+    const auto fitsWidth = [&] { return width <= GetPrintableSize(recorder, zoom).Width; };
+    const auto fitsHeight = [&] { return height <= GetPrintableSize(recorder, zoom).Height; };
+    const auto widthRatio = [&] { return double(GetPrintableSize(recorder, 1.0).Width) / width; };
+    const auto heightRatio = [&] { return double(GetPrintableSize(recorder, 1.0).Height) / height; };
+    if (width > height) {
+        if (Landscape(recorder)) {
+            if (!fitsWidth()) zoom = widthRatio();
+        } else if (!fitsWidth()) {
+            recorder.SetPageOrientation(TPageOrientation::poLandscape);
+            zoom = widthRatio();
+        }
+        if (!fitsHeight()) zoom = heightRatio();
+        return zoom;
+    }
+    if (fitsHeight()) return zoom;
+    recorder.SetPageOrientation(TPageOrientation::poPortrait);
+    if (!fitsHeight()) zoom = heightRatio();
+    if (!fitsWidth()) zoom = widthRatio();
+    return zoom;
+}
+
+TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& printer, int firstPage, int lastPage,
+                                const TPrintProgress& progress)
+{
+    firstPage = std::max(1, firstPage);
+    lastPage = std::min(lastPage, recorder.PageCount());
+    if (firstPage > lastPage) return TPrintResult::prFailed;
+
+    // A recorded page plays its texts at the resolution of the device it is played on, as it was
+    // recorded for the screen; the printer takes that resolution while it prints, which costs a
+    // vector printout nothing.
+    const int ownResolution = printer.resolution();
+    printer.setResolution(ScreenPixelsPerInch());
+    const QString target = printer.outputFileName();
+    QString temporary;
+    if (!target.isEmpty()) {
+        const QFileInfo info(target);
+        const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+        QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                            QStringLiteral(".XXXXXX") + (pdf ? QStringLiteral(".pdf") : QString()));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            printer.setResolution(ownResolution);
+            return TPrintResult::prFailed;
+        }
+        temporary = file.fileName();
+        file.close();
+        printer.setOutputFileName(temporary);
+    }
+    const auto finish = [&](TPrintResult result) {
+        printer.setResolution(ownResolution);
+        if (!temporary.isEmpty()) {
+            printer.setOutputFileName(target);
+            if (result == TPrintResult::prDone) {
+                std::error_code error;
+                std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
+                                        QFile::encodeName(target).toStdString(), error);
+                if (error) result = TPrintResult::prFailed;
+            }
+            if (result != TPrintResult::prDone) QFile::remove(temporary);
+        }
+        return result;
+    };
+
+    // Each recorded dot goes where it lies on the sheet; a smaller sheet takes the page shrunk.
+    const double recordedWidth = double(recorder.PaperWidth()) / recorder.DpiX();
+    const double recordedHeight = double(recorder.PaperHeight()) / recorder.DpiY();
+    const QRectF paper = printer.paperRect(QPrinter::Inch);
+    double fit = 1.0;
+    if (recordedWidth > 0 && recordedHeight > 0 && paper.width() > 0 && paper.height() > 0)
+        fit = std::min({1.0, paper.width() / recordedWidth, paper.height() / recordedHeight});
+    const QPointF printable = printer.pageRect(QPrinter::DevicePixel).topLeft() -
+                              printer.paperRect(QPrinter::DevicePixel).topLeft();
+    const double resolution = printer.resolution();
+
+    QPainter painter;
+    if (!painter.begin(&printer)) return finish(TPrintResult::prFailed);
+    bool stop = false;
+    if (progress) progress(0, stop);
+    for (int page = firstPage; page <= lastPage && !stop; ++page) {
+        if (page > firstPage && !printer.newPage()) {
+            painter.end();
+            return finish(TPrintResult::prFailed);
+        }
+        painter.save();
+        painter.translate(-printable);
+        painter.scale(fit * resolution / recorder.DpiX(), fit * resolution / recorder.DpiY());
+        painter.translate(recorder.OffsetX(), recorder.OffsetY());
+        painter.drawPicture(0, 0, *recorder.PageMetafile(page - 1));
+        painter.restore();
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        if (progress) progress(page, stop);
+    }
+    if (stop) {
+        if (temporary.isEmpty()) printer.abort();
+        painter.end();
+        return finish(TPrintResult::prCancelled);
+    }
+    return finish(painter.end() ? TPrintResult::prDone : TPrintResult::prFailed);
+}
+
+void SetPrintDialogRunner(TPrintDialogRunner runner) { DialogRunner() = std::move(runner); }
+
+bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent)
+{
+    if (DialogRunner()) return DialogRunner()(printer, pageCount, parent);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, std::max(1, pageCount));
+    dialog.setFromTo(1, std::max(1, pageCount));
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintToFile);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void ChosenPages(const QPrinter& printer, int pageCount, int& firstPage, int& lastPage)
+{
+    firstPage = 1;
+    lastPage = pageCount;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        firstPage = printer.fromPage();
+        lastPage = std::min(pageCount, std::max(printer.fromPage(), printer.toPage()));
+    }
+}
+
+void SetWarningBox(TWarningBox box) { WarningBox() = std::move(box); }
+
+void ShowWarning(QWidget* parent, const std::string& text)
+{
+    if (WarningBox()) {
+        WarningBox()(parent, text);
+        return;
+    }
+    QMessageBox::warning(parent, ToQString("Предупреждение"_w), ToQString(text), QMessageBox::Ok);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The pieces the print tests share: a viewer with a document of known sheets, a recorder over a
+// PDF printer of its own in place of the system's, the print dialog and warning box replaced, and
+// the PDF read back with poppler's tools.
+
+#include "platform/html/html_viewer.h"
+#include "platform/html/page_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// The text that marks section n (from 1) of a sectioned document: one sheet per section.
+std::string SectionMark(int section);
+// A document of that many sections, each starting a new sheet.
+std::string SectionedHtml(int sections);
+
+// The printer, dialog and warning box of the tests; everything is put back when it ends.
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The viewer holds this document (Windows-1251 HTML).
+    void Load(const std::string& html);
+    // The print dialog of the next print: the pages to print (0, 0: all) and the file it writes;
+    // false makes the reader cancel it.
+    void ChoosePdf(const std::string& nativeFile, int from = 0, int to = 0, bool confirm = true);
+
+    THTMLViewer Viewer;
+    // The texts of the warning boxes shown, Windows-1251.
+    std::vector<std::string> Warnings;
+    // How many print dialogs were shown.
+    int Dialogs = 0;
+    // The printer is installed (the recorder prints to PDF); false: none is.
+    bool Installed = true;
+    // The recorder cannot reach its printer.
+    bool Unreachable = false;
+
+private:
+    QString m_pdf;
+    int m_from = 0;
+    int m_to = 0;
+    bool m_confirm = true;
+};
+
+// The number of pages of a PDF file (pdfinfo), -1 when unreadable.
+int PdfPageCount(const std::string& nativeFile);
+// The text of one page (from 1) of a PDF file (pdftotext), UTF-8.
+std::string PdfPageText(const std::string& nativeFile, int page);
+// The files of a folder, by name.
+std::vector<std::string> FolderFiles(const std::string& nativeFolder);
+// Calls action once on the next print status window shown, before its job runs.
+void OnNextStatusWindow(std::function<void(QWidget& status)> action);

@@ -337,9 +337,10 @@ void TUnRar::ExtractArchive(bool intoChosenFolder, bool withoutSubFolder)
     RRarHeaderData header;
     std::string lastName;
     int read;
+    int result = kRarSuccess;
     while ((read = RARReadHeader(handle, header)) == kRarSuccess) {
         lastName = header.FileName;
-        const int result = RARProcessFile(handle, kRarExtract, target.c_str(), nullptr);
+        result = RARProcessFile(handle, kRarExtract, target.c_str(), nullptr);
         if (result == kRarUnsafeEntry) ++unsafe;
         else if (failure.empty()) failure = FileMessage(result, lastName);
         if (EndsReading(result)) break;
@@ -348,7 +349,8 @@ void TUnRar::ExtractArchive(bool intoChosenFolder, bool withoutSubFolder)
     SetBusy(false);
 
     messages.Add(failure);
-    if (read == kRarBadData) messages.Add(BrokenHeaderMessage(lastName));
+    // Data that broke off breaks the next header too: the entry's own message tells it.
+    if (read == kRarBadData && result != kRarBadData) messages.Add(BrokenHeaderMessage(lastName));
     if (unsafe > 0)
         messages.Add("Не распакованы файлы, путь которых ведёт за пределы папки распаковки: "_w + std::to_string(unsafe) +
                      ".");

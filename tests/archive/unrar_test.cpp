@@ -10,11 +10,13 @@
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
+#include "app/main_form.h"
 #include "generator/rar_writer.h"
 #include "platform/face_window.h"
 #include "platform/html/html_viewer.h"
 #include "settings/small_controls.h"
 #include "viewer/html_frame.h"
+#include "viewer/tree_views.h"
 #include "viewer/test_window.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,44 @@ void MakeUnixLink(QByteArray& arc, int n)
     arc.replace(pos, size, head);
 }
 
+// The link targets of a viewer's document, in order.
+std::vector<std::string> Anchors(THTMLViewer* v)
+{
+    std::vector<std::string> out;
+    if (!v) return out;
+    for (QTextBlock block = v->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor() && !it.fragment().charFormat().anchorHref().isEmpty())
+                out.push_back(FromQString(it.fragment().charFormat().anchorHref()));
+    return out;
+}
+
+// Clicks the link with the pointer, in the middle of its text.
+void Click(THTMLViewer* v, const std::string& href)
+{
+    ASSERT_TRUE(v);
+    const QString wanted = ToQString(href);
+    QTextDocument* document = v->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != wanted) continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            v->setTextCursor(cursor);
+            v->ensureCursorVisible();
+            const QRect first = v->cursorRect(cursor);
+            cursor.setPosition(fragment.position() + fragment.length());
+            const QRect last = v->cursorRect(cursor);
+            const QPoint at((first.left() + last.left()) / 2, (first.top() + first.bottom()) / 2);
+            ASSERT_EQ(v->anchorAt(at), wanted);
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QApplication::processEvents();
+            return;
+        }
+    FAIL() << "no link " << href;
+}
+
 class UnRarTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,44 +175,6 @@ protected:
     }
     THTMLViewer* Bot() const { return viewer->FrameViewer("Bot"); }
     std::string FrameSet() const { return unrar->ListingPages().empty() ? std::string() : unrar->ListingPages().back(); }
-
-    // The link targets of a viewer's document, in order.
-    static std::vector<std::string> Anchors(THTMLViewer* v)
-    {
-        std::vector<std::string> out;
-        if (!v) return out;
-        for (QTextBlock block = v->document()->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().isAnchor() && !it.fragment().charFormat().anchorHref().isEmpty())
-                    out.push_back(FromQString(it.fragment().charFormat().anchorHref()));
-        return out;
-    }
-
-    // Clicks the link with the pointer, in the middle of its text.
-    static void Click(THTMLViewer* v, const std::string& href)
-    {
-        ASSERT_TRUE(v);
-        const QString wanted = ToQString(href);
-        QTextDocument* document = v->document();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (fragment.charFormat().anchorHref() != wanted) continue;
-                QTextCursor cursor(document);
-                cursor.setPosition(fragment.position());
-                v->setTextCursor(cursor);
-                v->ensureCursorVisible();
-                const QRect first = v->cursorRect(cursor);
-                cursor.setPosition(fragment.position() + fragment.length());
-                const QRect last = v->cursorRect(cursor);
-                const QPoint at((first.left() + last.left()) / 2, (first.top() + first.bottom()) / 2);
-                ASSERT_EQ(v->anchorAt(at), wanted);
-                QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-                QApplication::processEvents();
-                return;
-            }
-        FAIL() << "no link " << href;
-    }
 
     std::string Text(THTMLViewer* v) const { return v ? FromQString(v->document()->toRawText()) : std::string(); }
 
@@ -500,6 +502,90 @@ TEST_F(UnRarTest, BrokenArchivesGiveTheirMessagesAndNoCrash)
     EXPECT_EQ(dialog->shown, std::vector<std::string>{"0 " + "У файла two.txt ошика контрольной суммы."_w});
     EXPECT_EQ(ReadNativeFile(list + "/one.txt"), std::string(3000, 'a'));
     EXPECT_FALSE(fs::exists(list + "/two.txt"));
+}
+
+// The real main window on the demo manual, with the page viewers, the trees and the archive
+// component its program builds.
+class UnRarMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OpenDemoManual(DEMO_RUN_DIR);
+        static bool registered = false;
+        if (!registered) {
+            AddComponentFactory(BuildHtmlFrame);
+            AddComponentFactory(BuildTreeViews);
+            AddComponentFactory(BuildUnRar);
+            registered = true;
+        }
+        form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(form->StartUp());
+        form->show();
+        frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
+        unrar = static_cast<TUnRar*>(form->Components.Archive.get());
+        ASSERT_TRUE(frame && unrar);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ClosePackFile();
+    }
+    void Shot(const std::string& name)
+    {
+        QApplication::processEvents();
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            form->grab().save(QString::fromStdString(shots + "/" + name));
+    }
+
+    std::unique_ptr<TMainForm> form;
+    THtmlFrame* frame = nullptr;
+    TUnRar* unrar = nullptr;
+};
+
+TEST_F(UnRarMainWindowTest, TheReadingScreenShowsTheListingAndUnarcExtractsIt)
+{
+    form->ExecCommand("screen2=" + kDownloads, {}, true, 0, 0);
+    THTMLViewer* viewer = frame->CurrentViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    ASSERT_TRUE(LocaleSameText(viewer->CurrentFile(), ExeDir + kDownloads)) << viewer->CurrentFile();
+    // Outside archive mode there is nothing to extract.
+    form->ExecCommand("unarc", {}, true, 0, 0);
+
+    Click(viewer, "../../files/parts.rar");
+    ASSERT_TRUE(frame->ArchiveShown());
+    THTMLViewer* bot = viewer->FrameViewer("Bot");
+    ASSERT_TRUE(bot);
+    const std::vector<std::string> top = Anchors(bot);
+    ASSERT_GE(top.size(), 5u);
+    EXPECT_TRUE(AsciiLower(bot->CurrentFile()).starts_with(AsciiLower(unrar->ListDir()))) << bot->CurrentFile();
+    const std::string topPage = Leaf(bot->CurrentFile());
+    // The listing fills the viewer: its bar above, the folder's page below in the white of the page.
+    const QImage face = form->grab().toImage();
+    const QPoint inPage = viewer->mapTo(form.get(), QPoint(viewer->width() - 20, viewer->height() - 20));
+    EXPECT_EQ(face.pixelColor(inPage), QColor(Qt::white));
+    Shot("archive-listing-top.png");
+
+    Click(bot, top[0]);
+    const std::vector<std::string> sub = Anchors(bot);
+    ASSERT_FALSE(sub.empty());
+    EXPECT_EQ(sub[0], topPage);
+    Shot("archive-listing-folder.png");
+
+    // "unarc" in archive mode: the whole archive into a new folder of the path field's folder.
+    ASSERT_TRUE(form->PathInput && form->PathInput->FieldCount() > 0);
+    const std::string out = MakeTestFolder("unarc-out");
+    form->PathInput->Field(0)->setText(ToQString(NativeToWin(out)));
+    form->ExecCommand("unarc", {}, true, 0, 0);
+    EXPECT_TRUE(fs::exists(out + "/parts.rar/Двигатель/Ремень ГРМ.txt"));
+    EXPECT_TRUE(fs::exists(out + "/parts.rar/Прочтите.txt"));
+
+    // Back to the page with the link: archive mode ends, and "unarc" extracts nothing more.
+    while (!LocaleSameText(viewer->CurrentFile(), ExeDir + kDownloads) && viewer->CanGoBack())
+        form->ExecCommand("back", {}, true, 0, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->ArchiveShown());
+    form->ExecCommand("unarc", {}, true, 0, 0);
+    EXPECT_FALSE(fs::exists(out + "/parts1.rar"));
 }
 
 } // namespace

@@ -504,6 +504,26 @@ TEST_F(UnRarTest, BrokenArchivesGiveTheirMessagesAndNoCrash)
     EXPECT_FALSE(fs::exists(list + "/two.txt"));
 }
 
+TEST_F(UnRarTest, AMissingVolumeIsNamedInItsMessage)
+{
+    const std::vector<QByteArray> volumes =
+        WriteRarVolumes({QStringLiteral("big.bin"), QByteArray(6000, 'v'), false, 0}, 2);
+    const std::string first = Save("set.part1.rar", volumes[0]);
+    Open(ExeDir + kDownloads);
+    List(first);
+    const std::string second = first.substr(0, first.size() - 9) + "part2.rar";
+    EXPECT_EQ(dialog->shown, std::vector<std::string>{"0 " + "Том "_w + second + " не найден."_w});
+    // What the first volume holds is still listed.
+    EXPECT_EQ(Anchors(Bot()), std::vector<std::string>{"big.bin"});
+
+    // With the volume in place, extraction goes through both.
+    Save("set.part2.rar", volumes[1]);
+    dialog->shown.clear();
+    unrar->ExtractArchive(false, true);
+    EXPECT_EQ(dialog->shown, std::vector<std::string>());
+    EXPECT_EQ(ReadNativeFile(Native(unrar->ListDir()) + "/big.bin"), std::string(6000, 'v'));
+}
+
 // The real main window on the demo manual, with the page viewers, the trees and the archive
 // component its program builds.
 class UnRarMainWindowTest : public ::testing::Test {

@@ -26,9 +26,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -522,6 +524,23 @@ TEST_F(UnRarTest, AMissingVolumeIsNamedInItsMessage)
     unrar->ExtractArchive(false, true);
     EXPECT_EQ(dialog->shown, std::vector<std::string>());
     EXPECT_EQ(ReadNativeFile(Native(unrar->ListDir()) + "/big.bin"), std::string(6000, 'v'));
+}
+
+TEST_F(UnRarTest, WithoutTheSkinnedDialogTheMessageComesInAPlainBox)
+{
+    window->Components.Dialog.reset();
+    const std::string arc = Save("plain.rar", QByteArray("plain text, no archive"));
+    Open(ExeDir + kDownloads);
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen = box->text();
+        box->accept();
+    });
+    List(arc);
+    EXPECT_EQ(seen, ToQString("Файл "_w + arc + " не является RAR архивом."_w));
+    EXPECT_FALSE(frame->ArchiveShown());
 }
 
 // The real main window on the demo manual, with the page viewers, the trees and the archive

@@ -32,9 +32,11 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -455,6 +457,29 @@ TEST_F(UnRarTest, AListingThatCannotBeWrittenLeavesNoFrameSetToReuse)
     List(blocked);
     EXPECT_EQ(dialog->shown, std::vector<std::string>());
     EXPECT_EQ(Anchors(Bot()), std::vector<std::string>{"b.txt"});
+
+    // Writes that break off half-way (a full disc) leave no page cut short under its own name.
+    const std::string full = Save("full.rar", WriteRarArchive({{QStringLiteral("c.txt"), QByteArrayLiteral("c"), false, 0}}));
+    Open(ExeDir + kDownloads);
+    dialog->shown.clear();
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    List(full);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(dialog->shown,
+              std::vector<std::string>{"0 " + "Не удалось записать содержимое архива в папку "_w + ListDirOf(full)});
+    EXPECT_FALSE(frame->ArchiveShown());
+    const std::string fullDir = Native(ListDirOf(full));
+    for (const auto& e : fs::directory_iterator(fullDir)) ADD_FAILURE() << "left behind: " << e.path();
+    dialog->shown.clear();
+    List(full);
+    EXPECT_EQ(dialog->shown, std::vector<std::string>());
+    EXPECT_EQ(Anchors(Bot()), std::vector<std::string>{"c.txt"});
 }
 
 TEST_F(UnRarTest, BrokenArchivesGiveTheirMessagesAndNoCrash)

@@ -3,6 +3,7 @@
 #include "archive/rar_library.h"
 
 #include <ctime>
+#include <unordered_map>
 
 namespace {
 
@@ -29,17 +30,28 @@ std::string ReplaceFirst(std::string text, std::string_view word, std::string_vi
     return text;
 }
 
-int FolderIndex(const TListDir& folders, std::string_view name)
-{
-    for (std::size_t i = 0; i < folders.size(); ++i)
-        if (AsciiSameText(folders[i].Name, name)) return static_cast<int>(i);
-    return -1;
-}
+// The folders of a listing by their names in small ASCII letters, as they are compared.
+class TFolderIndex {
+public:
+    explicit TFolderIndex(const TListDir& folders)
+    {
+        for (std::size_t i = 0; i < folders.size(); ++i) m_index.emplace(AsciiLower(folders[i].Name), static_cast<int>(i));
+    }
+    int Find(std::string_view name) const
+    {
+        const auto it = m_index.find(AsciiLower(name));
+        return it == m_index.end() ? -1 : it->second;
+    }
+    // Appends the folder unless the list has it.
+    void Add(TListDir& folders, const std::string& name, std::uint32_t time)
+    {
+        if (m_index.emplace(AsciiLower(name), static_cast<int>(folders.size())).second)
+            folders.push_back({name, {}, 0, time});
+    }
 
-void AddFolder(TListDir& folders, const std::string& name, std::uint32_t time)
-{
-    if (FolderIndex(folders, name) < 0) folders.push_back({name, {}, 0, time});
-}
+private:
+    std::unordered_map<std::string, int> m_index;
+};
 
 std::string Title(const std::string& archivePath) { return "Содержимое архива: "_w + EscapeHtml(archivePath); }
 
@@ -144,12 +156,13 @@ std::uint32_t DosTimeNow()
 
 void AddMissingFolders(TListDir& folders, const TListFiles& files)
 {
-    for (const RListFiles& file : files) AddFolder(folders, ParentOf(file.Name), file.Time);
+    TFolderIndex index(folders);
+    for (const RListFiles& file : files) index.Add(folders, ParentOf(file.Name), file.Time);
     // The list grows while it is walked: each parent added gets its own parent in turn.
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (folders[i].Name.empty()) continue;
         const RListDir entry = folders[i];
-        AddFolder(folders, ParentOf(entry.Name), entry.Time);
+        index.Add(folders, ParentOf(entry.Name), entry.Time);
     }
 }
 
@@ -158,19 +171,26 @@ TInfoFiles BuildInfoFiles(const TListDir& folders, const TListFiles& files, std:
     TInfoFiles infos;
     for (std::size_t i = 0; i < folders.size(); ++i)
         infos.push_back({folders[i].Name, "as_" + std::to_string(i) + std::to_string(pageTime) + ".htm", {}, {}});
-    for (RInfoFiles& info : infos) {
-        for (const RListFiles& file : files)
-            if (AsciiSameText(ParentOf(file.Name), info.Name)) info.FileList.push_back(file);
-        if (!info.Name.empty()) {
-            const int parent = FolderIndex(folders, ParentOf(info.Name));
-            if (parent >= 0) info.SubDirs.push_back({"..", infos[static_cast<std::size_t>(parent)].Page, 0, 0});
-        }
-        for (std::size_t j = 0; j < folders.size(); ++j) {
-            const RListDir& other = folders[j];
-            if (other.Name.empty() || AsciiSameText(other.Name, info.Name)) continue;
-            if (AsciiSameText(ParentOf(other.Name), info.Name))
-                info.SubDirs.push_back({LastPartOf(other.Name), infos[j].Page, 0, other.Time});
-        }
+    const TFolderIndex index(folders);
+    // Each file on the page of its folder, in archive order.
+    for (const RListFiles& file : files)
+        if (const int folder = index.Find(ParentOf(file.Name)); folder >= 0)
+            infos[static_cast<std::size_t>(folder)].FileList.push_back(file);
+    // A folder listed twice under two spellings has one page: the first.
+    std::vector<bool> first(folders.size(), false);
+    for (std::size_t i = 0; i < folders.size(); ++i) first[i] = index.Find(folders[i].Name) == static_cast<int>(i);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (folders[i].Name.empty()) continue;
+        const int parent = index.Find(ParentOf(folders[i].Name));
+        if (parent >= 0) infos[i].SubDirs.push_back({"..", infos[static_cast<std::size_t>(parent)].Page, 0, 0});
+    }
+    // The links down, in list order, after each page's "..".
+    for (std::size_t j = 0; j < folders.size(); ++j) {
+        const RListDir& other = folders[j];
+        if (other.Name.empty() || !first[j]) continue;
+        const int parent = index.Find(ParentOf(other.Name));
+        if (parent >= 0 && parent != static_cast<int>(j))
+            infos[static_cast<std::size_t>(parent)].SubDirs.push_back({LastPartOf(other.Name), infos[j].Page, 0, other.Time});
     }
     return infos;
 }

@@ -381,6 +381,8 @@ TEST_F(UnRarTest, AHostileArchiveIsListedWithoutLinksOfItsOwnAndExtractsNothingO
     // The link entry's name is a fine name: only its target is refused when it is extracted.
     EXPECT_EQ(links, (std::vector<std::string>{"etc", "ok.txt"})) << "no planted link, no link to an unsafe name";
     EXPECT_NE(Text(Bot()).find("q\"><a href=\"planted.htm\">x.txt"), std::string::npos) << "shown as text";
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        window->Window.grab().save(QString::fromStdString(shots + "/archive-listing-hostile.png"));
 
     Click(Bot(), "ok.txt");
     EXPECT_EQ(dialog->shown, (std::vector<std::string>{

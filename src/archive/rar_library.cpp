@@ -467,7 +467,9 @@ int Extract(TRarArchive& a, const char* destFolder)
         SkipData(a);
         return kRarUnsafeEntry;
     }
-    if (archive_entry_is_encrypted(a.entry)) {
+    // libarchive passes over the encryption record of RAR 5 entries and would write their
+    // ciphertext as the file.
+    if (archive_entry_is_encrypted(a.entry) || (a.current.known && (a.current.flags & kRarPassword))) {
         SkipData(a);
         return kRarBadData;
     }

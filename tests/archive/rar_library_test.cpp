@@ -623,4 +623,54 @@ TEST_F(RarLibraryTest, VolumeSetsOfBothFormatsAreReadThroughTheCallback)
     }
 }
 
+// A RAR 5 number: seven bits a byte, low bits first.
+QByteArray Vint(quint64 v)
+{
+    QByteArray out;
+    do {
+        char b = static_cast<char>(v & 0x7F);
+        v >>= 7;
+        if (v) b = static_cast<char>(b | 0x80);
+        out.append(b);
+    } while (v);
+    return out;
+}
+
+// A RAR 5 block: checksum, size, then the header from its type on, and the data.
+QByteArray Block5(const QByteArray& body, const QByteArray& data = {})
+{
+    const QByteArray header = Vint(static_cast<quint64>(body.size())) + body;
+    QByteArray block(4, '\0');
+    Put32(block, 0, Crc(header));
+    return block + header + data;
+}
+
+TEST_F(RarLibraryTest, Rar5EncryptedEntriesFailAndTheOthersAreExtracted)
+{
+    // A stored file header with the encryption record in its extra area, as the archiver writes
+    // one for a password: version, flags, key strength, salt, initial vector.
+    auto fileBlock = [](const QByteArray& name, const QByteArray& data, bool encrypted) {
+        QByteArray record = Vint(0x01) + Vint(0) + Vint(0) + QByteArray(1, 15) + QByteArray(16, 'S') + QByteArray(16, 'I');
+        const QByteArray extra = encrypted ? Vint(static_cast<quint64>(record.size())) + record : QByteArray();
+        QByteArray body = Vint(2) + Vint((encrypted ? 1 : 0) | 2);
+        if (encrypted) body += Vint(static_cast<quint64>(extra.size()));
+        QByteArray crc(4, '\0');
+        Put32(crc, 0, Crc(data));
+        body += Vint(static_cast<quint64>(data.size())) + Vint(0x0004) + Vint(static_cast<quint64>(data.size())) + Vint(0x20) +
+                crc + Vint(0) + Vint(0) + Vint(static_cast<quint64>(name.size())) + name + extra;
+        return Block5(body, data);
+    };
+    const QByteArray arc = QByteArray("Rar!\x1A\x07\x01\x00", 8) + Block5(Vint(1) + Vint(0) + Vint(0)) +
+                           fileBlock("secret.txt", QByteArray(16, 'x'), true) + fileBlock("plain.txt", "open", false) +
+                           Block5(Vint(5) + Vint(0) + Vint(0));
+    int end = 0;
+    const auto listed = ProcessAll(Save(QStringLiteral("enc5.rar"), arc), kRarExtract, end);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_NE(headers[0].Flags & kRarPassword, 0u);
+    EXPECT_EQ(listed[0].second, kRarBadData);
+    EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/secret.txt"))));
+    EXPECT_EQ(end, kRarEndArchive);
+    EXPECT_EQ(Read(QStringLiteral("dest/plain.txt")), "open");
+}
+
 } // namespace

@@ -95,10 +95,11 @@ std::string Row(const std::string& target, const std::string& name, const std::s
 std::string FlattenArchivePath(std::string_view path)
 {
     std::string out(path);
-    const std::size_t last = out.find_last_of("\\:.");
+    // "/" separates pieces as "\" does: either would make the name a path of folders.
+    const std::size_t last = out.find_last_of("\\/:.");
     if (last != std::string::npos) out[last] = '_';
     for (char& c : out)
-        if (c == '\\' || c == ':') c = '_';
+        if (c == '\\' || c == '/' || c == ':') c = '_';
     return out;
 }
 

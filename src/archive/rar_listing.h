@@ -36,8 +36,8 @@ struct RInfoFiles {
 };
 using TInfoFiles = std::vector<RInfoFiles>;
 
-// The archive path made one file name: the last "\", ":" or "." becomes "_", then every other "\"
-// and ":" does (d:\docs\manual.rar -> d__docs_manual_rar).
+// The archive path made one file name: the last "\", "/", ":" or "." becomes "_", then every other
+// "\", "/" and ":" does (d:\docs\manual.rar -> d__docs_manual_rar).
 std::string FlattenArchivePath(std::string_view path);
 
 // The folder part of a path within the archive (empty at the top level) and its last part.

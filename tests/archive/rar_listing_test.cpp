@@ -41,6 +41,8 @@ TEST(RarListing, FlattensTheArchivePathIntoOneName)
         {"c:\\my.docs\\set", "c__my.docs_set"},
         {"d:x.rar", "d_x_rar"},
         {"plain", "plain"},
+        {"c:/home/u/x.rar", "c__home_u_x_rar"},
+        {"c:\\a/b", "c__a_b"},
     };
     for (const auto& [path, flat] : cases) EXPECT_EQ(FlattenArchivePath(path), flat) << path;
 }

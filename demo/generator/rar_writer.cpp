@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <ctime>
+
 namespace {
 
 constexpr std::uint8_t kMainHead = 0x73;
@@ -99,7 +101,9 @@ bool IsAscii(const QString& s)
     return true;
 }
 
-QByteArray FileBlock(const RRarEntry& entry)
+// The header of an entry and the data it carries: the whole file, or one volume's part of it
+// with its split flags and the checksum the archiver gives that part.
+QByteArray FileBlock(const RRarEntry& entry, const QByteArray& part, std::uint16_t splitFlags, std::uint32_t crc)
 {
     QByteArray name;
     for (const QChar ch : entry.name) name.append(ToOem866(ch.unicode()));
@@ -110,16 +114,17 @@ QByteArray FileBlock(const RRarEntry& entry)
         name.append(EncodeUnicodeName(entry.name));
     }
     if (entry.directory) flags |= kDirectoryWindow;
-    const QByteArray& data = entry.directory ? QByteArray() : entry.data;
+    flags |= splitFlags;
+    const QByteArray& data = entry.directory ? QByteArray() : part;
 
     QByteArray head;
     Put8(head, kFileHead);
     Put16(head, flags);
     Put16(head, static_cast<std::uint16_t>(32 + name.size()));
     Put32(head, static_cast<std::uint32_t>(data.size())); // packed size: stored as is
-    Put32(head, static_cast<std::uint32_t>(data.size()));
+    Put32(head, static_cast<std::uint32_t>(entry.directory ? 0 : entry.data.size()));
     Put8(head, kHostWin32);
-    Put32(head, entry.directory ? 0 : Crc32(data));
+    Put32(head, entry.directory ? 0 : crc);
     Put32(head, entry.dosTime);
     Put8(head, kVersion20);
     Put8(head, kMethodStore);
@@ -129,6 +134,17 @@ QByteArray FileBlock(const RRarEntry& entry)
     return Block(head) + data;
 }
 
+QByteArray FileBlock(const RRarEntry& entry) { return FileBlock(entry, entry.data, 0, Crc32(entry.data)); }
+
+// The file's data cut into nearly equal parts.
+std::vector<QByteArray> Parts(const QByteArray& data, int parts)
+{
+    std::vector<QByteArray> out;
+    const qsizetype step = (data.size() + parts - 1) / parts;
+    for (int i = 0; i < parts; ++i) out.push_back(data.mid(i * step, i + 1 == parts ? -1 : step));
+    return out;
+}
+
 } // namespace
 
 std::uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second)
@@ -136,6 +152,52 @@ std::uint32_t DosDateTime(int year, int month, int day, int hour, int minute, in
     const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
     const std::uint32_t time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
     return (date << 16) | time;
+}
+
+namespace {
+
+constexpr std::uint16_t kMainVolume = 0x0001;
+constexpr std::uint16_t kMainNewNumbering = 0x0010;
+constexpr std::uint16_t kMainFirstVolume = 0x0100;
+constexpr std::uint16_t kSplitBefore = 0x0001;
+constexpr std::uint16_t kSplitAfter = 0x0002;
+constexpr std::uint16_t kEndNextVolume = 0x0001;
+
+QByteArray Rar4Volume(std::uint16_t mainFlags, const QByteArray& files, std::uint16_t endFlags)
+{
+    QByteArray out("Rar!\x1A\x07\x00", 7);
+    QByteArray main;
+    Put8(main, kMainHead);
+    Put16(main, mainFlags);
+    Put16(main, 13);
+    Put16(main, 0); // reserved
+    Put32(main, 0); // reserved
+    out.append(Block(main));
+    out.append(files);
+    QByteArray end;
+    Put8(end, kEndHead);
+    Put16(end, kSkipIfUnknown | endFlags);
+    Put16(end, 7);
+    out.append(Block(end));
+    return out;
+}
+
+} // namespace
+
+std::vector<QByteArray> WriteRarVolumes(const RRarEntry& entry, int parts)
+{
+    std::vector<QByteArray> volumes;
+    const std::vector<QByteArray> pieces = Parts(entry.data, parts);
+    for (int i = 0; i < parts; ++i) {
+        const bool first = i == 0;
+        const bool last = i + 1 == parts;
+        const std::uint16_t split = (first ? 0 : kSplitBefore) | (last ? 0 : kSplitAfter);
+        // A part that goes on in the next volume carries its own checksum; the last, the file's.
+        const std::uint32_t crc = last ? Crc32(entry.data) : Crc32(pieces[i]);
+        volumes.push_back(Rar4Volume(kMainVolume | kMainNewNumbering | (first ? kMainFirstVolume : 0),
+                                     FileBlock(entry, pieces[i], split, crc), last ? 0 : kEndNextVolume));
+    }
+    return volumes;
 }
 
 QByteArray WriteRarArchive(const std::vector<RRarEntry>& entries)
@@ -158,4 +220,154 @@ QByteArray WriteRarArchive(const std::vector<RRarEntry>& entries)
     Put16(end, 7);
     out.append(Block(end));
     return out;
+}
+
+namespace {
+
+constexpr std::uint64_t kRar5Main = 1;
+constexpr std::uint64_t kRar5File = 2;
+constexpr std::uint64_t kRar5End = 5;
+constexpr std::uint64_t kRar5HasExtra = 0x0001;
+constexpr std::uint64_t kRar5HasData = 0x0002;
+constexpr std::uint64_t kRar5Directory = 0x0001;
+constexpr std::uint64_t kRar5UnixTime = 0x0002;
+constexpr std::uint64_t kRar5HasCrc = 0x0004;
+constexpr std::uint64_t kRar5HostWindows = 0;
+constexpr std::uint64_t kRar5HostUnix = 1;
+constexpr std::uint64_t kRar5Redirection = 0x05;
+constexpr std::uint64_t kRar5UnixSymlink = 0x0001;
+
+// Seven bits a byte, low bits first; the top bit says another byte follows.
+void PutVint(QByteArray& out, std::uint64_t v)
+{
+    do {
+        std::uint8_t b = v & 0x7F;
+        v >>= 7;
+        if (v) b |= 0x80;
+        Put8(out, b);
+    } while (v);
+}
+
+// A block: the checksum of everything from the header size on, the size of what follows it, the
+// header itself, then the data.
+QByteArray Block5(const QByteArray& fromType, const QByteArray& data = {})
+{
+    QByteArray header;
+    PutVint(header, static_cast<std::uint64_t>(fromType.size()));
+    header.append(fromType);
+    QByteArray block;
+    Put32(block, Crc32(header));
+    return block + header + data;
+}
+
+std::uint32_t UnixTimeOf(std::uint32_t dos)
+{
+    std::tm tm{};
+    tm.tm_year = static_cast<int>((dos >> 25) + 80);
+    tm.tm_mon = static_cast<int>((dos >> 21) & 15) - 1;
+    tm.tm_mday = static_cast<int>((dos >> 16) & 31);
+    tm.tm_hour = static_cast<int>((dos >> 11) & 31);
+    tm.tm_min = static_cast<int>((dos >> 5) & 63);
+    tm.tm_sec = static_cast<int>((dos & 31) * 2);
+    tm.tm_isdst = -1;
+    return static_cast<std::uint32_t>(std::mktime(&tm));
+}
+
+QByteArray FileBlock5(const QString& entryName, const QByteArray& data, bool directory, std::uint32_t dosTime,
+                      std::uint64_t hostOs, std::uint64_t attributes, const QByteArray& extra,
+                      std::uint64_t splitFlags = 0, std::uint64_t unpackedSize = UINT64_MAX,
+                      std::uint32_t crc = 0, bool ownCrc = true)
+{
+    QString slashed = entryName;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QByteArray name = slashed.toUtf8();
+    QByteArray head;
+    PutVint(head, kRar5File);
+    // File headers carry their data size even when it is 0, as the archiver writes them.
+    PutVint(head, (extra.isEmpty() ? 0 : kRar5HasExtra) | kRar5HasData | splitFlags);
+    if (!extra.isEmpty()) PutVint(head, static_cast<std::uint64_t>(extra.size()));
+    PutVint(head, static_cast<std::uint64_t>(data.size()));
+    std::uint64_t fileFlags = directory ? kRar5Directory : kRar5HasCrc;
+    if (dosTime) fileFlags |= kRar5UnixTime;
+    PutVint(head, fileFlags);
+    PutVint(head, unpackedSize == UINT64_MAX ? static_cast<std::uint64_t>(data.size()) : unpackedSize);
+    PutVint(head, attributes);
+    if (dosTime) Put32(head, UnixTimeOf(dosTime));
+    if (!directory) Put32(head, ownCrc ? Crc32(data) : crc);
+    PutVint(head, 0); // version 0, not solid, method 0: stored
+    PutVint(head, hostOs);
+    PutVint(head, static_cast<std::uint64_t>(name.size()));
+    head.append(name);
+    head.append(extra);
+    return Block5(head, data);
+}
+
+} // namespace
+
+QByteArray WriteRar5Archive(const std::vector<RRarEntry>& entries, const std::vector<RRarLink>& links)
+{
+    QByteArray out("Rar!\x1A\x07\x01\x00", 8);
+
+    QByteArray main;
+    PutVint(main, kRar5Main);
+    PutVint(main, 0); // no extra area
+    PutVint(main, 0); // a single volume
+    out.append(Block5(main));
+
+    for (const RRarEntry& entry : entries)
+        out.append(FileBlock5(entry.name, entry.directory ? QByteArray() : entry.data, entry.directory, entry.dosTime,
+                              kRar5HostWindows, entry.directory ? kAttrDirectory : kAttrArchive, {}));
+
+    for (const RRarLink& link : links) {
+        const QByteArray target = link.target.toUtf8();
+        QByteArray record;
+        PutVint(record, kRar5Redirection);
+        PutVint(record, kRar5UnixSymlink);
+        PutVint(record, 0);
+        PutVint(record, static_cast<std::uint64_t>(target.size()));
+        record.append(target);
+        QByteArray extra;
+        PutVint(extra, static_cast<std::uint64_t>(record.size()));
+        extra.append(record);
+        // The target stands in the record; the entry has no data of its own.
+        out.append(FileBlock5(link.name, {}, false, 0, kRar5HostUnix, 0120777, extra));
+    }
+
+    QByteArray end;
+    PutVint(end, kRar5End);
+    PutVint(end, 0);
+    PutVint(end, 0); // the last volume
+    out.append(Block5(end));
+    return out;
+}
+
+std::vector<QByteArray> WriteRar5Volumes(const RRarEntry& entry, int parts)
+{
+    constexpr std::uint64_t kSplitBefore5 = 0x0008;
+    constexpr std::uint64_t kSplitAfter5 = 0x0010;
+    std::vector<QByteArray> volumes;
+    const std::vector<QByteArray> pieces = Parts(entry.data, parts);
+    for (int i = 0; i < parts; ++i) {
+        const bool first = i == 0;
+        const bool last = i + 1 == parts;
+        QByteArray out("Rar!\x1A\x07\x01\x00", 8);
+        QByteArray main;
+        PutVint(main, kRar5Main);
+        PutVint(main, 0);
+        // A volume; all but the first give their number.
+        PutVint(main, first ? 0x0001 : 0x0003);
+        if (!first) PutVint(main, static_cast<std::uint64_t>(i));
+        out.append(Block5(main));
+        const std::uint64_t split = (first ? 0 : kSplitBefore5) | (last ? 0 : kSplitAfter5);
+        const std::uint32_t crc = last ? Crc32(entry.data) : Crc32(pieces[i]);
+        out.append(FileBlock5(entry.name, pieces[i], false, entry.dosTime, kRar5HostWindows, kAttrArchive, {}, split,
+                              static_cast<std::uint64_t>(entry.data.size()), crc, false));
+        QByteArray end;
+        PutVint(end, kRar5End);
+        PutVint(end, 0);
+        PutVint(end, last ? 0 : 0x0001);
+        out.append(Block5(end));
+        volumes.push_back(out);
+    }
+    return volumes;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A writer of RAR 4 archives whose entries are stored, not compressed: the demo's archive links
-// need real archives, and no free tool writes the format.
+// Writers of RAR 4 and RAR 5 archives whose entries are stored, not compressed: the demo's archive
+// links and the tests need real archives, and no free tool writes the format.
 
 #include <QByteArray>
 #include <QString>
@@ -24,3 +24,19 @@ std::uint32_t DosDateTime(int year, int month, int day, int hour, int minute, in
 // the given order, end-of-archive block. Names outside ASCII are written in the OEM code page
 // (866) with the Unicode form beside them, as the archiver does for Cyrillic names.
 QByteArray WriteRarArchive(const std::vector<RRarEntry>& entries);
+
+// A link entry of a Unix host: its name in the archive and the path it points to.
+struct RRarLink {
+    QString name;
+    QString target;
+};
+
+// The same entries in the RAR 5 format: signature, main archive header, one file header (and its
+// data) per entry, then one per link, end-of-archive header. Names are UTF-8 with "/" between
+// pieces; times are the DOS times read as local time, stored as Unix times.
+QByteArray WriteRar5Archive(const std::vector<RRarEntry>& entries, const std::vector<RRarLink>& links = {});
+
+// One stored file split over volumes (name.part1.rar, name.part2.rar ...), in either format; the
+// parts of nearly equal size, each but the last going on in the next volume.
+std::vector<QByteArray> WriteRarVolumes(const RRarEntry& entry, int parts);
+std::vector<QByteArray> WriteRar5Volumes(const RRarEntry& entry, int parts);

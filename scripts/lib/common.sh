@@ -51,7 +51,7 @@ build_fuzz_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record fuzz_sheet)
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record fuzz_sheet fuzz_rar)
 
 # Runs every fuzz target for the given number of seconds; a finding fails the run.
 run_fuzzers() {
@@ -131,6 +131,32 @@ seed_corpus() {
                    "$pages/tezaurus/tezaurus.css" "$pages/help/help.css"; do
         { cat "$sheet"; printf '\0'; cat "$pages/html/start.htm"; } >"$corpus/$(basename "$sheet" .css).bin"
       done ;;
+    fuzz_rar)
+      # The demo's archive (RAR 4) and a small RAR 5 archive of one stored file and a folder.
+      local parts="$build_dir/demo/Demo/run/files/parts.rar"
+      [ -f "$parts" ] && cp "$parts" "$corpus/parts.rar"
+      python3 - "$corpus/five.rar" <<'PY'
+import struct, sys, zlib
+def vint(v):
+    out = b''
+    while True:
+        b, v = v & 0x7F, v >> 7
+        out += bytes([b | 0x80 if v else b])
+        if not v:
+            return out
+def block(body, data=b''):
+    head = vint(len(body)) + body
+    return struct.pack('<I', zlib.crc32(head)) + head + data
+def entry(name, data, folder):
+    body = vint(2) + vint(2) + vint(len(data)) + vint(1 if folder else 4) + vint(len(data))
+    body += vint(0x10 if folder else 0x20) + (b'' if folder else struct.pack('<I', zlib.crc32(data)))
+    return block(body + vint(0) + vint(0) + vint(len(name)) + name, data)
+arc = b'Rar!\x1a\x07\x01\x00' + block(vint(1) + vint(0) + vint(0))
+arc += entry(b'docs', b'', True) + entry(b'docs/a.txt', b'stored text\r\n', False)
+arc += block(vint(5) + vint(0) + vint(0))
+open(sys.argv[1], 'wb').write(arc)
+PY
+      ;;
   esac
 }
 

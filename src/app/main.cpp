@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 #include "app/program.h"
+#include "archive/unrar.h"
 #include "components/components.h"
 #include "components/main_window.h"
 #include "data/qt_text.h"
@@ -79,5 +80,7 @@ int main(int argc, char** argv)
     AddComponentFactory(BuildScaleBar);
     // The about box, made by the first "about" command.
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
+    // The archive component; it cleans the temporary folder on its first use.
+    AddComponentFactory(BuildUnRar);
     return RunViewer(argc, argv);
 }

@@ -48,6 +48,7 @@ struct RRawFile {
     unsigned version = 0;
     unsigned method = 0;
     unsigned attributes = 0;
+    bool crcKnown = true; // RAR 5 may leave the checksum out
 };
 
 struct RRawVolume {
@@ -101,6 +102,97 @@ RRawVolume WalkRar4(const std::string& nativePath)
             volume.files.push_back(file);
         }
         pos += size + addSize;
+    }
+    return volume;
+}
+
+// Reads a RAR 5 number: seven bits a byte, low bits first, the top bit saying that more follow.
+bool ReadVint(const std::string& buf, std::size_t& at, std::uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64 && at < buf.size(); shift += 7) {
+        const auto b = static_cast<unsigned char>(buf[at++]);
+        value |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+// Walks the blocks of a RAR 5 volume without unpacking anything, giving what libarchive does not
+// check or pass on in the form of the RAR 4 records.
+RRawVolume WalkRar5(const std::string& nativePath)
+{
+    constexpr std::uint64_t kHeadMain = 1, kHeadFile = 2, kHeadEnd = 5;
+    constexpr std::uint64_t kHasExtra = 0x0001, kHasData = 0x0002, kSplitBefore = 0x0008, kSplitAfter = 0x0010;
+    constexpr std::uint64_t kFileHasTime = 0x0002, kFileHasCrc = 0x0004;
+    constexpr std::uint64_t kExtraCrypt = 0x01;
+    constexpr std::size_t kHeaderMax = 2 * 1024 * 1024;
+    RRawVolume volume;
+    std::ifstream in(nativePath, std::ios::binary);
+    char marker[8];
+    if (!in.read(marker, 8) || std::memcmp(marker, kRar5Marker, 8) != 0) return volume;
+    volume.readable = true;
+    std::uint64_t pos = 8;
+    for (;;) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(pos));
+        std::string lead(7, '\0');
+        in.read(lead.data(), 7);
+        lead.resize(static_cast<std::size_t>(in.gcount()));
+        std::size_t at = 4;
+        std::uint64_t size = 0;
+        if (lead.size() < 5 || !ReadVint(lead, at, size) || size == 0 || size > kHeaderMax) break;
+        std::string head(static_cast<std::size_t>(size), '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(pos + at));
+        if (!in.read(head.data(), static_cast<std::streamsize>(size))) break;
+        std::size_t h = 0;
+        std::uint64_t type = 0, flags = 0, extraSize = 0, dataSize = 0;
+        if (!ReadVint(head, h, type) || !ReadVint(head, h, flags)) break;
+        if ((flags & kHasExtra) && !ReadVint(head, h, extraSize)) break;
+        if ((flags & kHasData) && !ReadVint(head, h, dataSize)) break;
+        if (type == kHeadMain) {
+            std::uint64_t archiveFlags = 0;
+            if (ReadVint(head, h, archiveFlags) && (archiveFlags & 0x0001)) volume.mainFlags |= kMainVolume;
+        } else if (type == kHeadEnd) {
+            std::uint64_t endFlags = 0;
+            volume.nextVolume = ReadVint(head, h, endFlags) && (endFlags & 0x0001);
+            break;
+        } else if (type == kHeadFile) {
+            RRawFile file;
+            std::uint64_t fileFlags = 0, unpSize = 0, attributes = 0, compression = 0, host = 0, nameLength = 0;
+            if (!ReadVint(head, h, fileFlags) || !ReadVint(head, h, unpSize) || !ReadVint(head, h, attributes)) break;
+            if (fileFlags & kFileHasTime) h += 4;
+            if (fileFlags & kFileHasCrc) {
+                if (h + 4 > head.size()) break;
+                file.crc = Le32(reinterpret_cast<const unsigned char*>(head.data()) + h);
+                h += 4;
+            }
+            if (!ReadVint(head, h, compression) || !ReadVint(head, h, host) || !ReadVint(head, h, nameLength)) break;
+            file.known = true;
+            file.crcKnown = (fileFlags & kFileHasCrc) != 0;
+            file.unpSize = unpSize;
+            file.packSize = dataSize;
+            file.hostOs = host == 0 ? kHostWin32 : kHostUnix;
+            file.attributes = static_cast<unsigned>(attributes);
+            file.version = 50;
+            file.method = 0x30 + static_cast<unsigned>((compression >> 7) & 7);
+            if (flags & kSplitBefore) file.flags |= kRarSplitBefore;
+            if (flags & kSplitAfter) file.flags |= kRarSplitAfter;
+            // The extra area holds records of a size and a type each; one of them marks encryption.
+            std::size_t e = head.size() >= extraSize ? head.size() - static_cast<std::size_t>(extraSize) : head.size();
+            while (e < head.size()) {
+                std::uint64_t recordSize = 0, recordType = 0;
+                std::size_t r = e;
+                if (!ReadVint(head, r, recordSize) || recordSize == 0) break;
+                const std::size_t next = r + static_cast<std::size_t>(std::min<std::uint64_t>(recordSize, head.size()));
+                if (!ReadVint(head, r, recordType)) break;
+                if (recordType == kExtraCrypt) file.flags |= kRarPassword;
+                e = next;
+            }
+            volume.files.push_back(file);
+        }
+        pos += at + size + dataSize;
     }
     return volume;
 }
@@ -199,10 +291,15 @@ struct TRarArchive {
 
 namespace {
 
+RRawVolume WalkVolume(const TRarArchive& a, const std::string& nativePath)
+{
+    return a.rar4 ? WalkRar4(nativePath) : WalkRar5(nativePath);
+}
+
 void GatherVolumes(TRarArchive& a)
 {
     a.volumes = {a.arcNative};
-    RRawVolume volume = WalkRar4(a.arcNative);
+    RRawVolume volume = WalkVolume(a, a.arcNative);
     a.rawFiles = volume.files;
     if (!(volume.mainFlags & kMainVolume)) return;
     std::string winName = a.arcNameWin;
@@ -217,7 +314,7 @@ void GatherVolumes(TRarArchive& a)
         }
         if (a.volumeProc && a.volumeProc(winName, kRarVolNotify) == 0) return;
         a.volumes.push_back(*native);
-        volume = WalkRar4(*native);
+        volume = WalkVolume(a, *native);
         for (const RRawFile& file : volume.files) {
             if ((file.flags & kRarSplitBefore) && !a.rawFiles.empty()) {
                 a.rawFiles.back().packSize += file.packSize;
@@ -233,8 +330,7 @@ bool Start(TRarArchive& a)
 {
     if (a.started) return !a.failed;
     a.started = true;
-    if (a.rar4) GatherVolumes(a);
-    else a.volumes = {a.arcNative};
+    GatherVolumes(a);
     a.reader = archive_read_new();
     archive_read_support_format_rar(a.reader);
     archive_read_support_format_rar5(a.reader);
@@ -345,7 +441,8 @@ int WriteFile(TRarArchive& a, const std::string& path)
         if (result != kRarSuccess) break;
     }
     // libarchive does not check the checksum of stored entries.
-    if (result == kRarSuccess && a.current.known && a.current.crc != static_cast<unsigned>(crc)) result = kRarBadData;
+    if (result == kRarSuccess && a.current.known && a.current.crcKnown && a.current.crc != static_cast<unsigned>(crc))
+        result = kRarBadData;
     if (result == kRarSuccess) {
         fchmod(fd, 0644);
         const timespec times[2] = {{archive_entry_mtime(a.entry), 0}, {archive_entry_mtime(a.entry), 0}};
@@ -370,7 +467,9 @@ int Extract(TRarArchive& a, const char* destFolder)
         SkipData(a);
         return kRarUnsafeEntry;
     }
-    if (archive_entry_is_encrypted(a.entry)) {
+    // libarchive passes over the encryption record of RAR 5 entries and would write their
+    // ciphertext as the file.
+    if (archive_entry_is_encrypted(a.entry) || (a.current.known && (a.current.flags & kRarPassword))) {
         SkipData(a);
         return kRarBadData;
     }

@@ -29,6 +29,8 @@ public:
     virtual void GoForward() = 0;
     virtual QWidget* ActiveViewer() = 0;
     virtual bool ArchiveShown() const = 0;
+    // The current viewer's archive flag: it shows the listing of an archive.
+    virtual void SetArchiveShown(bool shown) { (void)shown; }
     virtual void CopyPage() = 0;
     virtual void PrintPage() = 0;
     virtual void GoTop() = 0;
@@ -266,13 +268,15 @@ public:
 class IArchive {
 public:
     virtual ~IArchive() = default;
-    virtual void ExtractArchive(bool intoChosenFolder, bool ownSubFolder) = 0;
+    virtual void ExtractArchive(bool intoChosenFolder, bool withoutSubFolder) = 0;
     // Lists the archive as a page in the current viewer; page is the document that links to it.
     virtual void OpenArchive(const std::string& archive, const std::string& page)
     {
         (void)archive;
         (void)page;
     }
+    // The page viewer opened a document: the archive mode of its listings follows.
+    virtual void ArchivePageShown(const std::string& page) { (void)page; }
 };
 
 // The picture and help windows: processes of their own, found by their title.

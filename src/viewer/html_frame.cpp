@@ -371,6 +371,7 @@ void THtmlFrame::HistoryChanged()
         if (it != list.end()) m_currentSection[slot] = static_cast<int>(it - list.begin());
         else if (m_currentSection[slot] >= 0) list[m_currentSection[slot]] += "; " + LocaleLower(path);
     }
+    if (IArchive* archive = m_window.WindowComponents().Archive.get()) archive->ArchivePageShown(viewer->CurrentFile());
     if (TTextMsg* texts = m_window.TextElements()) {
         try {
             texts->SetTextMsg(viewer->DocumentTitle() + "  ", 1, true);

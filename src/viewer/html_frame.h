@@ -64,7 +64,7 @@ public:
     void GoToHistory(int index);
     QWidget* ActiveViewer() override;
     bool ArchiveShown() const override;
-    void SetArchiveShown(bool shown);
+    void SetArchiveShown(bool shown) override;
     void FillClient();
     void FitArea();
     void CopyPage() override;

@@ -485,4 +485,192 @@ TEST_F(RarLibraryTest, AMissingVolumeIsAskedForAndStops)
     EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/big.txt"))));
 }
 
+// RAR 5 archives, made by the demo's writer of that format (stored entries).
+TEST_F(RarLibraryTest, Rar5EntriesAreListedWithTheirRecordsAndExtracted)
+{
+    const auto when = DosDateTime(2012, 6, 7, 8, 9, 10);
+    const std::string arc = Save(QStringLiteral("five.rar"), WriteRar5Archive({
+        {QStringLiteral("docs"), {}, true, when},
+        {QStringLiteral("docs\\Руководство.txt"), QByteArray(1500, 'x'), false, when},
+        {QStringLiteral("a\\b\\deep.txt"), QByteArrayLiteral("deep"), false, 0},
+        {QStringLiteral("empty.bin"), {}, false, 0},
+    }));
+    int end = 0;
+    const auto entries = ProcessAll(arc, kRarExtract, end);
+    EXPECT_EQ(end, kRarEndArchive);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0], std::make_pair(std::string("docs"), kRarSuccess));
+    EXPECT_EQ(entries[1], std::make_pair("docs\\"_w + "Руководство.txt"_w, kRarSuccess));
+    EXPECT_EQ(entries[2], std::make_pair(std::string("a\\b\\deep.txt"), kRarSuccess));
+    EXPECT_EQ(entries[3], std::make_pair(std::string("empty.bin"), kRarSuccess));
+    EXPECT_EQ(headers[0].Flags & kRarDirectoryMask, kRarDirectoryMask);
+    EXPECT_EQ(headers[1].Flags & kRarDirectoryMask, 0u);
+    EXPECT_EQ(headers[1].UnpSize, 1500u);
+    EXPECT_EQ(headers[1].FileTime, when);
+    EXPECT_EQ(headers[1].FileCRC, Crc(QByteArray(1500, 'x')));
+    EXPECT_EQ(Read(QStringLiteral("dest/docs/Руководство.txt")), QByteArray(1500, 'x'));
+    EXPECT_EQ(Read(QStringLiteral("dest/a/b/deep.txt")), "deep");
+    EXPECT_TRUE(QFileInfo(Native(QStringLiteral("dest/empty.bin"))).isFile());
+    EXPECT_EQ(Tree().filter(QStringLiteral("extracting")), QStringList());
+}
+
+TEST_F(RarLibraryTest, Rar5HostileEntriesWriteNothingOutsideTheDestination)
+{
+    const std::string path = Save(QStringLiteral("evil5.rar"), WriteRar5Archive(
+        {
+            {QStringLiteral("../../evil"), QByteArrayLiteral("1"), false, 0},
+            {QStringLiteral("/tmp/evil5"), QByteArrayLiteral("3"), false, 0},
+            {QStringLiteral("c:\\evil"), QByteArrayLiteral("4"), false, 0},
+            {QStringLiteral("real.txt"), QByteArrayLiteral("real"), false, 0},
+        },
+        {{QStringLiteral("etc"), QStringLiteral("/etc")}, {QStringLiteral("alias"), QStringLiteral("real.txt")}}));
+    const QStringList before = Tree();
+    int end = 0;
+    std::map<std::string, int> results;
+    for (const auto& [name, result] : ProcessAll(path, kRarExtract, end)) results[name] = result;
+    EXPECT_EQ(end, kRarEndArchive);
+    const std::map<std::string, int> expected = {
+        {"..\\..\\evil", kRarUnsafeEntry}, {"\\tmp\\evil5", kRarUnsafeEntry}, {"c:\\evil", kRarUnsafeEntry},
+        {"real.txt", kRarSuccess},         {"etc", kRarUnsafeEntry},          {"alias", kRarSuccess},
+    };
+    EXPECT_EQ(results, expected);
+    QStringList after = Tree();
+    for (const QString& p : before) after.removeOne(p);
+    EXPECT_EQ(after, QStringList({QStringLiteral("dest/alias"), QStringLiteral("dest/real.txt")}));
+    EXPECT_EQ(QFileInfo(Native(QStringLiteral("dest/alias"))).symLinkTarget(), Native(QStringLiteral("dest/real.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil5")));
+}
+
+TEST_F(RarLibraryTest, Rar5DamagedOrCutDataIsBrokenDataAndLeavesNoFile)
+{
+    const QByteArray whole = WriteRar5Archive({
+        {QStringLiteral("one.txt"), QByteArray(2000, 'a'), false, 0},
+        {QStringLiteral("two.txt"), QByteArray(2000, 'b'), false, 0},
+    });
+    const qsizetype firstData = whole.indexOf(QByteArray(2000, 'a'));
+    ASSERT_GT(firstData, 0);
+    QByteArray damaged = whole;
+    damaged[firstData + 500] = 'z';
+    const struct {
+        QString name;
+        QByteArray bytes;
+        std::vector<int> results; // of the entries read
+        bool secondWritten;
+    } cases[] = {
+        // libarchive does not check the checksum of stored RAR 5 entries either.
+        {QStringLiteral("crc5.rar"), damaged, {kRarBadData, kRarSuccess}, true},
+        {QStringLiteral("cut5.rar"), whole.left(firstData + 2000 + 1000), {kRarSuccess, kRarBadData}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        int end = 0;
+        const auto listed = ProcessAll(Save(c.name, c.bytes), kRarExtract, end);
+        std::vector<int> results;
+        for (const auto& entry : listed) results.push_back(entry.second);
+        EXPECT_EQ(results, c.results);
+        EXPECT_NE(end, kRarSuccess);
+        EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/one.txt"))) && c.results[0] != kRarSuccess);
+        EXPECT_EQ(QFileInfo::exists(Native(QStringLiteral("dest/two.txt"))), c.secondWritten);
+        QDir(Native(QStringLiteral("dest"))).removeRecursively();
+        QDir(dir.path()).mkpath(QStringLiteral("dest"));
+    }
+}
+
+TEST_F(RarLibraryTest, VolumeSetsOfBothFormatsAreReadThroughTheCallback)
+{
+    QByteArray data(9000, '\0');
+    for (int i = 0; i < data.size(); ++i) data[i] = static_cast<char>('A' + i % 23);
+    const RRarEntry entry{QStringLiteral("big.bin"), data, false, DosDateTime(2011, 2, 3, 4, 5, 6)};
+    const struct {
+        QString set;
+        std::vector<QByteArray> volumes;
+    } cases[] = {
+        {QStringLiteral("four"), WriteRarVolumes(entry, 3)},
+        {QStringLiteral("five"), WriteRar5Volumes(entry, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.volumes.size(); ++i)
+            names.push_back(Save(c.set + QStringLiteral(".part%1.rar").arg(i + 1), c.volumes[i]));
+        std::vector<std::pair<std::string, int>> calls;
+        auto proc = [&](const std::string& name, int mode) {
+            calls.emplace_back(name, mode);
+            return 1;
+        };
+        int end = 0;
+        const auto listed = ProcessAll(names[0], kRarExtract, end, proc);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].second, kRarSuccess);
+        EXPECT_EQ(end, kRarEndArchive);
+        EXPECT_EQ(Read(QStringLiteral("dest/big.bin")), data);
+        EXPECT_EQ(headers.back().UnpSize, 9000u);
+        EXPECT_EQ(headers.back().FileCRC, Crc(data));
+        EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{names[1], kRarVolNotify}, {names[2], kRarVolNotify}}));
+
+        // Without its last volume: asked for, refused, and nothing is written.
+        QFile::remove(Native(QStringLiteral("dest/big.bin")));
+        QFile::remove(Native(c.set + QStringLiteral(".part3.rar")));
+        calls.clear();
+        auto refuse = [&](const std::string& name, int mode) {
+            calls.emplace_back(name, mode);
+            return mode == kRarVolAsk ? 0 : 1;
+        };
+        const auto cut = ProcessAll(names[0], kRarExtract, end, refuse);
+        EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{names[1], kRarVolNotify}, {names[2], kRarVolAsk}}));
+        for (const auto& [name, result] : cut) EXPECT_NE(result, kRarSuccess) << name;
+        EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/big.bin"))));
+    }
+}
+
+// A RAR 5 number: seven bits a byte, low bits first.
+QByteArray Vint(quint64 v)
+{
+    QByteArray out;
+    do {
+        char b = static_cast<char>(v & 0x7F);
+        v >>= 7;
+        if (v) b = static_cast<char>(b | 0x80);
+        out.append(b);
+    } while (v);
+    return out;
+}
+
+// A RAR 5 block: checksum, size, then the header from its type on, and the data.
+QByteArray Block5(const QByteArray& body, const QByteArray& data = {})
+{
+    const QByteArray header = Vint(static_cast<quint64>(body.size())) + body;
+    QByteArray block(4, '\0');
+    Put32(block, 0, Crc(header));
+    return block + header + data;
+}
+
+TEST_F(RarLibraryTest, Rar5EncryptedEntriesFailAndTheOthersAreExtracted)
+{
+    // A stored file header with the encryption record in its extra area, as the archiver writes
+    // one for a password: version, flags, key strength, salt, initial vector.
+    auto fileBlock = [](const QByteArray& name, const QByteArray& data, bool encrypted) {
+        QByteArray record = Vint(0x01) + Vint(0) + Vint(0) + QByteArray(1, 15) + QByteArray(16, 'S') + QByteArray(16, 'I');
+        const QByteArray extra = encrypted ? Vint(static_cast<quint64>(record.size())) + record : QByteArray();
+        QByteArray body = Vint(2) + Vint((encrypted ? 1 : 0) | 2);
+        if (encrypted) body += Vint(static_cast<quint64>(extra.size()));
+        QByteArray crc(4, '\0');
+        Put32(crc, 0, Crc(data));
+        body += Vint(static_cast<quint64>(data.size())) + Vint(0x0004) + Vint(static_cast<quint64>(data.size())) + Vint(0x20) +
+                crc + Vint(0) + Vint(0) + Vint(static_cast<quint64>(name.size())) + name + extra;
+        return Block5(body, data);
+    };
+    const QByteArray arc = QByteArray("Rar!\x1A\x07\x01\x00", 8) + Block5(Vint(1) + Vint(0) + Vint(0)) +
+                           fileBlock("secret.txt", QByteArray(16, 'x'), true) + fileBlock("plain.txt", "open", false) +
+                           Block5(Vint(5) + Vint(0) + Vint(0));
+    int end = 0;
+    const auto listed = ProcessAll(Save(QStringLiteral("enc5.rar"), arc), kRarExtract, end);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_NE(headers[0].Flags & kRarPassword, 0u);
+    EXPECT_EQ(listed[0].second, kRarBadData);
+    EXPECT_FALSE(QFileInfo::exists(Native(QStringLiteral("dest/secret.txt"))));
+    EXPECT_EQ(end, kRarEndArchive);
+    EXPECT_EQ(Read(QStringLiteral("dest/plain.txt")), "open");
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 #include "app/main_form.h"
 #include "app/program.h"
 #include "components/components.h"
+#include "media/avi_player.h"
 #include "media/clip_player.h"
+#include "media/start_clip.h"
 #include "settings/about_box.h"
 #include "settings/font_dialog.h"
 #include "settings/options.h"
@@ -33,6 +35,12 @@ int main(int argc, char** argv)
     AddComponentFactory(BuildTreeViews);
     // The music's player with its fade event, and the clip player with the clip areas.
     AddComponentFactory(BuildMediaWindow);
+    // The start clip, made by the start-up when the manual has one, and the 3D car clip, made by
+    // the first "3d" command.
+    AddComponentFactory([](IMainWindow&, TComponents& components) {
+        components.MakeStartClip = MakeStartClip;
+        components.MakeCarClip = MakeCarClip;
+    });
     // The about box, made by the first "about" command.
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
     return RunViewer(argc, argv);

@@ -257,13 +257,13 @@ void TMyAviPlayer::ReleasePlayer()
     if (!m_player) return;
     TMPlayer* player = m_player;
     m_player = nullptr;
-    player->OnNotify = nullptr;
     player->Close();
     player->FileName.clear();
     player->SetDisplayRect(QRect());
     player->SetDisplay(nullptr);
     player->setParent(nullptr);
-    delete player;
+    // The release may come inside the player's own notification.
+    player->deleteLater();
 }
 
 std::unique_ptr<ICarClip> MakeCarClip(IMainWindow& window) { return std::make_unique<TMyAviPlayer>(window); }

@@ -172,6 +172,14 @@ TEST_F(CarClipTest, TheClipLoopsFreezesOnAClickPlaysOnAndTheTwoDViewComesBack)
     EXPECT_TRUE(video->isVisible());
     ASSERT_TRUE(FramesAdvance(clip, 5));
 
+    // Any other screen freezes it too: the media screen has its own clips where the car would be.
+    form->ExecCommand("3", {}, true, kKindButton, 0);
+    EXPECT_EQ(clip->Player()->Mode(), mpPaused);
+    EXPECT_FALSE(video->isVisible());
+    form->ExecCommand("1", {}, true, kKindButton, 0);
+    ASSERT_TRUE(AwaitTrue([&] { return clip->Player()->Mode() == mpPlaying; }, 2000));
+    EXPECT_TRUE(video->isVisible());
+
     // "2d": the picture that lay under the clip, exactly.
     Click(kSwitch);
     EXPECT_FALSE(clip->Shown());

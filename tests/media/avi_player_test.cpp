@@ -9,7 +9,9 @@
 #include "app/main_form.h"
 #include "data/bundle_reader.h"
 #include "data/pack_container.h"
+#include "data/text.h"
 #include "media/m_player.h"
+#include "platform/registry.h"
 #include "settings/options.h"
 #include "settings/skin_parts.h"
 
@@ -29,6 +31,9 @@ const QRect kClipRect(31, 135, 687 - 31, 394 - 135);
 const QPoint kSwitch(31 + 10, 399 + 8);
 const QPoint kInClip(31 + 300, 135 + 120);
 
+// The clip's maker as the program sets it, for the tests that start with the 3D view stored.
+bool g_carClipAtStart = false;
+
 class CarClipTest : public MediaTest {
 protected:
     void SetUp() override
@@ -39,6 +44,7 @@ protected:
         if (!registered) {
             AddComponentFactory([](IMainWindow& window, TComponents& components) {
                 if (!components.Options) BuildOptions(window, components);
+                if (g_carClipAtStart) components.MakeCarClip = MakeCarClip;
             });
             registered = true;
         }
@@ -249,4 +255,39 @@ TEST_F(CarClipTest, AManualWithoutItsCarClipOrItsBackdrop)
         clip.SetShown(false);
         EXPECT_EQ(OnWindow(), twoD);
     }
+}
+
+TEST_F(CarClipTest, AThreeDViewStoredFromTheLastRunWaitsForItsSwitch)
+{
+    const QImage twoD = OnWindow();
+    form.reset();
+    {
+        TRegistry reg;
+        reg.OpenKey("SOFTWARE\\Torvemsa\\"_w + "Автомобиль Демо: руководство по ремонту"_w, true);
+        reg.WriteBool("SwOne00", true);
+    }
+    g_carClipAtStart = true;
+    form = std::make_unique<TMainForm>();
+    const bool started = form->StartUp();
+    g_carClipAtStart = false;
+    ASSERT_TRUE(started);
+    // The switch's "3d" came while the window was still hidden: the clip is made but not shown,
+    // and its 2D view is the screen's picture, though the window had not drawn its face yet.
+    TMyAviPlayer* clip = Clip();
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip->Shown());
+    ASSERT_TRUE(form->Desc.SwitchesOne(0)[0].state);
+    EXPECT_EQ(clip->Underlay, twoD);
+    Drain(800);
+    EXPECT_EQ(OnWindow(), twoD);
+
+    Click(kSwitch); // "2d": nothing was on
+    EXPECT_EQ(OnWindow(), twoD);
+    Click(kSwitch); // "3d"
+    EXPECT_TRUE(clip->Shown());
+    EXPECT_EQ(clip->Player()->Mode(), mpPlaying);
+    ASSERT_TRUE(FramesAdvance(clip, 5));
+    Click(kSwitch);
+    EXPECT_EQ(OnWindow(), twoD);
+    EXPECT_FALSE(form->Desc.SwitchesOne(0)[0].state);
 }

@@ -275,3 +275,26 @@ TEST_F(StartUpWithClipTest, TheMainWindowOpensWhenTheClipIsOverOrSwitchedOff)
     EXPECT_FALSE(form->Components.StartClip);
     EXPECT_TRUE(form->isVisible()) << "with the clip switched off the window opens at once";
 }
+
+TEST_F(StartUpWithClipTest, AStartClipThatCannotBePlayedDoesNotKeepTheWindowShut)
+{
+    // The demo's bundle and container in a run folder of the test's own, where the start clip is
+    // missing, then a clip that no decoder reads.
+    ClosePackFile();
+    for (const char* file : {"Mev.dhl", "interface.dat"})
+        std::filesystem::copy_file(std::string(DEMO_RUN_DIR) + "/" + file, run + "/" + file);
+    std::string odd = ReadNativeFile(std::string(DEMO_RUN_DIR) + "/media/start.avi");
+    for (std::size_t at = odd.find("XVID"); at != std::string::npos; at = odd.find("XVID", at)) odd.replace(at, 4, "ZZZZ");
+    SetClipOption(true);
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "a clip without its decoder" : "no clip file");
+        if (present) WriteNativeFile(run + "/media/start.avi", odd);
+        OpenDemoManual(run);
+        form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(form->StartUp());
+        ASSERT_TRUE(AwaitTrue([&] { return form->isVisible(); }, 8000));
+        ASSERT_TRUE(AwaitTrue([&] { return !form->Components.StartClip; }, 2000));
+        form.reset();
+        ClosePackFile();
+    }
+}

@@ -72,6 +72,8 @@ void TMyAviPlayer::ShowVideo(bool shown)
     if (!video) return;
     video->setAttribute(Qt::WA_TransparentForMouseEvents);
     video->setVisible(shown);
+    // Controls made by later screen switches are not to cover the 3D view.
+    if (shown) video->raise();
 }
 
 bool TMyAviPlayer::PlayClip()

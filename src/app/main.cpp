@@ -4,8 +4,10 @@
 #include "components/components.h"
 #include "components/main_window.h"
 #include "data/qt_text.h"
+#include "media/avi_player.h"
 #include "media/clip_player.h"
 #include "media/slide_image.h"
+#include "media/start_clip.h"
 #include "print/preview_form.h"
 #include "search/cool_dialog.h"
 #include "search/make_find.h"
@@ -78,6 +80,12 @@ int main(int argc, char** argv)
     AddComponentFactory(BuildMediaWindow);
     // The progress bar of the search dialog.
     AddComponentFactory(BuildScaleBar);
+    // The start clip, made by the start-up when the manual has one, and the 3D car clip, made by
+    // the first "3d" command.
+    AddComponentFactory([](IMainWindow&, TComponents& components) {
+        components.MakeStartClip = MakeStartClip;
+        components.MakeCarClip = MakeCarClip;
+    });
     // The about box, made by the first "about" command.
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
     // The archive component; it cleans the temporary folder on its first use.

@@ -1153,7 +1153,8 @@ void TMainForm::SwitchScreen(int screen, int kind, int index)
         Desc.SwthGrpList[CurScreen][index].Hover = false;
     }
     CurScreen = screen;
-    if (screen == 1 && Components.CarClip) Components.CarClip->PauseWithSnapshot();
+    // The car clip belongs to the first screen: whatever screen follows, it must not stand over it.
+    if (screen != 0 && Components.CarClip) Components.CarClip->PauseWithSnapshot();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QImage background = ReadPicture(Desc.ScreenPic(screen));
     if (!background.isNull()) Background = background;

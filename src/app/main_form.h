@@ -155,6 +155,7 @@ public:
     const TScreenDescription& Description() const override { return Desc; }
     bool IsAuxMode() const override { return AuxMode; }
     TComponents& WindowComponents() override { return Components; }
+    QImage* BackBuffer() override { return &Background; }
     QWidget* BackgroundPanel() override;
     QSplitter* PanelSplitter() override;
     void PassPointerMove(QPoint point) override { FormMouseMove(point, Qt::NoModifier); }

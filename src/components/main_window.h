@@ -9,6 +9,7 @@
 
 #include <string>
 
+class QImage;
 class QSplitter;
 class QWidget;
 class TPathInputBox;
@@ -34,6 +35,9 @@ public:
     // The process is a secondary viewer (started with arguments, or another main viewer runs).
     virtual bool IsAuxMode() const { return false; }
     virtual TComponents& WindowComponents() = 0;
+    // The back buffer of the window's face: the screen's background with its elements drawn in,
+    // from which the face is repainted; nullptr where the window keeps none.
+    virtual QImage* BackBuffer() { return nullptr; }
 
     // The panel of the reading screen and the splitter in it that holds the trees and the page;
     // nullptr while there is none.

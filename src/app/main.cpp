@@ -1,5 +1,8 @@
 #include "app/main_form.h"
+#include "app/picture_windows.h"
 #include "app/program.h"
+#include "app/standard_window.h"
+#include "app/thesaurus.h"
 #include "components/components.h"
 #include "media/slide_image.h"
 #include "settings/about_box.h"
@@ -46,5 +49,11 @@ int main(int argc, char** argv)
     AddComponentFactory(BuildTreeViews);
     // The about box, made by the first "about" command.
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
+    // The standard form of the window and the help topics.
+    AddComponentFactory(BuildStandardWindow);
+    // The picture and help windows, asked whether they show a page.
+    AddComponentFactory(BuildPictureWindows);
+    // The thesaurus window, opened from the main viewer.
+    AddComponentFactory(BuildThesaurus);
     return RunViewer(argc, argv);
 }

@@ -224,7 +224,6 @@ void TMainForm::TakeAuxDescription(const std::string& page)
     Desc.BtnList.resize(1);
     Desc.SwthOneList.resize(1);
     Desc.SwthGrpList.resize(1);
-    Desc.PopupList.resize(1);
     Desc.ScreenPics.push_back({});
     RHTML area;
     area.fn = page;
@@ -240,12 +239,18 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
     HelpMode = parsed.help;
     TakeAuxDescription(parsed.page);
     // The window's own icon comes from the manual's description; any failure leaves it out.
+    std::string manualTitle;
     try {
         TReadBin bundle;
         bundle.Open(ExeDir + "Mev.dhl");
         std::string block;
         const int size = bundle.ReadToBuffer("Struct.cfs", block);
         TDynamicStringArray lines;
+        DecodeCfs(block, size, lines, true);
+        TScreenDescription header;
+        ReadHeader(lines, header);
+        manualTitle = header.Title;
+        if (!manualTitle.empty()) manualTitle[0] = LocaleUpper(manualTitle[0]);
         DecodeCfs(block, size, lines, false);
         for (const std::string& line : lines) {
             const std::size_t at = LocaleLower(line).find("icon");
@@ -263,10 +268,15 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
         setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
         AppTitle = "Помощь"_w;
     }
-    QApplication::setApplicationName(ToQString(AppTitle));
-    setWindowTitle(ToQString(AppTitle));
+    // The page viewers and the settings are the manual's: its reader's font shows here too, and
+    // nothing is kept under a key of no manual.
+    const std::string ownTitle = AppTitle;
+    AppTitle = manualTitle;
     BuildComponents(*this, Components);
     DropMainViewerComponents(Components);
+    AppTitle = ownTitle;
+    QApplication::setApplicationName(ToQString(AppTitle));
+    setWindowTitle(ToQString(AppTitle));
     RegisterWindow(this, this);
     ShownPage = parsed.page;
     StandardWindow();

@@ -624,3 +624,35 @@ TEST_F(DemoWindowTest, AThesaurusDescriptionWithoutAScreenEndsTheInstanceQuietly
         }
     }
 }
+
+TEST_F(DemoWindowTest, TheThesaurusStartsOnlyWhenTheIndexPageExistsAndKeepsItsAnchor)
+{
+    struct Case {
+        const char* what;
+        std::string index;
+        std::vector<std::vector<std::string>> started; // behind ExeDir
+    };
+    const std::vector<Case> cases = {
+        {"a page with an anchor", "Term~tez\\page.htm#abs\r", {{"tez\\page.htm#abs", "/t"}}},
+        {"a missing page", "Term~tez\\missing.htm#abs\r", {}},
+        {"a line without its target", "Term~\r", {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string run = MakeTestFolder("opener" + std::to_string(n++)) + "/run";
+        RPackNode root;
+        root.isDir = true;
+        root.children.push_back({"README.TXT", false, "probe", {}});
+        WriteNativeFile(run + "/interface.dat", WritePackImage(LayoutPack(root)));
+        WriteNativeFile(run + "/tezaurus.idx", c.index);
+        WriteNativeFile(run + "/tez/page.htm", "<html><body>page</body></html>");
+        ClosePackFile();
+        OpenDemoManual(run);
+        started.clear();
+        TMainForm window;
+        TThesaurusOpener(window).OpenThesaurus({});
+        std::vector<std::vector<std::string>> expected = c.started;
+        for (auto& arguments : expected) arguments[0] = ExeDir + arguments[0];
+        EXPECT_EQ(started, expected) << c.what;
+    }
+}

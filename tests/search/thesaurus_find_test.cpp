@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
 
 namespace {
 
@@ -103,16 +100,24 @@ TEST_F(ThesaurusFindTest, AMissingIndexFindsNothingWithoutAWord)
 
 TEST_F(ThesaurusFindTest, AnIndexThatCannotBeReadIsTold)
 {
-    const std::string index = "Term~a.htm\r";
-    const std::string run = Manual("unreadable", &index);
-    const std::string file = run + "/tezaurus.idx";
-    ::chmod(file.c_str(), 0);
-    if (std::ifstream(file).good()) GTEST_SKIP() << "this user reads every file";
+    // The container lists the index, and its stored bytes do not unpack; no copy lies on disk.
+    const std::string run = MakeTestFolder("unreadable") + "/run";
+    RPackNode root;
+    root.isDir = true;
+    root.children.push_back({"RUN", true, {}, {{"TEZAURUS.IDX", false, std::string(400, 'T') + "~a.htm\r", {}}}});
+    RPackImage image = LayoutPack(root, TPackCompression::Always);
+    for (char& c : image.data) c = static_cast<char>(0xFF);
+    WriteNativeFile(run + "/interface.dat", WritePackImage(image));
+    ClosePackFile();
+    OpenDemoManual(run);
+    ASSERT_TRUE(PackFileExists(ExeDir + "tezaurus.idx"));
+
     TMakeTesaurusFind find;
     find.SetIndexPath(ExeDir);
     std::vector<std::string> warnings;
     find.SetWarning([&](const std::string& text) { warnings.push_back(text); });
-    std::string target;
+    std::string target = "untouched";
     EXPECT_FALSE(find.FindTarget(target));
+    EXPECT_EQ(target, "untouched");
     EXPECT_EQ(warnings, std::vector<std::string>{"Индексный файл не найден (tezaurus.idx)"_w});
 }

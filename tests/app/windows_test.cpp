@@ -463,6 +463,9 @@ TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
     const QRegion skin = form->mask();
     const QSize skinSize = form->size();
     ASSERT_FALSE(skin.isEmpty());
+    QWidget* shown = form->Components.HtmlFrame->ActiveViewer();
+    ASSERT_TRUE(shown);
+    const QRect area(shown->mapTo(form.get(), QPoint(0, 0)), shown->size());
     form->ExecCommand("standartwin", {}, true, kKindButton, 0);
     form->ExecCommand("standartwin", {}, true, kKindButton, 0);
     ASSERT_TRUE(form->IsStandard());
@@ -488,6 +491,7 @@ TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
     EXPECT_EQ(form->mask(), skin);
     EXPECT_EQ(form->size(), skinSize);
     EXPECT_EQ(form->windowTitle(), ToQString(form->AppTitle));
+    EXPECT_EQ(QRect(shown->mapTo(form.get(), QPoint(0, 0)), shown->size()), area);
     // Standard and back again, as often as the reader likes.
     form->ExecCommand("standartwin", {}, true, kKindButton, 0);
     EXPECT_TRUE(form->IsStandard());

@@ -1,5 +1,8 @@
 #include "app/main_form.h"
+#include "app/picture_windows.h"
 #include "app/program.h"
+#include "app/standard_window.h"
+#include "app/thesaurus.h"
 #include "archive/unrar.h"
 #include "components/components.h"
 #include "components/main_window.h"
@@ -90,5 +93,11 @@ int main(int argc, char** argv)
     AddComponentFactory([](IMainWindow&, TComponents& components) { components.MakeAboutBox = MakeAboutBox; });
     // The archive component; it cleans the temporary folder on its first use.
     AddComponentFactory(BuildUnRar);
+    // The standard form of the window and the help topics.
+    AddComponentFactory(BuildStandardWindow);
+    // The picture and help windows, asked whether they show a page.
+    AddComponentFactory(BuildPictureWindows);
+    // The thesaurus window, opened from the main viewer.
+    AddComponentFactory(BuildThesaurus);
     return RunViewer(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "app/caption.h"
 #include "app/command_table.h"
 #include "app/games.h"
+#include "app/standard_window.h"
 #include "app/window_effects.h"
 #include "data/bundle_reader.h"
 #include "data/busy.h"
@@ -164,6 +165,14 @@ public:
 private:
     TMainForm& m_form;
 };
+
+// The status line and the text elements of a window that builds them without the start-up.
+void TMainForm::MakeSmallControls()
+{
+    m_controlHost = std::make_unique<TMainHost>(*this);
+    StatusLine = std::make_unique<TStatusLine>([this] { return TextMsg.get(); });
+    TextMsg = TTextMsg::SetupTextElements(Desc.TextList, *m_controlHost);
+}
 
 TPanelBkgrd::TPanelBkgrd(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this))
 {

@@ -9,17 +9,22 @@
 #include "screen/screen_description.h"
 #include "platform/face_window.h"
 #include "platform/instance_bus.h"
+#include "app/instance_messages.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QBuffer;
+class QDragEnterEvent;
+class QDropEvent;
+class TStandardForm;
 class QSplitter;
 class TPathInputBox;
 class TStatusLine;
@@ -165,6 +170,33 @@ public:
     TStatusLine* StatusLineControl() override { return StatusLine.get(); }
     TPathInputBox* PathInputBox() override { return PathInput.get(); }
 
+    // The other windows: the standard form, the picture, help and thesaurus windows, the
+    // messages between the instances and files dropped on the window.
+    // The start-up of a picture or help window, and of the thesaurus window; false when the
+    // process must end (StartFailure then says how).
+    bool StartAuxWindow(const std::vector<std::string>& arguments);
+    bool BuildThesaurusWindow(const std::vector<std::string>& arguments);
+    // The plain sizeable form with its tool bar, and back to the skin; the standard form is
+    // taken once (a second call changes nothing).
+    void StandardWindow();
+    void SkinnedWindow();
+    bool IsStandard() const { return m_standardForm != nullptr && m_standardOn; }
+    QWidget* ToolBar() const;
+    // Opens the help page of the topic in the help window.
+    void ShowHelpTopic(const std::string& topic);
+    // The first of the files opened, by its kind (Windows paths).
+    void DropFiles(const std::vector<std::string>& files);
+    void OnCopyData(TWindowHandle sender, const std::string& bytes) override;
+    void OnUserMessage(unsigned msg, std::uint64_t wParam, std::uint64_t lParam) override;
+    bool HelpMode = false;
+    // The page a picture or help window was started with.
+    std::string ShownPage;
+    // The last query's reply: it came, and it said yes.
+    bool ReplyArrived = false;
+    bool ReplyYes = false;
+    // The print requests waiting for their turn.
+    const std::deque<RPrintJob>& PrintJobs() const { return m_printJobs; }
+
 protected:
     // A warning with an OK button; tests replace it.
     virtual void ShowWarning(const std::string& text);
@@ -176,8 +208,21 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The file a print request handed over, once printed; it is removed only when it lies in the
+    // temporary folder. Tests replace it.
+    virtual void RemovePrintedFile(const std::string& file);
 
 private:
+    // The other windows and the messages between instances.
+    void OpenPageRequest(TWindowHandle sender, const std::string& page);
+    void PrintNextJob();
+    void TakeAuxDescription(const std::string& page);
+    void MakeSmallControls();
+    std::unique_ptr<TStandardForm> m_standardForm;
+    bool m_standardOn = false;
+    std::deque<RPrintJob> m_printJobs;
     const QEvent* m_previewedKey = nullptr;
     // Each step of building a screen has its own trap, so a missing picture skips only itself.
     QImage ReadPicture(const std::string& member) const;

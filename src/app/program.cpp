@@ -15,6 +15,8 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,11 +65,20 @@ int RunViewer(int argc, char** argv)
     }
     SetPackBasePath(DataDir);
 
-    // The thesaurus and help windows come with their own windows; until then those roles end here.
-    if (RoleOf(argc, argv) != TRole::MainViewer) return 0;
-
     auto form = std::make_unique<TMainForm>();
-    if (!form->StartUp()) {
+    const TRole role = RoleOf(argc, argv);
+    bool started = false;
+    if (role == TRole::MainViewer) {
+        started = form->StartUp();
+    } else {
+        // The other windows end with their window.
+        QApplication::setQuitOnLastWindowClosed(true);
+        std::vector<std::string> arguments;
+        const QStringList given = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(FromQString(given[i]));
+        started = role == TRole::Thesaurus ? form->BuildThesaurusWindow(arguments) : form->StartAuxWindow(arguments);
+    }
+    if (!started) {
         const RStartFailure& failure = form->StartFailure();
         if (!failure.message.empty()) std::cerr << "manual-viewer: " << failure.message << std::endl;
         return failure.status;

@@ -47,6 +47,12 @@ public:
     virtual void ReloadPage() {}
     // The font dialog of the pages; the choice goes to every viewer.
     virtual void ChooseFont() {}
+    // A file handed over to print: the print preview of that page, with the picture size the
+    // request asked to fit (picture false: no fit).
+    virtual void SetPrintRequest(bool picture, int width, int height) { (void)picture, (void)width, (void)height; }
+    virtual void PrintPage(const std::string& page) { (void)page; }
+    // The current viewer goes back to its area's rectangle (after the standard window form).
+    virtual void FitArea() {}
 };
 
 // One content tree.

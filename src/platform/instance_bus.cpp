@@ -199,6 +199,7 @@ public:
     void Unregister(QWidget* window);
     TWindowHandle HandleOf(const QWidget* window) const;
     bool Find(const std::string& title, TWindowHandle& handle);
+    std::vector<TWindowHandle> FindAll(const std::string& title);
     bool CopyData(TWindowHandle target, TWindowHandle sender, const std::string& bytes);
     bool SendUser(TWindowHandle target, unsigned msg, std::uint64_t wParam, std::uint64_t lParam);
     bool PostUser(TWindowHandle target, unsigned msg, std::uint64_t wParam, std::uint64_t lParam);
@@ -732,8 +733,17 @@ bool TInstanceBus::Answer(std::string_view payload, std::string& reply)
 
 bool TInstanceBus::Find(const std::string& title, TWindowHandle& handle)
 {
-    if (title.empty() || title.size() > kMaxTitleChars) return false;
-    TMatch best = FindLocal(title);
+    const std::vector<TWindowHandle> found = FindAll(title);
+    if (found.empty()) return false;
+    handle = found.front();
+    return true;
+}
+
+std::vector<TWindowHandle> TInstanceBus::FindAll(const std::string& title)
+{
+    if (title.empty() || title.size() > kMaxTitleChars) return {};
+    std::vector<TMatch> matches;
+    if (const TMatch local = FindLocal(title); local.found) matches.push_back(local);
 
     std::vector<std::unique_ptr<TCall>> calls;
     const std::string payload = static_cast<char>(kFrameFind) + title;
@@ -759,10 +769,12 @@ bool TInstanceBus::Find(const std::string& title, TWindowHandle& handle)
         const std::uint64_t stamp = GetUint(r, 10, 8);
         // A peer answers for its own windows only.
         if (PidOf(found) != call->pid || NumberOf(found) == 0) continue;
-        if (!best.found || stamp > best.stamp) best = TMatch{true, found, stamp};
+        matches.push_back(TMatch{true, found, stamp});
     }
-    if (best.found) handle = best.handle;
-    return best.found;
+    std::stable_sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) { return a.stamp > b.stamp; });
+    std::vector<TWindowHandle> handles;
+    for (const TMatch& match : matches) handles.push_back(match.handle);
+    return handles;
 }
 
 bool TInstanceBus::CopyData(TWindowHandle target, TWindowHandle sender, const std::string& bytes)
@@ -845,6 +857,8 @@ bool FindWindowByTitle(const std::string& title, TWindowHandle& handle)
 {
     return TInstanceBus::Get().Find(title, handle);
 }
+
+std::vector<TWindowHandle> FindWindowsByTitle(const std::string& title) { return TInstanceBus::Get().FindAll(title); }
 
 bool SendCopyData(TWindowHandle target, TWindowHandle sender, const std::string& bytes)
 {

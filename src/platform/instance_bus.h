@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -46,6 +47,9 @@ TWindowHandle WindowHandleOf(const QWidget* window);
 // recently shown or activated first, among the registered windows of every live process of the
 // user, this one included. A server left by a dead process is skipped and its file removed.
 bool FindWindowByTitle(const std::string& title, TWindowHandle& handle);
+// Every such window, one per process (each process answers with its own first), the first that
+// FindWindowByTitle gives first.
+std::vector<TWindowHandle> FindWindowsByTitle(const std::string& title);
 
 // Synchronous sends: they return after the receiver's handler has ended, false when the window
 // does not exist or its process does not answer within kBusReplyTimeoutMs. While a send to

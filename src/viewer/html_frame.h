@@ -66,12 +66,12 @@ public:
     bool ArchiveShown() const override;
     void SetArchiveShown(bool shown) override;
     void FillClient();
-    void FitArea();
+    void FitArea() override;
     void CopyPage() override;
     void PrintPage() override;
-    void PrintPage(const std::string& page);
+    void PrintPage(const std::string& page) override;
     // The print request of a dropped or linked picture: what the next print of a page fits.
-    void SetPrintRequest(bool picture, int width, int height);
+    void SetPrintRequest(bool picture, int width, int height) override;
     void ChooseFont() override;
     void GoTop() override;
     void NextChapter() override;

@@ -1,0 +1,24 @@
+#pragma once
+
+// The picture and help windows as the main viewer sees them: processes of their own, titled
+// "Увеличенная картинка", each asked whether it shows a page.
+
+#include "components/components.h"
+
+#include <string>
+
+class TMainForm;
+
+class TPictureWindows : public IPictureWindows {
+public:
+    explicit TPictureWindows(TMainForm& form) : m_form(form) {}
+    // Asks every picture window in turn, waiting for each reply a little, and restores and brings
+    // to the front the first that answers yes.
+    bool BringPageToFront(const std::string& page) override;
+
+private:
+    TMainForm& m_form;
+};
+
+// The component factory: the picture windows of a TMainForm.
+void BuildPictureWindows(IMainWindow& window, TComponents& components);

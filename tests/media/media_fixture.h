@@ -3,7 +3,7 @@
 // What the player tests share: the audio daemon, a manual's run folder in the test home with the
 // demo's real media files and short tones, and waiting for the event loop.
 
-#include "audio_daemon.h"
+#include "common/audio_daemon.h"
 
 #include "common/test_env.h"
 #include "data/paths.h"

@@ -1,4 +1,4 @@
-#include "audio_daemon.h"
+#include "common/audio_daemon.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,0 +1,31 @@
+#pragma once
+
+// The text of a page as the viewer lays it out, read without laying it out: the markup is taken
+// apart by the rules of the viewer's rich-text importer (which elements hide their text, which
+// begin a paragraph, how blanks collapse, which character references it knows), so that a search
+// in this text finds what the viewer's own search finds in the laid-out page. No pictures, style
+// sheets or widgets are involved; only the white-space property of style attributes is read.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Receives the text paragraph by paragraph: runs of characters of the current one, and its end.
+class TPageTextSink {
+public:
+    virtual ~TPageTextSink() = default;
+    virtual void Text(std::u16string_view run) = 0;
+    virtual void Break() = 0;
+};
+
+// Takes a page's markup (UTF-16) apart into the sink.
+void ScanPageText(std::u16string_view html, TPageTextSink& sink);
+
+// The paragraphs of a page's markup as the viewer's search sees them: a no-break space reads as
+// a blank, and paragraphs without text are left out.
+std::vector<std::u16string> PageParagraphs(std::u16string_view html);
+
+// A page's bytes as the viewer decodes them: UTF-8 where the page declares so (a byte-order mark
+// or a meta charset near its start), Windows-1251 otherwise.
+std::u16string DecodePageBytes(std::string_view bytes);

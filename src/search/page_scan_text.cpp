@@ -384,26 +384,12 @@ private:
     // After "&": the character the reference stands for, or "&" itself (nothing consumed).
     std::u16string ParseEntity()
     {
-        const std::size_t recover = m_pos;
-        std::size_t length = 0;
-        bool ended = true;
-        while (m_pos < m_len) {
-            const char16_t c = m_txt[m_pos++];
-            if (IsSpace(c) || m_pos - recover > 9) {
-                ended = false;
-                break;
-            }
-            if (c == u';') break;
-            ++length;
-        }
-        if (ended && length) {
-            std::u16string resolved = ResolveEntity(m_txt.substr(recover, length));
-            if (!resolved.empty()) return resolved;
-        }
-        m_pos = recover;
-        return u"&";
+        std::u16string out;
+        m_pos = ReadCharacterReference(m_txt, m_pos, out);
+        return out;
     }
 
+public:
     static std::u16string ResolveEntity(std::u16string_view entity)
     {
         if (entity.size() <= 8) {
@@ -439,6 +425,7 @@ private:
         return {};
     }
 
+private:
     std::u16string ParseWord()
     {
         std::u16string word;
@@ -895,6 +882,33 @@ private:
 };
 
 } // namespace
+
+bool NamedReferenceFor(char16_t c)
+{
+    return std::any_of(std::begin(kEntities), std::end(kEntities), [c](const REntity& e) { return e.Code == c; });
+}
+
+std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out)
+{
+    std::size_t pos = afterAmp;
+    std::size_t length = 0;
+    bool ended = true;
+    while (pos < text.size()) {
+        const char16_t c = text[pos++];
+        if (IsSpace(c) || pos - afterAmp > 9) {
+            ended = false;
+            break;
+        }
+        if (c == u';') break;
+        ++length;
+    }
+    if (ended && length) {
+        out = TParser::ResolveEntity(text.substr(afterAmp, length));
+        if (!out.empty()) return pos;
+    }
+    out = u"&";
+    return afterAmp;
+}
 
 void ScanPageText(std::u16string_view html, TPageTextSink& sink)
 {

@@ -19,6 +19,13 @@ public:
     virtual void Break() = 0;
 };
 
+// A character reference as the importer reads it, text[afterAmp] standing just after its "&": the
+// characters it stands for and the position after it; "&" and afterAmp itself when it is none.
+std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out);
+
+// Whether a named character reference stands for the character.
+bool NamedReferenceFor(char16_t c);
+
 // Takes a page's markup (UTF-16) apart into the sink.
 void ScanPageText(std::u16string_view html, TPageTextSink& sink);
 

@@ -9,6 +9,10 @@
 #include <QChar>
 #include <QString>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -256,28 +260,89 @@ std::u16string AsTheViewerShowsIt(std::u16string_view html)
     return out;
 }
 
+using TTable = std::array<std::uint16_t, 65536>;
+
+constexpr std::uint16_t kNoMatch = 256;
+
+// Each code point as its Windows-1251 byte; a no-break space as a blank.
+const TTable& ExactTable()
+{
+    static const std::unique_ptr<TTable> table = [] {
+        auto t = std::make_unique<TTable>();
+        t->fill(kNoMatch);
+        for (int b = 0; b < 256; ++b) (*t)[cp1251::ToUnicode(static_cast<unsigned char>(b))] = static_cast<std::uint16_t>(b);
+        (*t)[0xA0] = ' ';
+        return t;
+    }();
+    return *table;
+}
+
+// The class of each byte's folded letter: the byte of the folded letter where the code page has
+// it, else the first byte folding to the same letter (the micro sign folds to mu).
+const std::array<std::uint16_t, 256>& QueryFold()
+{
+    static const std::array<std::uint16_t, 256> fold = [] {
+        std::array<std::uint16_t, 256> f{};
+        std::vector<int> firstOf(65536, -1);
+        for (int b = 0; b < 256; ++b) {
+            const auto folded = static_cast<char16_t>(QChar::toCaseFolded(cp1251::ToUnicode(static_cast<unsigned char>(b))));
+            const int own = cp1251::FromUnicode(folded);
+            if (firstOf[folded] < 0) firstOf[folded] = own >= 0 ? own : b;
+            f[b] = static_cast<std::uint16_t>(firstOf[folded]);
+        }
+        return f;
+    }();
+    return fold;
+}
+
+// Each code point as the class of its folded letter, kNoMatch when no byte folds alike.
+const TTable& FoldedTable()
+{
+    static const std::unique_ptr<TTable> table = [] {
+        std::vector<int> classOf(65536, -1);
+        for (int b = 0; b < 256; ++b) {
+            const auto folded = static_cast<char16_t>(QChar::toCaseFolded(cp1251::ToUnicode(static_cast<unsigned char>(b))));
+            classOf[folded] = QueryFold()[b];
+        }
+        auto t = std::make_unique<TTable>();
+        for (int u = 0; u < 65536; ++u) {
+            const char16_t c = u == 0xA0 ? u' ' : static_cast<char16_t>(u);
+            const int cls = QChar::isSurrogate(c) ? -1 : classOf[static_cast<char16_t>(QChar::toCaseFolded(c))];
+            (*t)[u] = cls < 0 ? kNoMatch : static_cast<std::uint16_t>(cls);
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// The query in the classes of the text: a no-break space in it matches nothing, since the
+// viewer's find reads the page's no-break spaces as blanks but not the query's.
+std::vector<std::uint16_t> QueryClasses(const std::string& query, bool matchCase)
+{
+    std::vector<std::uint16_t> classes;
+    classes.reserve(query.size());
+    for (const char c : query) {
+        const auto b = static_cast<unsigned char>(c);
+        classes.push_back(b == 0xA0 ? kNoMatch : (matchCase ? b : QueryFold()[b]));
+    }
+    return classes;
+}
+
 // The search as the viewer's find does it: within one paragraph, a no-break space read as a
 // blank, letters folded one by one unless case matters. The page's text is written as bytes of
 // the code page, one per character; a character the code page lacks, and the end of a paragraph,
 // become a byte the query does not hold, so neither can take part in a match.
 class TSearchSink : public TPageTextSink {
 public:
-    TSearchSink(const std::string& query, bool matchCase)
+    TSearchSink(const std::vector<std::uint16_t>& query, bool matchCase)
         : m_table(matchCase ? ExactTable() : FoldedTable())
     {
         std::array<bool, 256> used{};
-        m_query.reserve(query.size());
-        for (const char c : query) {
-            const auto b = static_cast<unsigned char>(c);
-            // The query is not read with no-break spaces as blanks: one in it matches nothing.
-            const std::uint16_t mapped = b == 0xA0 ? kNoMatch : (matchCase ? b : QueryFold()[b]);
-            m_query.push_back(mapped);
-            if (mapped < 256) used[mapped] = true;
-        }
+        for (const std::uint16_t v : query)
+            if (v < 256) used[v] = true;
         while (m_sentinel < 255 && used[m_sentinel]) ++m_sentinel;
-        m_impossible = used[m_sentinel] || std::any_of(m_query.begin(), m_query.end(), [](std::uint16_t v) { return v >= 256; });
-        m_needle.reserve(m_query.size());
-        for (const std::uint16_t v : m_query) m_needle.push_back(static_cast<char>(v));
+        m_impossible = used[m_sentinel] || std::any_of(query.begin(), query.end(), [](std::uint16_t v) { return v >= 256; });
+        for (const std::uint16_t v : query) m_needle.push_back(static_cast<char>(v));
     }
 
     void Text(std::u16string_view run) override
@@ -299,66 +364,272 @@ public:
     }
 
 private:
-    static constexpr std::uint16_t kNoMatch = 256;
-
-    using TTable = std::array<std::uint16_t, 65536>;
-
-    // Each code point as its Windows-1251 byte; a no-break space as a blank.
-    static const TTable& ExactTable()
-    {
-        static const std::unique_ptr<TTable> table = [] {
-            auto t = std::make_unique<TTable>();
-            t->fill(kNoMatch);
-            for (int b = 0; b < 256; ++b) (*t)[cp1251::ToUnicode(static_cast<unsigned char>(b))] = static_cast<std::uint16_t>(b);
-            (*t)[0xA0] = ' ';
-            return t;
-        }();
-        return *table;
-    }
-
-    // The class of each byte's folded letter: the byte of the folded letter where the code page
-    // has it, else the first byte folding to the same letter (the micro sign folds to mu).
-    static const std::array<std::uint16_t, 256>& QueryFold()
-    {
-        static const std::array<std::uint16_t, 256> fold = [] {
-            std::array<std::uint16_t, 256> f{};
-            std::vector<int> firstOf(65536, -1);
-            for (int b = 0; b < 256; ++b) {
-                const char16_t folded = QChar::toCaseFolded(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(b))));
-                const int own = cp1251::FromUnicode(folded);
-                if (firstOf[folded] < 0) firstOf[folded] = own >= 0 ? own : b;
-                f[b] = static_cast<std::uint16_t>(firstOf[folded]);
-            }
-            return f;
-        }();
-        return fold;
-    }
-
-    static const TTable& FoldedTable()
-    {
-        static const std::unique_ptr<TTable> table = [] {
-            std::vector<int> classOf(65536, -1);
-            for (int b = 0; b < 256; ++b) {
-                const char16_t folded = QChar::toCaseFolded(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(b))));
-                classOf[folded] = QueryFold()[b];
-            }
-            auto t = std::make_unique<TTable>();
-            for (int u = 0; u < 65536; ++u) {
-                const char16_t c = u == 0xA0 ? u' ' : static_cast<char16_t>(u);
-                const int cls = QChar::isSurrogate(c) ? -1 : classOf[QChar::toCaseFolded(c)];
-                (*t)[u] = cls < 0 ? kNoMatch : static_cast<std::uint16_t>(cls);
-            }
-            return t;
-        }();
-        return *table;
-    }
-
     const TTable& m_table;
-    std::vector<std::uint16_t> m_query;
     std::string m_needle;
     std::string m_text;
     unsigned m_sentinel = 0;
     bool m_impossible = false;
+};
+
+bool IsBlankByte(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0xA0; }
+
+// A quick look at a Windows-1251 page's bytes that rules a query out without taking the page
+// apart. The longest run of the query without blanks must stand in the page's text; its
+// characters come from the page's bytes or from character references, and between two of them
+// the bytes hold nothing but tags, comments and dropped carriage returns. So the run either
+// stands in the bytes as it is, or a part of it ends where a tag, a reference or a carriage
+// return begins, or it begins with a reference; each such place is followed as far as the run
+// goes, through the tags that neither hide text nor end a paragraph. Where the look cannot tell,
+// it says the page may hold the query, and the page is taken apart.
+class TQuickLook {
+public:
+    TQuickLook(const std::string& query, const std::vector<std::uint16_t>& classes, bool matchCase)
+        : m_table(matchCase ? ExactTable() : FoldedTable())
+    {
+        for (int b = 0; b < 256; ++b) {
+            const std::uint16_t v = m_table[cp1251::ToUnicode(static_cast<unsigned char>(b))];
+            m_class[b] = static_cast<unsigned char>(v < 256 ? v : 0);
+        }
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= query.size(); ++i) {
+            if (i < query.size() && !IsBlankByte(static_cast<unsigned char>(query[i]))) continue;
+            if (i - start > m_run.size()) m_run.assign(classes.begin() + static_cast<std::ptrdiff_t>(start), classes.begin() + static_cast<std::ptrdiff_t>(i));
+            start = i + 1;
+        }
+        for (const std::uint16_t v : m_run) m_usable = m_usable && v < 256;
+        m_needle.assign(m_run.begin(), m_run.end());
+        m_rule = RuleOfClasses();
+        for (std::size_t k = 1; k < m_run.size(); ++k) {
+            m_ends[m_run[k - 1]].push_back(k);
+            m_endsAny[m_run[k - 1]] = true;
+        }
+        // Whether some named reference stands for a character of the run's first class.
+        for (int u = 0; u < 65536 && m_usable && !m_run.empty() && !m_namedStart; ++u) {
+            if (m_table[u] != m_run[0] || u == '&') continue;
+            m_namedStart = NamedReferenceFor(static_cast<char16_t>(u));
+        }
+    }
+
+    // False only when the page cannot show the query.
+    bool MayHold(std::string_view bytes)
+    {
+        if (!m_usable || m_run.empty()) return true;
+        Fold(bytes);
+        if (memmem(m_folded.data(), m_folded.size(), m_needle.data(), m_needle.size())) return true;
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (; i + 16 <= bytes.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, cr))));
+            while (mask) {
+                if (AtSplit(bytes, i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+                mask &= mask - 1;
+            }
+        }
+#endif
+        for (; i < bytes.size(); ++i)
+            if ((bytes[i] == '<' || bytes[i] == '&' || bytes[i] == '\r') && AtSplit(bytes, i)) return true;
+        return false;
+    }
+
+private:
+    // A tag, a reference or a carriage return at t: whether a part of the run ends there and
+    // goes on after it, or the run begins with the reference.
+    bool AtSplit(std::string_view bytes, std::size_t t)
+    {
+        const char split = bytes[t];
+        // A frame set shows another page: the look cannot tell.
+        if (split == '<' && IsFrameSetTag(bytes, t)) return true;
+        if (t > 0) {
+            const auto before = static_cast<unsigned char>(m_folded[t - 1]);
+            if (m_endsAny[before]) {
+                for (const std::size_t k : m_ends[before]) {
+                    if (t < k) continue;
+                    bool same = true;
+                    for (std::size_t j = 0; j + 1 < k && same; ++j) same = m_folded[t - k + j] == m_needle[j];
+                    if (same && Follow(bytes, t, k)) return true;
+                }
+            }
+        }
+        if (split == '&' && MayStartRun(bytes, t)) {
+            std::u16string chars;
+            const std::size_t after = Reference(bytes, t, chars);
+            if (!chars.empty() && m_table[chars[0]] == m_run[0] && Follow(bytes, after, 1, chars, 1)) return true;
+        }
+        return false;
+    }
+
+    // Whether the reference at t could stand for the run's first character: a numeric one may
+    // stand for anything, a named one only for the characters of the names the run could begin
+    // with, and a bare "&" for itself.
+    bool MayStartRun(std::string_view bytes, std::size_t t) const
+    {
+        if (t + 1 < bytes.size() && bytes[t + 1] == '#') return true;
+        if (m_run[0] == m_table[u'&']) return true;
+        if (!m_namedStart) return false;
+        std::u16string chars;
+        Reference(bytes, t, chars);
+        return !chars.empty() && m_table[chars[0]] == m_run[0];
+    }
+
+    static bool IsFrameSetTag(std::string_view bytes, std::size_t t)
+    {
+        constexpr std::string_view kName = "frameset";
+        if (t + 1 + kName.size() > bytes.size()) return false;
+        for (std::size_t i = 0; i < kName.size(); ++i)
+            if ((bytes[t + 1 + i] | 0x20) != kName[i]) return false;
+        return true;
+    }
+
+    // The bytes in their classes. Outside 0x80..0xBF the classes are the bytes themselves, or
+    // with letter case folded Latin and Cyrillic capitals moved to the small letters; sixteen
+    // bytes at a time go that way unless one of them needs the table.
+    void Fold(std::string_view bytes)
+    {
+        m_folded.resize(bytes.size());
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        auto* out = reinterpret_cast<unsigned char*>(m_folded.data());
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        if (m_rule != ERule::Table) {
+            const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+            const __m128i midLow = _mm_set1_epi8(static_cast<char>(0x80 - 0x80));  // 0x80 biased
+            const __m128i midHigh = _mm_set1_epi8(static_cast<char>(0xBF - 0x80)); // 0xBF biased
+            const __m128i upperA = _mm_set1_epi8(static_cast<char>('A' - 0x80));
+            const __m128i upperZ = _mm_set1_epi8(static_cast<char>('Z' - 0x80));
+            const __m128i cyrA = _mm_set1_epi8(static_cast<char>(0xC0 - 0x80));
+            const __m128i cyrZ = _mm_set1_epi8(static_cast<char>(0xDF - 0x80));
+            const __m128i step = _mm_set1_epi8(0x20);
+            const auto inRange = [](__m128i biased, __m128i lo, __m128i hi) {
+                return _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi8(biased, lo), _mm_cmpgt_epi8(biased, hi)), _mm_set1_epi8(-1));
+            };
+            for (; i + 16 <= bytes.size(); i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                const __m128i biased = _mm_xor_si128(v, high);
+                if (_mm_movemask_epi8(inRange(biased, midLow, midHigh))) {
+                    for (std::size_t j = i; j < i + 16; ++j) out[j] = m_class[in[j]];
+                    continue;
+                }
+                __m128i r = v;
+                if (m_rule == ERule::Folded) {
+                    const __m128i capitals = _mm_or_si128(inRange(biased, upperA, upperZ), inRange(biased, cyrA, cyrZ));
+                    r = _mm_add_epi8(v, _mm_and_si128(capitals, step));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+            }
+        }
+#endif
+        for (; i < bytes.size(); ++i) out[i] = m_class[in[i]];
+    }
+
+    // Which rule the classes follow outside 0x80..0xBF.
+    enum class ERule { Identity, Folded, Table };
+    ERule RuleOfClasses() const
+    {
+        bool identity = true;
+        bool folded = true;
+        for (int b = 0; b < 256; ++b) {
+            if (b >= 0x80 && b <= 0xBF) continue;
+            const bool capital = (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF);
+            identity = identity && m_class[b] == b;
+            folded = folded && m_class[b] == (capital ? b + 0x20 : b);
+        }
+        return identity ? ERule::Identity : folded ? ERule::Folded : ERule::Table;
+    }
+
+    // The characters of the reference at t ("&" alone when it is none) and the position after it.
+    static std::size_t Reference(std::string_view bytes, std::size_t t, std::u16string& chars)
+    {
+        std::u16string window;
+        for (std::size_t i = t + 1; i < bytes.size() && i < t + 11; ++i)
+            window.push_back(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(bytes[i]))));
+        return t + 1 + ReadCharacterReference(window, 0, chars);
+    }
+
+    static bool IsQuietTag(std::string_view name)
+    {
+        static constexpr std::string_view kQuiet[] = {"a", "address", "b", "big", "cite", "code", "dfn", "em", "font", "i",
+                                                      "kbd", "nobr", "s", "samp", "small", "span", "strong", "sub", "sup",
+                                                      "tt", "u", "var"};
+        return std::find(std::begin(kQuiet), std::end(kQuiet), name) != std::end(kQuiet);
+    }
+
+    // Goes on matching the run from byte t with k of its characters matched; pending holds the
+    // rest of a reference's characters from index next.
+    bool Follow(std::string_view bytes, std::size_t t, std::size_t k, const std::u16string& pending = {}, std::size_t next = 0) const
+    {
+        for (; next < pending.size() && k < m_run.size(); ++next, ++k)
+            if (m_table[pending[next]] != m_run[k]) return false;
+        const std::size_t n = bytes.size();
+        while (k < m_run.size()) {
+            if (t >= n) return false;
+            const auto b = static_cast<unsigned char>(bytes[t]);
+            if (b == '\r') {
+                ++t;
+            } else if (b == '&') {
+                std::u16string chars;
+                t = Reference(bytes, t, chars);
+                for (const char16_t c : chars) {
+                    if (k >= m_run.size()) return true;
+                    if (m_table[c] != m_run[k]) return false;
+                    ++k;
+                }
+            } else if (b == '<') {
+                std::size_t u = t + 1;
+                while (u < n && IsBlankByte(static_cast<unsigned char>(bytes[u]))) ++u;
+                if (u < n && bytes[u] == '!') {
+                    std::size_t end;
+                    if (u + 2 < n && bytes[u + 1] == '-' && bytes[u + 2] == '-') {
+                        end = bytes.find("-->", u + 3);
+                        if (end == std::string_view::npos) return false;
+                        end += 3;
+                    } else {
+                        end = bytes.find('>', u);
+                        if (end == std::string_view::npos) return false;
+                        ++end;
+                    }
+                    // A comment eats the blanks after it.
+                    while (end < n && IsBlankByte(static_cast<unsigned char>(bytes[end]))) ++end;
+                    t = end;
+                    continue;
+                }
+                if (u < n && bytes[u] == '/') ++u;
+                if (u < n && (bytes[u] == '"' || bytes[u] == '\'')) return true;
+                std::string name;
+                while (u < n && bytes[u] != '>' && bytes[u] != '<' && bytes[u] != '=' && bytes[u] != '/' &&
+                       !IsBlankByte(static_cast<unsigned char>(bytes[u])) && name.size() < 16)
+                    name += AsciiLower(bytes[u++]);
+                if (!IsQuietTag(name)) return true;
+                std::size_t end = u;
+                while (end < n && bytes[end] != '>') {
+                    if (bytes[end] == '"' || bytes[end] == '\'') return true;
+                    ++end;
+                }
+                if (end >= n) return false;
+                t = end + 1;
+            } else {
+                if (static_cast<unsigned char>(m_folded[t]) != m_run[k]) return false;
+                ++k;
+                ++t;
+            }
+        }
+        return true;
+    }
+
+    const TTable& m_table;
+    std::array<unsigned char, 256> m_class{};
+    std::vector<std::uint16_t> m_run;
+    std::string m_needle;
+    std::array<std::vector<std::size_t>, 256> m_ends;
+    std::array<bool, 256> m_endsAny{};
+    std::string m_folded;
+    bool m_usable = true;
+    bool m_namedStart = false;
+    ERule m_rule = ERule::Table;
 };
 
 std::u16string PlainTextPage(std::string_view bytes)
@@ -379,8 +650,44 @@ std::u16string PlainTextPage(std::string_view bytes)
     return html;
 }
 
-// The markup of the document the viewer reads for a path, through frames; empty when it shows none.
-bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup)
+// The look for the query of the search under way: a search asks for one query page after page.
+TQuickLook& LookFor(const std::string& query, const std::vector<std::uint16_t>& classes, bool matchCase)
+{
+    static std::unique_ptr<TQuickLook> look;
+    static std::string lookQuery;
+    static bool lookCase = false;
+    if (!look || lookQuery != query || lookCase != matchCase) {
+        look = std::make_unique<TQuickLook>(query, classes, matchCase);
+        lookQuery = query;
+        lookCase = matchCase;
+    }
+    return *look;
+}
+
+// As the viewer decides: a byte-order mark, or a charset of UTF-8 declared in the first 4 KB.
+bool DeclaresUtf8(std::string_view bytes)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    const std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096));
+    const auto lower = [&](std::size_t i) { return static_cast<char>(AsciiLower16(static_cast<unsigned char>(head[i]))); };
+    const auto is = [&](std::size_t at, std::string_view word) {
+        if (at + word.size() > head.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (lower(at + k) != word[k]) return false;
+        return true;
+    };
+    for (std::size_t at = 0; at + 7 <= head.size(); ++at) {
+        if ((head[at] | 0x20) != 'c' || !is(at, "charset")) continue;
+        std::size_t i = at + 7;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\'')) ++i;
+        if (is(i, "utf-8") || is(i, "utf8")) return true;
+    }
+    return false;
+}
+
+// The markup of the document the viewer reads for a path, through frames; false when it shows
+// none, or when the quick look rules the query out.
+bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup, TQuickLook* look = nullptr)
 {
     // "page.htm#anchor" names the page, unless a file is called so.
     std::string document = winPath;
@@ -396,6 +703,7 @@ bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup)
         markup = PlainTextPage(stream.View());
         return true;
     }
+    if (look && !DeclaresUtf8(stream.View()) && !look->MayHold(stream.View())) return false;
     std::u16string html = DecodePageBytes(stream.View());
     if (!IsFrameSetPage(html)) {
         markup = AsTheViewerShowsIt(html);
@@ -411,7 +719,7 @@ bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup)
         src += static_cast<char>(b < 0 ? '?' : b);
     }
     try {
-        return PageMarkup(ExpandPath(full, src), depth + 1, markup);
+        return PageMarkup(ExpandPath(full, src), depth + 1, markup, look);
     } catch (const std::exception&) {
         return false;
     }
@@ -423,14 +731,27 @@ bool PageHoldsText(const std::string& winPath, const std::string& query, bool ma
 {
     if (query.empty()) return false;
     try {
+        const std::vector<std::uint16_t> classes = QueryClasses(query, matchCase);
         std::u16string markup;
-        if (!PageMarkup(winPath, 0, markup)) return false;
-        TSearchSink sink(query, matchCase);
+        if (!PageMarkup(winPath, 0, markup, &LookFor(query, classes, matchCase))) return false;
+        TSearchSink sink(classes, matchCase);
         ScanPageText(markup, sink);
         return sink.Found();
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool PageBytesHoldText(std::string_view bytes, const std::string& query, bool matchCase)
+{
+    if (query.empty()) return false;
+    const std::vector<std::uint16_t> classes = QueryClasses(query, matchCase);
+    if (!DeclaresUtf8(bytes) && !LookFor(query, classes, matchCase).MayHold(bytes)) return false;
+    const std::u16string html = DecodePageBytes(bytes);
+    if (IsFrameSetPage(html)) return false;
+    TSearchSink sink(classes, matchCase);
+    ScanPageText(AsTheViewerShowsIt(html), sink);
+    return sink.Found();
 }
 
 std::vector<std::u16string> PageParagraphsOf(const std::string& winPath)

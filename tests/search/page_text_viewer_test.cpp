@@ -243,6 +243,90 @@ TEST_F(PageTextFixtures, ExportedLookingPagesFindWhatTheViewerFinds)
     }
 }
 
+// Pages that form the word "двигатель" (or fail to) in every way its bytes can be split: the
+// look at the bytes must leave each one that shows it to the reader.
+TEST_F(PageTextFixtures, AWordSplitInItsBytesIsStillFound)
+{
+    struct RCase {
+        const char* name;
+        std::string markup;
+    };
+    const std::vector<RCase> cases = {
+        {"as it stands", "<p>двигатель</p>"},
+        {"capitals", "<p>ДВИГАТЕЛЬ</p>"},
+        {"inline tags", "<p>дв<b>иг</b>а<span>т</span>ель</p>"},
+        {"tags with quoted attributes", "<p>дви<span style='color:red' title=\"a > b\">гатель</span></p>"},
+        {"a comment and blanks after it", "<p>двиг<!-- note -->   атель</p>"},
+        {"a declaration", "<p>двига<!DOCTYPE x>тель</p>"},
+        {"a reference first", "<p>&#1076;вигатель</p>"},
+        {"references inside", "<p>дв&#x438;г&#1072;тель</p>"},
+        {"a carriage return in preformatted text", "<pre>двига\rтель</pre>"},
+        {"a removed style element", "<p>двиг<style>p {}</style>атель</p>"},
+        {"a removed link", "<p>двигат<link rel=stylesheet href=a.css>ель</p>"},
+        {"a hidden script", "<p>двига<script>x</script>тель</p>"},
+        {"a line break between", "<p>двига<br>тель</p>"},
+        {"a picture between", "<p>двига<img src=a.gif>тель</p>"},
+        {"a paragraph between", "<p>двига<p>тель</p>"},
+        {"a blank between", "<p>двига тель</p>"},
+        {"a no-break space between", "<p>двига&nbsp;тель</p>"},
+        {"an unknown element", "<p>двиг<o:p></o:p>атель</p>"},
+        {"a tag never closed", "<p>двига<b"},
+        {"a comment never closed", "<p>двига<!-- тель"},
+        {"named references", "<p>&laquo;двигатель&raquo; &amp;двигатель</p>"},
+        {"a word of the query in another word", "<p>электродвигатели</p>"},
+    };
+    THTMLViewer viewer;
+    viewer.resize(800, 600);
+    int n = 0;
+    int found = 0;
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = WritePage("s" + std::to_string(n++) + ".htm", c.markup);
+        ExpectSameFinds(viewer, page);
+        for (const char* query : {"двигатель", "ДВИГАТЕЛЬ", "«двигатель»", "&двигатель", "гатель"}) {
+            viewer.LoadFromFile(page);
+            const std::string q = *Utf8ToCp1251(query);
+            for (const bool matchCase : {false, true}) {
+                const bool expected = ViewerFinds(viewer, q, matchCase);
+                EXPECT_EQ(PageHoldsText(page, q, matchCase), expected) << query << (matchCase ? " (case)" : "");
+                found += expected;
+            }
+        }
+    }
+    EXPECT_GT(found, 20);
+}
+
+TEST_F(PageTextFixtures, PagesThatAreNotPlainHtml)
+{
+    THTMLViewer viewer;
+    viewer.resize(800, 600);
+    const std::string utf8 = WritePage("utf8.htm", "\xEF\xBB\xBF<p>Двигатель в UTF-8 &#x2014; 漢字</p>", true);
+    const std::string declared = WritePage("declared.htm",
+                                           "<head><meta charset=\"utf-8\"></head><p>Масло</p>", true);
+    const std::string text = WritePage("notes.txt", "Строка <один>\r\nстрока & два\r\n");
+    const std::string toc = WritePage("toc.htm", "<p>Оглавление</p>");
+    const std::string frames = WritePage("frames.htm", "<frameset cols=\"20%,*\"><frame src=toc.htm name=toc>"
+                                                       "<frame src=\"utf8.htm\"><noframes>Без кадров</noframes></frameset>");
+    const std::string nested = WritePage("nested.htm", "<frameset rows=\"*\"><frameset cols=\"*\"><frame src=\"frames.htm\">"
+                                                       "</frameset></frameset>");
+    const std::string anchor = ExeDir + "html\\toc.htm#part";
+    for (const std::string& page : {utf8, declared, text, frames, nested, anchor, ExeDir + "html\\none.htm"}) {
+        SCOPED_TRACE(Cp1251ToUtf8(page));
+        EXPECT_EQ(Shown(PageParagraphsOf(page)), Shown(ViewerParagraphs(viewer, page)));
+        for (const char* query : {"Двигатель", "масло", "один", "строка & два", "Оглавление", "Без кадров", "—"}) {
+            viewer.LoadFromFile(page.find("none") == std::string::npos ? page : toc);
+            if (page.find("none") != std::string::npos) {
+                EXPECT_FALSE(PageHoldsText(page, *Utf8ToCp1251(query), false));
+                continue;
+            }
+            EXPECT_EQ(PageHoldsText(page, *Utf8ToCp1251(query), false), ViewerFinds(viewer, *Utf8ToCp1251(query), false)) << query;
+        }
+    }
+    // The frame set shows its first frame's page, the table of contents.
+    EXPECT_TRUE(PageHoldsText(frames, "оглавление"_w, false));
+    EXPECT_FALSE(PageHoldsText(frames, "Без кадров"_w, false));
+}
+
 TEST_F(PageTextFixtures, ExportedLookingPagesHaveTheViewersParagraphs)
 {
     THTMLViewer viewer;

@@ -14,6 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -216,6 +220,28 @@ void PageScanInMemory(benchmark::State& state)
 }
 BENCHMARK(PageScanInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// What the search cost when each page was laid out in a document and searched there.
+void LaidOutSearch(benchmark::State& state)
+{
+    RPageSet& set = UseSet(static_cast<int>(state.range(0)));
+    const QString word = QString::fromStdU16String(u"квазитурбина");
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const std::string& bytes : set.bytes) {
+            QTextDocument document;
+            std::u16string html(bytes.size(), u'\0');
+            for (std::size_t i = 0; i < bytes.size(); ++i) html[i] = static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(bytes[i])));
+            document.setHtml(QString::fromStdU16String(html));
+            found += !document.find(word).isNull();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.totalBytes));
+    state.SetLabel(std::string(SetName(static_cast<int>(state.range(0)))) + ", absent word");
+}
+BENCHMARK(LaidOutSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The yardstick: a plain byte search of the same pages' bytes held in memory.
 void PlainByteSearch(benchmark::State& state)
 {
@@ -237,6 +263,9 @@ BENCHMARK(PlainByteSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Only the laid-out comparison needs it: documents make fonts.
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -148,10 +148,11 @@ constexpr char16_t kWindowsLatin[32] = {
 
 bool IsSpace(char16_t c)
 {
-    // QChar::isSpace: the blanks and line ends of ASCII, and the separators of Unicode.
+    // QChar::isSpace: the blanks and line ends of ASCII and the separators of Unicode, the
+    // letters of the code page passed over without a look-up.
     if (c == u' ' || (c >= 0x09 && c <= 0x0D)) return true;
-    if (c < 0x85) return false;
-    return c == 0x85 || c == 0xA0 || QChar::isSpace(static_cast<char32_t>(c));
+    if (c < 0x1680) return c == 0x85 || c == 0xA0;
+    return QChar::isSpace(static_cast<char32_t>(c));
 }
 
 constexpr char16_t kNbsp = 0x00A0;
@@ -446,6 +447,16 @@ private:
             }
         } else {
             while (m_pos < m_len) {
+                // Plain characters are taken in one piece.
+                std::size_t run = m_pos;
+                while (run < m_len) {
+                    const char16_t c = m_txt[run];
+                    if (c == u'>' || c == u'/' || c == u'<' || c == u'=' || c == u'&' || IsSpace(c)) break;
+                    ++run;
+                }
+                word.append(m_txt.substr(m_pos, run - m_pos));
+                m_pos = run;
+                if (m_pos >= m_len) break;
                 const char16_t c = m_txt[m_pos++];
                 if (c == u'>' || (c == u'/' && HasPrefix(u'>')) || c == u'<' || c == u'=' || IsSpace(c)) {
                     --m_pos;

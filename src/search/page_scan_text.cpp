@@ -171,6 +171,9 @@ struct RNode {
     int Depth = 0;
     std::vector<int> Children; // element children, in order (tables only need them)
     std::u16string Tag;
+    std::u16string Class;
+    std::u16string IdAttr;
+    EWhiteSpace SheetWsm = EWhiteSpace::Undefined; // what the page's sheets give the element itself
 
     bool IsBlock() const { return Display == EDisplay::Block; }
     bool IsTableCell() const { return Id == EId::Td || Id == EId::Th; }
@@ -227,9 +230,10 @@ EWhiteSpace WhiteSpaceOf(std::u16string_view style)
 // that follows its tag up to the next tag.
 class TParser {
 public:
-    explicit TParser(std::u16string_view html)
+    TParser(std::u16string_view html, const TWhiteSpaceRules* rules)
         : m_txt(html)
         , m_len(html.size())
+        , m_rules(rules && !rules->empty() ? rules : nullptr)
     {
         m_nodes.emplace_back();
         m_text.reserve(html.size());
@@ -312,16 +316,30 @@ private:
             }
         }
         EWhiteSpace styleWsm = EWhiteSpace::Undefined;
+        m_attrClass.clear();
+        m_attrId.clear();
         if (m_pos < m_len && IsSpace(m_txt[m_pos])) styleWsm = ParseAttributes();
         const int index = ResolveParent();
         ResolveNode(index);
         RNode& node = m_nodes[index];
+        if (m_rules) {
+            node.Class = m_attrClass;
+            node.IdAttr = m_attrId;
+            // The sheets' declarations of the ancestors come first, the nearest last.
+            for (int up = node.Parent; up; up = m_nodes[up].Parent)
+                if (m_nodes[up].SheetWsm != EWhiteSpace::Undefined) {
+                    node.Wsm = m_nodes[up].SheetWsm;
+                    break;
+                }
+        }
         switch (node.Id) {
         case EId::Pre: node.Wsm = EWhiteSpace::Pre; break;
         case EId::Br: node.Wsm = EWhiteSpace::PreWrap; break;
         case EId::Nobr: node.Wsm = EWhiteSpace::NoWrap; break;
         default: break;
         }
+        node.SheetWsm = SheetWhiteSpace(index);
+        if (node.SheetWsm != EWhiteSpace::Undefined) node.Wsm = node.SheetWsm;
         if (styleWsm != EWhiteSpace::Undefined) node.Wsm = styleWsm;
 
         bool tagClosed = false;
@@ -487,6 +505,8 @@ private:
                 value = ParseWord();
             }
             if (value.empty()) continue;
+            if (key == u"class") m_attrClass = value;
+            else if (key == u"id") m_attrId = value;
             if (key == u"style") {
                 const EWhiteSpace own = WhiteSpaceOf(value);
                 if (own != EWhiteSpace::Undefined) wsm = own;
@@ -517,6 +537,9 @@ private:
         }
         if (reuse) {
             last.Tag.clear();
+            last.Class.clear();
+            last.IdAttr.clear();
+            last.SheetWsm = EWhiteSpace::Undefined;
             ClearText(last);
             last.Id = EId::Unknown;
         } else {
@@ -582,8 +605,61 @@ private:
         }
     }
 
+    bool PartMatches(const RWhiteSpaceRule::RPart& part, const RNode& node) const
+    {
+        if (!part.Element.empty() && part.Element != node.Tag) return false;
+        if (!part.Id.empty() && part.Id != node.IdAttr) return false;
+        for (const std::u16string& wanted : part.Classes) {
+            bool found = false;
+            for (std::size_t at = 0; at <= node.Class.size() && !found;) {
+                std::size_t end = node.Class.find(u' ', at);
+                if (end == std::u16string::npos) end = node.Class.size();
+                found = std::u16string_view(node.Class).substr(at, end - at) == wanted;
+                at = end + 1;
+            }
+            if (!found) return false;
+        }
+        return true;
+    }
+
+    // The selector read from its right end, an ancestor taken greedily for each descendant step.
+    bool RuleMatches(const RWhiteSpaceRule& rule, int index) const
+    {
+        int i = static_cast<int>(rule.Parts.size()) - 1;
+        if (i < 0 || !PartMatches(rule.Parts[i], m_nodes[index])) return false;
+        int node = index;
+        while (i > 0) {
+            const bool child = rule.Parts[i].ChildOfPrevious;
+            --i;
+            node = m_nodes[node].Parent;
+            if (!node) return false;
+            if (child) {
+                if (!PartMatches(rule.Parts[i], m_nodes[node])) return false;
+                continue;
+            }
+            while (!PartMatches(rule.Parts[i], m_nodes[node])) {
+                node = m_nodes[node].Parent;
+                if (!node) return false;
+            }
+        }
+        return true;
+    }
+
+    // The white-space the sheets give an element: the weightiest rule, the later one of equal weight.
+    EWhiteSpace SheetWhiteSpace(int index) const
+    {
+        if (!m_rules) return EWhiteSpace::Undefined;
+        const RWhiteSpaceRule* best = nullptr;
+        for (const RWhiteSpaceRule& rule : *m_rules)
+            if ((!best || rule.Weight >= best->Weight) && RuleMatches(rule, index)) best = &rule;
+        return best ? static_cast<EWhiteSpace>(best->Value) : EWhiteSpace::Undefined;
+    }
+
     std::u16string_view m_txt;
     std::size_t m_len;
+    const TWhiteSpaceRules* m_rules = nullptr;
+    std::u16string m_attrClass;
+    std::u16string m_attrId;
     std::size_t m_pos = 0;
     std::vector<RNode> m_nodes;
     std::u16string m_text;
@@ -921,7 +997,225 @@ std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAm
     return afterAmp;
 }
 
-void ScanPageText(std::u16string_view html, TPageTextSink& sink)
+namespace {
+
+char16_t Lower16(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+std::u16string Trimmed(std::u16string_view s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && IsSpace(s[b])) ++b;
+    while (e > b && IsSpace(s[e - 1])) --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
+std::u16string LowerAscii(std::u16string s)
+{
+    for (char16_t& c : s) c = Lower16(c);
+    return s;
+}
+
+// Comments and the markup comment marks taken out of a sheet.
+std::u16string WithoutSheetComments(std::u16string_view css)
+{
+    std::u16string out;
+    out.reserve(css.size());
+    for (std::size_t i = 0; i < css.size();) {
+        if (css.compare(i, 2, u"/*") == 0) {
+            const std::size_t end = css.find(u"*/", i + 2);
+            if (end == std::u16string_view::npos) break;
+            out += u' ';
+            i = end + 2;
+        } else if (css.compare(i, 4, u"<!--") == 0) {
+            i += 4;
+        } else if (css.compare(i, 3, u"-->") == 0) {
+            i += 3;
+        } else {
+            out += css[i++];
+        }
+    }
+    return out;
+}
+
+// One selector in parts, or nothing when it says more than names, classes and ids.
+bool ParseSelector(std::u16string_view text, RWhiteSpaceRule& rule)
+{
+    const auto isName = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'; };
+    const std::u16string selector = LowerAscii(Trimmed(text));
+    std::size_t i = 0;
+    bool child = false;
+    int ids = 0;
+    int classes = 0;
+    int elements = 0;
+    while (i < selector.size()) {
+        while (i < selector.size() && (IsSpace(selector[i]) || selector[i] == u'>')) {
+            if (selector[i] == u'>') child = true;
+            ++i;
+        }
+        if (i >= selector.size()) break;
+        RWhiteSpaceRule::RPart part;
+        part.ChildOfPrevious = child && !rule.Parts.empty();
+        if (child && rule.Parts.empty()) return false;
+        child = false;
+        if (selector[i] == u'*') {
+            ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < selector.size() && isName(selector[i])) ++i;
+            part.Element = selector.substr(start, i - start);
+            if (!part.Element.empty()) ++elements;
+        }
+        while (i < selector.size() && (selector[i] == u'.' || selector[i] == u'#')) {
+            const char16_t kind = selector[i++];
+            const std::size_t start = i;
+            // Classes and ids keep their letter case: the original spelling is taken from text.
+            while (i < selector.size() && isName(selector[i])) ++i;
+            if (i == start) return false;
+            const std::u16string name(Trimmed(text).substr(start, i - start));
+            if (kind == u'.') {
+                part.Classes.push_back(name);
+                ++classes;
+            } else {
+                part.Id = name;
+                ++ids;
+            }
+        }
+        if (i < selector.size() && !IsSpace(selector[i]) && selector[i] != u'>') return false;
+        rule.Parts.push_back(std::move(part));
+    }
+    if (rule.Parts.empty() || child) return false;
+    rule.Weight = ids * 65536 + classes * 256 + elements;
+    return true;
+}
+
+// The value of the last white-space declaration of a rule's body; Undefined when none.
+EWhiteSpace WhiteSpaceDeclared(std::u16string_view body)
+{
+    EWhiteSpace result = EWhiteSpace::Undefined;
+    for (std::size_t at = 0; at < body.size();) {
+        std::size_t end = body.find(u';', at);
+        if (end == std::u16string_view::npos) end = body.size();
+        const std::u16string_view decl = body.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = decl.find(u':');
+        if (colon == std::u16string_view::npos || LowerAscii(Trimmed(decl.substr(0, colon))) != u"white-space") continue;
+        std::u16string value = LowerAscii(Trimmed(decl.substr(colon + 1)));
+        value = value.substr(0, value.find_first_of(u" \t\r\n!"));
+        if (value == u"normal") result = EWhiteSpace::Normal;
+        else if (value == u"pre") result = EWhiteSpace::Pre;
+        else if (value == u"nowrap") result = EWhiteSpace::NoWrap;
+        else if (value == u"pre-wrap") result = EWhiteSpace::PreWrap;
+        else if (value == u"pre-line") result = EWhiteSpace::PreLine;
+    }
+    return result;
+}
+
+bool ForTheScreen(std::u16string_view media)
+{
+    for (std::size_t at = 0; at <= media.size();) {
+        std::size_t end = media.find(u',', at);
+        if (end == std::u16string_view::npos) end = media.size();
+        const std::u16string m = LowerAscii(Trimmed(media.substr(at, end - at)));
+        if (m.empty() || m == u"all" || m == u"screen" || m.rfind(u"screen ", 0) == 0 || m.rfind(u"all ", 0) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+void AddRules(std::u16string_view css, TWhiteSpaceRules& rules, std::vector<std::u16string>& imports, int depth)
+{
+    std::size_t i = 0;
+    while (i < css.size()) {
+        while (i < css.size() && (IsSpace(css[i]) || css[i] == u'}')) ++i;
+        if (i >= css.size()) break;
+        std::size_t stop = i;
+        char16_t quote = 0;
+        for (; stop < css.size(); ++stop) {
+            const char16_t c = css[stop];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'{' || c == u';') {
+                break;
+            }
+        }
+        const std::u16string prelude = Trimmed(css.substr(i, stop - i));
+        if (stop >= css.size()) break;
+        if (css[stop] == u';') {
+            if (LowerAscii(prelude.substr(0, 7)) == u"@import") {
+                // @import url("a.css") media, or @import "a.css" media.
+                std::u16string rest = Trimmed(std::u16string_view(prelude).substr(7));
+                std::u16string href;
+                std::u16string media;
+                if (LowerAscii(rest.substr(0, 4)) == u"url(") {
+                    const std::size_t close = rest.find(u')');
+                    if (close != std::u16string::npos) {
+                        href = Trimmed(std::u16string_view(rest).substr(4, close - 4));
+                        media = rest.substr(close + 1);
+                    }
+                } else if (!rest.empty() && (rest[0] == u'"' || rest[0] == u'\'')) {
+                    const std::size_t close = rest.find(rest[0], 1);
+                    if (close != std::u16string::npos) {
+                        href = rest.substr(0, close + 1);
+                        media = rest.substr(close + 1);
+                    }
+                }
+                if (href.size() >= 2 && (href[0] == u'"' || href[0] == u'\'') && href.back() == href[0]) href = href.substr(1, href.size() - 2);
+                if (!href.empty() && ForTheScreen(media)) imports.push_back(href);
+            }
+            i = stop + 1;
+            continue;
+        }
+        int level = 0;
+        std::size_t end = stop;
+        quote = 0;
+        for (; end < css.size(); ++end) {
+            const char16_t c = css[end];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'{') {
+                ++level;
+            } else if (c == u'}' && --level == 0) {
+                break;
+            }
+        }
+        const std::u16string_view body = css.substr(stop + 1, std::min(end, css.size()) - stop - 1);
+        i = end + 1;
+        if (!prelude.empty() && prelude[0] == u'@') {
+            if (depth < 4 && LowerAscii(prelude.substr(0, 6)) == u"@media" && ForTheScreen(std::u16string_view(prelude).substr(6)))
+                AddRules(body, rules, imports, depth + 1);
+            continue;
+        }
+        const EWhiteSpace value = WhiteSpaceDeclared(body);
+        if (value == EWhiteSpace::Undefined || body.find(u'{') != std::u16string_view::npos) continue;
+        for (std::size_t at = 0; at <= prelude.size();) {
+            std::size_t comma = prelude.find(u',', at);
+            if (comma == std::u16string::npos) comma = prelude.size();
+            std::u16string one = Trimmed(std::u16string_view(prelude).substr(at, comma - at));
+            at = comma + 1;
+            // The viewer keeps :link of the pseudo-classes; a link keeps its white-space alike.
+            for (std::size_t link = LowerAscii(one).find(u":link"); link != std::u16string::npos; link = LowerAscii(one).find(u":link"))
+                one.erase(link, 5);
+            if (one.empty() || one.find_first_of(u":<&{[+~\"'") != std::u16string::npos) continue;
+            RWhiteSpaceRule rule;
+            rule.Value = static_cast<std::uint8_t>(value);
+            if (ParseSelector(one, rule)) rules.push_back(std::move(rule));
+        }
+    }
+}
+
+} // namespace
+
+void AddWhiteSpaceRules(std::u16string_view css, TWhiteSpaceRules& rules, std::vector<std::u16string>& imports)
+{
+    AddRules(WithoutSheetComments(css), rules, imports, 0);
+}
+
+void ScanPageText(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules)
 {
     // A page copied from a word processor marks the part that counts; the rest is not read.
     constexpr std::u16string_view kStart = u"<!--StartFragment-->";
@@ -930,17 +1224,17 @@ void ScanPageText(std::u16string_view html, TPageTextSink& sink)
         const std::size_t end = html.find(kEnd);
         html = end != std::u16string_view::npos && start < end ? html.substr(start, end - start) : html.substr(start);
     }
-    TParser parser(html);
+    TParser parser(html, rules);
     parser.Parse();
     TLineBreakingSink breaking(sink);
     TImporter importer(parser, breaking);
     importer.Import();
 }
 
-std::vector<std::u16string> PageParagraphs(std::u16string_view html)
+std::vector<std::u16string> PageParagraphs(std::u16string_view html, const TWhiteSpaceRules* rules)
 {
     TParagraphSink sink;
-    ScanPageText(html, sink);
+    ScanPageText(html, sink, rules);
     return sink.Take();
 }
 

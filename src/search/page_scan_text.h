@@ -26,12 +26,32 @@ std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAm
 // Whether a named character reference stands for the character.
 bool NamedReferenceFor(char16_t c);
 
-// Takes a page's markup (UTF-16) apart into the sink.
-void ScanPageText(std::u16string_view html, TPageTextSink& sink);
+// A rule of a page's style sheets that sets white-space, with a selector of element names,
+// classes and ids joined by descendant and child combinators; the rules whose selectors say more
+// cannot be told and are left out.
+struct RWhiteSpaceRule {
+    struct RPart {
+        std::u16string Element; // empty for any element
+        std::vector<std::u16string> Classes;
+        std::u16string Id;
+        bool ChildOfPrevious = false;
+    };
+    std::vector<RPart> Parts; // left to right
+    std::uint8_t Value = 0;
+    int Weight = 0;
+};
+using TWhiteSpaceRules = std::vector<RWhiteSpaceRule>;
+
+// Adds a sheet's rules that set white-space, in the sheet's order; the sheets it imports for the
+// screen are named in imports.
+void AddWhiteSpaceRules(std::u16string_view css, TWhiteSpaceRules& rules, std::vector<std::u16string>& imports);
+
+// Takes a page's markup (UTF-16) apart into the sink, with the white-space rules of its sheets.
+void ScanPageText(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules = nullptr);
 
 // The paragraphs of a page's markup as the viewer's search sees them: a no-break space reads as
 // a blank, and paragraphs without text are left out.
-std::vector<std::u16string> PageParagraphs(std::u16string_view html);
+std::vector<std::u16string> PageParagraphs(std::u16string_view html, const TWhiteSpaceRules* rules = nullptr);
 
 // A page's bytes as the viewer decodes them: UTF-8 where the page declares so (a byte-order mark
 // or a meta charset near its start), Windows-1251 otherwise.

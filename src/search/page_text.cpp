@@ -8,6 +8,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +18,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -132,6 +134,139 @@ std::size_t TagEnd(std::u16string_view html, std::size_t open, std::size_t nameL
     return std::u16string_view::npos;
 }
 
+// An attribute of a tag's text as the viewer reads it: quoted or bare, the four entities
+// decoded; null when the tag has none.
+QString AttributeValue(const QString& tag, const QString& name)
+{
+    for (qsizetype at = tag.indexOf(name, 0, Qt::CaseInsensitive); at >= 0; at = tag.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        if (at > 0 && IsWordChar(tag[at - 1].unicode())) continue;
+        qsizetype i = at + name.size();
+        while (i < tag.size() && tag[i].isSpace()) ++i;
+        if (i >= tag.size() || tag[i] != QLatin1Char('=')) continue;
+        ++i;
+        while (i < tag.size() && tag[i].isSpace()) ++i;
+        QString value;
+        if (i < tag.size() && (tag[i] == QLatin1Char('"') || tag[i] == QLatin1Char('\''))) {
+            const qsizetype close = tag.indexOf(tag[i], i + 1);
+            if (close < 0) continue;
+            value = tag.mid(i + 1, close - i - 1);
+        } else {
+            qsizetype j = i;
+            while (j < tag.size() && !tag[j].isSpace() && tag[j] != QLatin1Char('"') && tag[j] != QLatin1Char('\'') &&
+                   tag[j] != QLatin1Char('>'))
+                ++j;
+            if (j == i) continue;
+            value = tag.mid(i, j - i);
+        }
+        value.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        value.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        value.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        value.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        return value;
+    }
+    return {};
+}
+
+bool HasScheme(std::string_view href)
+{
+    std::size_t i = 0;
+    while (i < href.size() && (std::isalnum(static_cast<unsigned char>(href[i])) || href[i] == '+' || href[i] == '-' || href[i] == '.'))
+        ++i;
+    return i >= 2 && i < href.size() && href[i] == ':';
+}
+
+std::string ToCp1251(const QString& text)
+{
+    std::string out;
+    for (const QChar c : text) {
+        const int b = cp1251::FromUnicode(c.unicode());
+        out += static_cast<char>(b < 0 ? '?' : b);
+    }
+    return out;
+}
+
+// A sheet's white-space rules and the sheets it imports.
+struct RSheet {
+    TWhiteSpaceRules Rules;
+    std::vector<std::u16string> Imports;
+};
+
+std::map<std::string, RSheet>& SheetCache()
+{
+    static std::map<std::string, RSheet> sheets;
+    return sheets;
+}
+
+// Linked sheets are shared by the pages and read once; one that cannot be read has no rules.
+const RSheet& LinkedSheet(const std::string& winPath)
+{
+    const std::string key = LocaleLower(winPath);
+    if (const auto found = SheetCache().find(key); found != SheetCache().end()) return found->second;
+    RSheet sheet;
+    try {
+        if (!winPath.empty() && PackFileExists(winPath)) {
+            const TComprStream stream(winPath, kFmOpenReadDenyWrite);
+            AddWhiteSpaceRules(DecodePageBytes(stream.View()), sheet.Rules, sheet.Imports);
+        }
+    } catch (const std::exception&) {
+        sheet = {};
+    }
+    return SheetCache().emplace(key, std::move(sheet)).first->second;
+}
+
+// A sheet's rules after those of the sheets it imports, which stand at its top.
+void AppendSheet(const RSheet& sheet, const std::string& base, TWhiteSpaceRules& rules, int depth)
+{
+    constexpr int kMaxImportDepth = 4;
+    for (const std::u16string& import : sheet.Imports) {
+        const std::string reference = TrimBlanks(ToCp1251(QString::fromStdU16String(import)));
+        if (depth < kMaxImportDepth && !reference.empty() && !HasScheme(reference)) {
+            const std::string path = ExpandPath(base, reference);
+            AppendSheet(LinkedSheet(path), path, rules, depth + 1);
+        }
+    }
+    rules.insert(rules.end(), sheet.Rules.begin(), sheet.Rules.end());
+}
+
+// The white-space rules of a page's style elements and linked sheets, in the page's order.
+TWhiteSpaceRules PageSheetRules(std::u16string_view html, const std::string& pagePath)
+{
+    TWhiteSpaceRules rules;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t style = FindTagOpen(html, u"style", pos);
+        const std::size_t link = FindTagOpen(html, u"link", pos);
+        const std::size_t at = std::min(style, link);
+        if (at == std::u16string_view::npos) break;
+        const bool isStyle = at == style;
+        const std::size_t end = TagEnd(html, at, isStyle ? 5 : 4);
+        if (end == std::u16string_view::npos) {
+            pos = at + 1;
+            continue;
+        }
+        if (isStyle) {
+            const std::size_t close = FindNoCase(html, u"</style", end + 1);
+            if (close == std::u16string_view::npos) break;
+            RSheet sheet;
+            AddWhiteSpaceRules(html.substr(end + 1, close - end - 1), sheet.Rules, sheet.Imports);
+            AppendSheet(sheet, pagePath, rules, 0);
+            const std::size_t closeEnd = html.find(u'>', close);
+            pos = closeEnd == std::u16string_view::npos ? html.size() : closeEnd + 1;
+            continue;
+        }
+        const QString tag = QString::fromUtf16(html.data() + at, static_cast<qsizetype>(end + 1 - at));
+        const QStringList rel = AttributeValue(tag, QStringLiteral("rel")).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const std::string reference = TrimBlanks(ToCp1251(AttributeValue(tag, QStringLiteral("href"))));
+        if (rel.contains(QLatin1String("stylesheet")) && !rel.contains(QLatin1String("alternate")) && !reference.empty() &&
+            !HasScheme(reference)) {
+            const std::string path = ExpandPath(pagePath, reference);
+            AppendSheet(LinkedSheet(path), path, rules, 0);
+        }
+        pos = end + 1;
+    }
+    return rules;
+}
+
 bool IsFrameSetPage(std::u16string_view html)
 {
     const std::size_t frameSet = FindTagOpen(html, u"frameset", 0);
@@ -155,36 +290,9 @@ std::u16string FirstFrameSource(std::u16string_view html)
         }
         const std::size_t end = TagEnd(html, frame, 5);
         if (end == std::u16string_view::npos) return {};
-        const QString tag = QString::fromUtf16(html.data() + frame, static_cast<qsizetype>(end + 1 - frame));
-        // The attribute as the viewer reads it: quoted or bare, the four entities decoded.
-        const qsizetype src = tag.indexOf(QLatin1String("src"), 0, Qt::CaseInsensitive);
-        for (qsizetype at = src; at >= 0; at = tag.indexOf(QLatin1String("src"), at + 1, Qt::CaseInsensitive)) {
-            if (at > 0 && IsWordChar(tag[at - 1].unicode())) continue;
-            qsizetype i = at + 3;
-            while (i < tag.size() && tag[i].isSpace()) ++i;
-            if (i >= tag.size() || tag[i] != QLatin1Char('=')) continue;
-            ++i;
-            while (i < tag.size() && tag[i].isSpace()) ++i;
-            QString value;
-            if (i < tag.size() && (tag[i] == QLatin1Char('"') || tag[i] == QLatin1Char('\''))) {
-                const qsizetype close = tag.indexOf(tag[i], i + 1);
-                if (close < 0) continue;
-                value = tag.mid(i + 1, close - i - 1);
-            } else {
-                qsizetype j = i;
-                while (j < tag.size() && !tag[j].isSpace() && tag[j] != QLatin1Char('"') && tag[j] != QLatin1Char('\'') &&
-                       tag[j] != QLatin1Char('>'))
-                    ++j;
-                if (j == i) continue;
-                value = tag.mid(i, j - i);
-            }
-            value.replace(QLatin1String("&quot;"), QLatin1String("\""));
-            value.replace(QLatin1String("&lt;"), QLatin1String("<"));
-            value.replace(QLatin1String("&gt;"), QLatin1String(">"));
-            value.replace(QLatin1String("&amp;"), QLatin1String("&"));
-            return value.toStdU16String();
-        }
-        return {};
+        return AttributeValue(QString::fromUtf16(html.data() + frame, static_cast<qsizetype>(end + 1 - frame)),
+                              QStringLiteral("src"))
+            .toStdU16String();
     }
     return {};
 }
@@ -687,7 +795,8 @@ bool DeclaresUtf8(std::string_view bytes)
 
 // The markup of the document the viewer reads for a path, through frames; false when it shows
 // none, or when the quick look rules the query out.
-bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup, TQuickLook* look = nullptr)
+bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup, TQuickLook* look = nullptr,
+                TWhiteSpaceRules* rules = nullptr)
 {
     // "page.htm#anchor" names the page, unless a file is called so.
     std::string document = winPath;
@@ -706,6 +815,7 @@ bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup, T
     if (look && !DeclaresUtf8(stream.View()) && !look->MayHold(stream.View())) return false;
     std::u16string html = DecodePageBytes(stream.View());
     if (!IsFrameSetPage(html)) {
+        if (rules) *rules = PageSheetRules(html, full);
         markup = AsTheViewerShowsIt(html);
         return true;
     }
@@ -719,7 +829,7 @@ bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup, T
         src += static_cast<char>(b < 0 ? '?' : b);
     }
     try {
-        return PageMarkup(ExpandPath(full, src), depth + 1, markup, look);
+        return PageMarkup(ExpandPath(full, src), depth + 1, markup, look, rules);
     } catch (const std::exception&) {
         return false;
     }
@@ -733,9 +843,10 @@ bool PageHoldsText(const std::string& winPath, const std::string& query, bool ma
     try {
         const std::vector<std::uint16_t> classes = QueryClasses(query, matchCase);
         std::u16string markup;
-        if (!PageMarkup(winPath, 0, markup, &LookFor(query, classes, matchCase))) return false;
+        TWhiteSpaceRules rules;
+        if (!PageMarkup(winPath, 0, markup, &LookFor(query, classes, matchCase), &rules)) return false;
         TSearchSink sink(classes, matchCase);
-        ScanPageText(markup, sink);
+        ScanPageText(markup, sink, &rules);
         return sink.Found();
     } catch (const std::exception&) {
         return false;
@@ -750,7 +861,8 @@ bool PageBytesHoldText(std::string_view bytes, const std::string& query, bool ma
     const std::u16string html = DecodePageBytes(bytes);
     if (IsFrameSetPage(html)) return false;
     TSearchSink sink(classes, matchCase);
-    ScanPageText(AsTheViewerShowsIt(html), sink);
+    const TWhiteSpaceRules rules = PageSheetRules(html, {});
+    ScanPageText(AsTheViewerShowsIt(html), sink, &rules);
     return sink.Found();
 }
 
@@ -758,9 +870,12 @@ std::vector<std::u16string> PageParagraphsOf(const std::string& winPath)
 {
     try {
         std::u16string markup;
-        if (!PageMarkup(winPath, 0, markup)) return {};
-        return PageParagraphs(markup);
+        TWhiteSpaceRules rules;
+        if (!PageMarkup(winPath, 0, markup, nullptr, &rules)) return {};
+        return PageParagraphs(markup, &rules);
     } catch (const std::exception&) {
         return {};
     }
 }
+
+void ForgetPageSheets() { SheetCache().clear(); }

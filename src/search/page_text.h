@@ -18,3 +18,6 @@ bool PageBytesHoldText(std::string_view bytes, const std::string& query, bool ma
 // The paragraphs the viewer's search would go through in the page, as PageParagraphs gives them;
 // none for a page that cannot be read.
 std::vector<std::u16string> PageParagraphsOf(const std::string& winPath);
+
+// Forgets the style sheets read so far, for a manual whose files are replaced while it runs.
+void ForgetPageSheets();

@@ -102,6 +102,11 @@ protected:
         m_root = MakeTestFolder("page-text");
         fs::create_directories(m_root + "/manual/run/html");
         InitSharedPathsFrom(m_root + "/manual/run");
+        // The sheets the fixtures link.
+        WriteNativeFile(m_root + "/manual/run/html/ws.css",
+                        "/* preformatted notes */ p.wrap { white-space: pre-wrap }\n@import url(\"more.css\");\n"
+                        "@media print { div.box { white-space: pre } }\n#keep { white-space: pre; color: red }\n");
+        WriteNativeFile(m_root + "/manual/run/html/more.css", "div.box span { white-space: pre }\n");
     }
 
     // The page's Windows path; utf8 pages are written as they are, others in Windows-1251.
@@ -172,6 +177,13 @@ const std::vector<RFixture>& Fixtures()
                                  "<table><tbody>тело<tr><td>z</td></tr></tbody></table>"},
         {"separator characters", "<p>a&#8232;b c&#8233;d e&#xFDD0;f g&#x2003;h&#x200B;i</p><pre>j&#8233;k\rl</pre>"},
         {"blank lines between blocks", "<p>a</p>  <p>b</p> \n <div> c </div> d <span> </span> e"},
+        {"white-space from style sheets",
+         "<head><style type=\"text/css\"><!-- .code { white-space: pre } pre.flat, x { white-space: normal } "
+         "td.k { white-space: nowrap } /* b { white-space: pre } */ --></style>"
+         "<link rel=\"stylesheet\" href=\"ws.css\"><link rel=\"alternate stylesheet\" href=\"none.css\"></head>"
+         "<body><div class=code>a\n b  c</div><pre class=flat>d\n  e</pre><p class=\"wrap note\">f  g\nh</p>"
+         "<div class=box>i  j<span>k  l\nm</span></div><p id=keep>n  o\np</p><b>q  r</b>"
+         "<table><tr><td class=k>s   t</td></tr></table><p class=Code>u  v</p></body>"},
         {"letters of every kind", "<p>Ёлка ЁЖ µм &mu;м &#383;top &#8490;elvin №5 «кавычки» x&nbsp;y Ђђ Ѓѓ Її Ўў Ґґ</p>"},
         {"definition lists and captions", "<table><caption>Подпись</caption><tr><th>Заг</th><td>знач</td></tr></table>"
                                           "<dl><dd>без термина<dt>термин</dl>"},

@@ -534,8 +534,13 @@ public:
             unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, cr))));
             while (mask) {
-                if (AtSplit(bytes, i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+                const std::size_t t = i + static_cast<std::size_t>(__builtin_ctz(mask));
                 mask &= mask - 1;
+                // Most places end no part of the run, begin no reference and no frame set.
+                if (t > 0 && !m_endsAny[static_cast<unsigned char>(m_folded[t - 1])] && bytes[t] != '&' &&
+                    (t + 1 >= bytes.size() || (bytes[t + 1] | 0x20) != 'f'))
+                    continue;
+                if (AtSplit(bytes, t)) return true;
             }
         }
 #endif
@@ -784,11 +789,16 @@ bool DeclaresUtf8(std::string_view bytes)
             if (lower(at + k) != word[k]) return false;
         return true;
     };
-    for (std::size_t at = 0; at + 7 <= head.size(); ++at) {
-        if ((head[at] | 0x20) != 'c' || !is(at, "charset")) continue;
-        std::size_t i = at + 7;
-        while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\'')) ++i;
-        if (is(i, "utf-8") || is(i, "utf8")) return true;
+    // The "s" of "charset", either letter case, is where a look begins.
+    for (const char s : {'s', 'S'}) {
+        for (const char* hit = static_cast<const char*>(std::memchr(head.data(), s, head.size())); hit;
+             hit = static_cast<const char*>(std::memchr(hit + 1, s, head.size() - static_cast<std::size_t>(hit + 1 - head.data())))) {
+            const std::size_t sAt = static_cast<std::size_t>(hit - head.data());
+            if (sAt < 4 || !is(sAt - 4, "charset")) continue;
+            std::size_t i = sAt + 3;
+            while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\'')) ++i;
+            if (is(i, "utf-8") || is(i, "utf8")) return true;
+        }
     }
     return false;
 }

@@ -315,6 +315,7 @@ TEST_F(PageTextFixtures, PagesThatAreNotPlainHtml)
     const std::string utf8 = WritePage("utf8.htm", "\xEF\xBB\xBF<p>Двигатель в UTF-8 &#x2014; 漢字</p>", true);
     const std::string declared = WritePage("declared.htm",
                                            "<head><meta charset=\"utf-8\"></head><p>Масло</p>", true);
+    const std::string capitals = WritePage("capitals.htm", "<HEAD><META CONTENT=\"text/html; CHARSET='UTF8'\"></HEAD><P>Масло</P>", true);
     const std::string text = WritePage("notes.txt", "Строка <один>\r\nстрока & два\r\n");
     const std::string toc = WritePage("toc.htm", "<p>Оглавление</p>");
     const std::string frames = WritePage("frames.htm", "<frameset cols=\"20%,*\"><frame src=toc.htm name=toc>"
@@ -322,7 +323,7 @@ TEST_F(PageTextFixtures, PagesThatAreNotPlainHtml)
     const std::string nested = WritePage("nested.htm", "<frameset rows=\"*\"><frameset cols=\"*\"><frame src=\"frames.htm\">"
                                                        "</frameset></frameset>");
     const std::string anchor = ExeDir + "html\\toc.htm#part";
-    for (const std::string& page : {utf8, declared, text, frames, nested, anchor, ExeDir + "html\\none.htm"}) {
+    for (const std::string& page : {utf8, declared, capitals, text, frames, nested, anchor, ExeDir + "html\\none.htm"}) {
         SCOPED_TRACE(Cp1251ToUtf8(page));
         EXPECT_EQ(Shown(PageParagraphsOf(page)), Shown(ViewerParagraphs(viewer, page)));
         for (const char* query : {"Двигатель", "масло", "один", "строка & два", "Оглавление", "Без кадров", "—"}) {

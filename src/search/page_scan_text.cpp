@@ -970,9 +970,14 @@ private:
 
 } // namespace
 
-bool NamedReferenceFor(char16_t c)
+const std::vector<char16_t>& NamedReferenceCharacters()
 {
-    return std::any_of(std::begin(kEntities), std::end(kEntities), [c](const REntity& e) { return e.Code == c; });
+    static const std::vector<char16_t> characters = [] {
+        std::vector<char16_t> all;
+        for (const REntity& e : kEntities) all.push_back(e.Code);
+        return all;
+    }();
+    return characters;
 }
 
 std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out)

@@ -23,8 +23,8 @@ public:
 // characters it stands for and the position after it; "&" and afterAmp itself when it is none.
 std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out);
 
-// Whether a named character reference stands for the character.
-bool NamedReferenceFor(char16_t c);
+// The characters the named character references stand for.
+const std::vector<char16_t>& NamedReferenceCharacters();
 
 // A rule of a page's style sheets that sets white-space, with a selector of element names,
 // classes and ids joined by descendant and child combinators; the rules whose selectors say more

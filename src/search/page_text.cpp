@@ -512,10 +512,9 @@ public:
             m_endsAny[m_run[k - 1]] = true;
         }
         // Whether some named reference stands for a character of the run's first class.
-        for (int u = 0; u < 65536 && m_usable && !m_run.empty() && !m_namedStart; ++u) {
-            if (m_table[u] != m_run[0] || u == '&') continue;
-            m_namedStart = NamedReferenceFor(static_cast<char16_t>(u));
-        }
+        if (m_usable && !m_run.empty())
+            for (const char16_t c : NamedReferenceCharacters())
+                m_namedStart = m_namedStart || (c != u'&' && m_table[c] == m_run[0]);
     }
 
     // False only when the page cannot show the query.

@@ -3,8 +3,8 @@
 // The text of a page as the viewer lays it out, read without laying it out: the markup is taken
 // apart by the rules of the viewer's rich-text importer (which elements hide their text, which
 // begin a paragraph, how blanks collapse, which character references it knows), so that a search
-// in this text finds what the viewer's own search finds in the laid-out page. No pictures, style
-// sheets or widgets are involved; only the white-space property of style attributes is read.
+// in this text finds what the viewer's own search finds in the laid-out page. No pictures or
+// widgets are involved; of the style attributes and sheets only the white-space property is read.
 
 #include <cstdint>
 #include <string>

@@ -81,7 +81,7 @@ int Find(const std::string& runDir, const TArgs& words)
     // folder without a container is read from the disk alone, as before a manual is packed.
     InitSharedPathsFrom(fs::absolute(runDir, ec).string());
     const std::string container = (fs::path(runDir) / "interface.dat").string();
-    if (fs::exists(container, ec)) {
+    if (WinFileExists(ExeDir + "interface.dat")) {
         try {
             OpenPackFile(ExeDir + "interface.dat");
         } catch (const EPackError& e) {

@@ -100,7 +100,8 @@ protected:
         WriteNativeFile(folder + "/keywords.idx", keywords);
         WriteNativeFile(folder + "/index.idx", index);
         WriteNativeFile(folder + "/files.idx", files);
-        if (packed) WriteNativeFile(run + "/interface.dat", BuildPackFromFolder(m_root + "/packsrc"));
+        // The container's name in capitals, as a disc written elsewhere may spell it.
+        if (packed) WriteNativeFile(run + "/INTERFACE.DAT", BuildPackFromFolder(m_root + "/packsrc"));
         return run;
     }
 

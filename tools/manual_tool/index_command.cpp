@@ -1,6 +1,11 @@
 #include "cli.h"
 
 #include "authoring/index_builder.h"
+#include "data/errors.h"
+#include "data/pack_container.h"
+#include "data/paths.h"
+#include "data/text.h"
+#include "search/make_find.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,13 +18,20 @@ namespace {
 
 const char* const kHelp =
     "usage: manual-tool index build PAGES_DIR OUT_DIR\n"
+    "       manual-tool index find RUN_DIR WORD...\n"
     "\n"
     "Builds the word index of the manual's pages: keywords.idx, index.idx and files.idx in OUT_DIR,\n"
     "which is the manual's run folder. Every *.htm and *.html page under PAGES_DIR is indexed by the\n"
     "words of its visible text and listed with its <title>; page paths are written relative to\n"
     "OUT_DIR. Pages are Windows-1251 unless they declare UTF-8. A page whose path holds \"#:#\" or a\n"
     "line end is refused; \"#:#\" in a title is dropped. The three files are replaced together: when\n"
-    "one cannot be written, the old index stays as it was.\n";
+    "one cannot be written, the old index stays as it was.\n"
+    "\n"
+    "index find looks the words, joined by single blanks, up in the index of the manual whose run\n"
+    "folder is RUN_DIR, as the viewer's search of all pages does: the index files are read from the\n"
+    "manual's interface.dat when it holds them and from RUN_DIR otherwise, a keyword matches a whole\n"
+    "line of keywords.idx without regard to letter case. Each page found is printed as its path in\n"
+    "files.idx, a tab and its title. Exit status 0 when pages were found, 1 when none, 2 on an error.\n";
 
 int Build(const std::string& pagesDir, const std::string& outDir)
 {
@@ -45,6 +57,66 @@ int Build(const std::string& pagesDir, const std::string& outDir)
     return 0;
 }
 
+// An error of index find: one line naming the file, exit status 2.
+int FindError(const std::string& file, const std::string& problem)
+{
+    std::fprintf(stderr, "manual-tool: %s: %s\n", file.c_str(), problem.c_str());
+    return 2;
+}
+
+int Find(const std::string& runDir, const TArgs& words)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(runDir, ec)) return FindError(runDir, "no such folder");
+    std::string query;
+    for (const std::string& word : words) {
+        std::string cp1251;
+        std::string problem;
+        if (!Utf8ToCp1251WithReason(word, cp1251, problem)) return FindError(word, problem);
+        query += (query.empty() ? "" : " ") + cp1251;
+    }
+
+    // The manual as the viewer opens it: its container first, then the disk beside it. A run
+    // folder without a container is read from the disk alone, as before a manual is packed.
+    InitSharedPathsFrom(fs::absolute(runDir, ec).string());
+    const std::string container = (fs::path(runDir) / "interface.dat").string();
+    if (WinFileExists(ExeDir + "interface.dat")) {
+        try {
+            OpenPackFile(ExeDir + "interface.dat");
+        } catch (const EPackError& e) {
+            return FindError(container, e.what());
+        } catch (const std::exception&) {
+            return FindError(container, "cannot be read");
+        }
+        SetPackBasePath(DataDir);
+    }
+
+    for (const char* name : {"keywords.idx", "index.idx", "files.idx"})
+        if (!PackFileExists(ExeDir + name))
+            return FindError((fs::path(runDir) / name).string(), "no such file in the folder or the container");
+
+    std::string unreadable;
+    SetFindMessageHandler([&](const std::string& text, bool warning) {
+        if (!warning || !unreadable.empty()) return;
+        // The warning names the file in brackets at its end.
+        const std::size_t open = text.rfind('(');
+        unreadable = open == std::string::npos ? text : text.substr(open + 1, text.size() - open - 2);
+    });
+    TMakeFind find;
+    find.SetIndexPath(ExeDir);
+    RFindResult result;
+    const bool found = find.Find(query, result, false);
+    SetFindMessageHandler(nullptr);
+    if (!unreadable.empty()) return FindError((fs::path(runDir) / unreadable).string(), "cannot be read");
+
+    std::string out;
+    for (std::size_t i = 0; i < result.Files.size(); ++i)
+        out += ListedName(result.Files[i], false) + "\t" + ListedName(result.Titles[i], false) + "\n";
+    WriteStdout(out);
+    return found ? 0 : 1;
+}
+
 } // namespace
 
 int RunIndexCommand(const TArgs& args)
@@ -53,6 +125,10 @@ int RunIndexCommand(const TArgs& args)
         if (args.empty()) return UsageError("index: no command given", kHelp);
         std::fputs(kHelp, stdout);
         return 0;
+    }
+    if (args[0] == "find") {
+        if (args.size() < 3) return UsageError("index find: needs RUN_DIR and at least one WORD", kHelp);
+        return Find(args[1], TArgs(args.begin() + 2, args.end()));
     }
     if (args[0] != "build") return UsageError("index: unknown command: " + args[0], kHelp);
     if (args.size() != 3) return UsageError("index build: needs PAGES_DIR and OUT_DIR", kHelp);

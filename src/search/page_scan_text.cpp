@@ -1,0 +1,1267 @@
+#include "search/page_scan_text.h"
+
+#include "data/text.h"
+
+#include <QChar>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The elements the importer knows; every other name is an inline element of no meaning.
+enum class EId : std::uint8_t {
+    Unknown, A, Address, B, Big, Blockquote, Body, Br, Caption, Center, Cite, Code, Dd, Dfn, Div, Dl,
+    Dt, Em, Font, H1, H2, H3, H4, H5, H6, Head, Hr, Html, I, Img, Kbd, Li, Link, Meta, Nobr, Ol, P,
+    Pre, S, Samp, Script, Small, Span, Strong, Style, Sub, Sup, Table, Tbody, Td, Tfoot, Th, Thead,
+    Title, Tr, Tt, U, Ul, Var,
+};
+
+enum class EDisplay : std::uint8_t { Inline, Block, Table, None };
+
+enum class EWhiteSpace : std::uint8_t { Undefined, Normal, Pre, NoWrap, PreWrap, PreLine };
+
+struct RElement {
+    const char* Name;
+    EId Id;
+    EDisplay Display;
+};
+
+// In byte order of the names, for a binary search.
+constexpr RElement kElements[] = {
+    {"a", EId::A, EDisplay::Inline},           {"address", EId::Address, EDisplay::Inline},
+    {"b", EId::B, EDisplay::Inline},           {"big", EId::Big, EDisplay::Inline},
+    {"blockquote", EId::Blockquote, EDisplay::Block}, {"body", EId::Body, EDisplay::Block},
+    {"br", EId::Br, EDisplay::Inline},         {"caption", EId::Caption, EDisplay::Block},
+    {"center", EId::Center, EDisplay::Block},  {"cite", EId::Cite, EDisplay::Inline},
+    {"code", EId::Code, EDisplay::Inline},     {"dd", EId::Dd, EDisplay::Block},
+    {"dfn", EId::Dfn, EDisplay::Inline},       {"div", EId::Div, EDisplay::Block},
+    {"dl", EId::Dl, EDisplay::Block},          {"dt", EId::Dt, EDisplay::Block},
+    {"em", EId::Em, EDisplay::Inline},         {"font", EId::Font, EDisplay::Inline},
+    {"h1", EId::H1, EDisplay::Block},          {"h2", EId::H2, EDisplay::Block},
+    {"h3", EId::H3, EDisplay::Block},          {"h4", EId::H4, EDisplay::Block},
+    {"h5", EId::H5, EDisplay::Block},          {"h6", EId::H6, EDisplay::Block},
+    {"head", EId::Head, EDisplay::None},       {"hr", EId::Hr, EDisplay::Block},
+    {"html", EId::Html, EDisplay::Inline},     {"i", EId::I, EDisplay::Inline},
+    {"img", EId::Img, EDisplay::Inline},       {"kbd", EId::Kbd, EDisplay::Inline},
+    {"li", EId::Li, EDisplay::Block},          {"link", EId::Link, EDisplay::None},
+    {"meta", EId::Meta, EDisplay::None},       {"nobr", EId::Nobr, EDisplay::Inline},
+    {"ol", EId::Ol, EDisplay::Block},          {"p", EId::P, EDisplay::Block},
+    {"pre", EId::Pre, EDisplay::Block},        {"qt", EId::Body, EDisplay::Block},
+    {"s", EId::S, EDisplay::Inline},           {"samp", EId::Samp, EDisplay::Inline},
+    {"script", EId::Script, EDisplay::None},   {"small", EId::Small, EDisplay::Inline},
+    {"span", EId::Span, EDisplay::Inline},     {"strong", EId::Strong, EDisplay::Inline},
+    {"style", EId::Style, EDisplay::None},     {"sub", EId::Sub, EDisplay::Inline},
+    {"sup", EId::Sup, EDisplay::Inline},       {"table", EId::Table, EDisplay::Table},
+    {"tbody", EId::Tbody, EDisplay::Table},    {"td", EId::Td, EDisplay::Block},
+    {"tfoot", EId::Tfoot, EDisplay::Table},    {"th", EId::Th, EDisplay::Block},
+    {"thead", EId::Thead, EDisplay::Table},    {"title", EId::Title, EDisplay::None},
+    {"tr", EId::Tr, EDisplay::Table},          {"tt", EId::Tt, EDisplay::Inline},
+    {"u", EId::U, EDisplay::Inline},           {"ul", EId::Ul, EDisplay::Block},
+    {"var", EId::Var, EDisplay::Inline},
+};
+
+const RElement* FindElement(std::u16string_view name)
+{
+    if (name.empty() || name.size() > 10) return nullptr;
+    char ascii[11] = {};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] > 0x7F) return nullptr;
+        ascii[i] = static_cast<char>(name[i]);
+    }
+    const auto* end = std::end(kElements);
+    const auto* found = std::lower_bound(std::begin(kElements), end, ascii,
+                                         [](const RElement& e, const char* n) { return std::strcmp(e.Name, n) < 0; });
+    return found != end && std::strcmp(found->Name, ascii) == 0 ? found : nullptr;
+}
+
+struct REntity {
+    const char* Name;
+    char16_t Code;
+};
+
+// The character references the importer knows by name, in byte order; names compare exactly.
+constexpr REntity kEntities[] = {
+    {"AElig", 0x00c6}, {"AMP", 38}, {"Aacute", 0x00c1}, {"Acirc", 0x00c2}, {"Agrave", 0x00c0},
+    {"Alpha", 0x0391}, {"Aring", 0x00c5}, {"Atilde", 0x00c3}, {"Auml", 0x00c4}, {"Beta", 0x0392},
+    {"Ccedil", 0x00c7}, {"Chi", 0x03a7}, {"Dagger", 0x2021}, {"Delta", 0x0394}, {"ETH", 0x00d0},
+    {"Eacute", 0x00c9}, {"Ecirc", 0x00ca}, {"Egrave", 0x00c8}, {"Epsilon", 0x0395}, {"Eta", 0x0397},
+    {"Euml", 0x00cb}, {"GT", 62}, {"Gamma", 0x0393}, {"Iacute", 0x00cd}, {"Icirc", 0x00ce},
+    {"Igrave", 0x00cc}, {"Iota", 0x0399}, {"Iuml", 0x00cf}, {"Kappa", 0x039a}, {"LT", 60},
+    {"Lambda", 0x039b}, {"Mu", 0x039c}, {"Ntilde", 0x00d1}, {"Nu", 0x039d}, {"OElig", 0x0152},
+    {"Oacute", 0x00d3}, {"Ocirc", 0x00d4}, {"Ograve", 0x00d2}, {"Omega", 0x03a9}, {"Omicron", 0x039f},
+    {"Oslash", 0x00d8}, {"Otilde", 0x00d5}, {"Ouml", 0x00d6}, {"Phi", 0x03a6}, {"Pi", 0x03a0},
+    {"Prime", 0x2033}, {"Psi", 0x03a8}, {"QUOT", 34}, {"Rho", 0x03a1}, {"Scaron", 0x0160},
+    {"Sigma", 0x03a3}, {"THORN", 0x00de}, {"Tau", 0x03a4}, {"Theta", 0x0398}, {"Uacute", 0x00da},
+    {"Ucirc", 0x00db}, {"Ugrave", 0x00d9}, {"Upsilon", 0x03a5}, {"Uuml", 0x00dc}, {"Xi", 0x039e},
+    {"Yacute", 0x00dd}, {"Yuml", 0x0178}, {"Zeta", 0x0396}, {"aacute", 0x00e1}, {"acirc", 0x00e2},
+    {"acute", 0x00b4}, {"aelig", 0x00e6}, {"agrave", 0x00e0}, {"alefsym", 0x2135}, {"alpha", 0x03b1},
+    {"amp", 38}, {"and", 0x22a5}, {"ang", 0x2220}, {"apos", 0x0027}, {"aring", 0x00e5},
+    {"asymp", 0x2248}, {"atilde", 0x00e3}, {"auml", 0x00e4}, {"bdquo", 0x201e}, {"beta", 0x03b2},
+    {"brvbar", 0x00a6}, {"bull", 0x2022}, {"cap", 0x2229}, {"ccedil", 0x00e7}, {"cedil", 0x00b8},
+    {"cent", 0x00a2}, {"chi", 0x03c7}, {"circ", 0x02c6}, {"clubs", 0x2663}, {"cong", 0x2245},
+    {"copy", 0x00a9}, {"crarr", 0x21b5}, {"cup", 0x222a}, {"curren", 0x00a4}, {"dArr", 0x21d3},
+    {"dagger", 0x2020}, {"darr", 0x2193}, {"deg", 0x00b0}, {"delta", 0x03b4}, {"diams", 0x2666},
+    {"divide", 0x00f7}, {"eacute", 0x00e9}, {"ecirc", 0x00ea}, {"egrave", 0x00e8}, {"empty", 0x2205},
+    {"emsp", 0x2003}, {"ensp", 0x2002}, {"epsilon", 0x03b5}, {"equiv", 0x2261}, {"eta", 0x03b7},
+    {"eth", 0x00f0}, {"euml", 0x00eb}, {"euro", 0x20ac}, {"exist", 0x2203}, {"fnof", 0x0192},
+    {"forall", 0x2200}, {"frac12", 0x00bd}, {"frac14", 0x00bc}, {"frac34", 0x00be}, {"frasl", 0x2044},
+    {"gamma", 0x03b3}, {"ge", 0x2265}, {"gt", 62}, {"hArr", 0x21d4}, {"harr", 0x2194},
+    {"hearts", 0x2665}, {"hellip", 0x2026}, {"iacute", 0x00ed}, {"icirc", 0x00ee}, {"iexcl", 0x00a1},
+    {"igrave", 0x00ec}, {"image", 0x2111}, {"infin", 0x221e}, {"int", 0x222b}, {"iota", 0x03b9},
+    {"iquest", 0x00bf}, {"isin", 0x2208}, {"iuml", 0x00ef}, {"kappa", 0x03ba}, {"lArr", 0x21d0},
+    {"lambda", 0x03bb}, {"lang", 0x2329}, {"laquo", 0x00ab}, {"larr", 0x2190}, {"lceil", 0x2308},
+    {"ldquo", 0x201c}, {"le", 0x2264}, {"lfloor", 0x230a}, {"lowast", 0x2217}, {"loz", 0x25ca},
+    {"lrm", 0x200e}, {"lsaquo", 0x2039}, {"lsquo", 0x2018}, {"lt", 60}, {"macr", 0x00af},
+    {"mdash", 0x2014}, {"micro", 0x00b5}, {"middot", 0x00b7}, {"minus", 0x2212}, {"mu", 0x03bc},
+    {"nabla", 0x2207}, {"nbsp", 0x00a0}, {"ndash", 0x2013}, {"ne", 0x2260}, {"ni", 0x220b},
+    {"not", 0x00ac}, {"notin", 0x2209}, {"nsub", 0x2284}, {"ntilde", 0x00f1}, {"nu", 0x03bd},
+    {"oacute", 0x00f3}, {"ocirc", 0x00f4}, {"oelig", 0x0153}, {"ograve", 0x00f2}, {"oline", 0x203e},
+    {"omega", 0x03c9}, {"omicron", 0x03bf}, {"oplus", 0x2295}, {"or", 0x22a6}, {"ordf", 0x00aa},
+    {"ordm", 0x00ba}, {"oslash", 0x00f8}, {"otilde", 0x00f5}, {"otimes", 0x2297}, {"ouml", 0x00f6},
+    {"para", 0x00b6}, {"part", 0x2202}, {"percnt", 0x0025}, {"permil", 0x2030}, {"perp", 0x22a5},
+    {"phi", 0x03c6}, {"pi", 0x03c0}, {"piv", 0x03d6}, {"plusmn", 0x00b1}, {"pound", 0x00a3},
+    {"prime", 0x2032}, {"prod", 0x220f}, {"prop", 0x221d}, {"psi", 0x03c8}, {"quot", 34},
+    {"rArr", 0x21d2}, {"radic", 0x221a}, {"rang", 0x232a}, {"raquo", 0x00bb}, {"rarr", 0x2192},
+    {"rceil", 0x2309}, {"rdquo", 0x201d}, {"real", 0x211c}, {"reg", 0x00ae}, {"rfloor", 0x230b},
+    {"rho", 0x03c1}, {"rlm", 0x200f}, {"rsaquo", 0x203a}, {"rsquo", 0x2019}, {"sbquo", 0x201a},
+    {"scaron", 0x0161}, {"sdot", 0x22c5}, {"sect", 0x00a7}, {"shy", 0x00ad}, {"sigma", 0x03c3},
+    {"sigmaf", 0x03c2}, {"sim", 0x223c}, {"spades", 0x2660}, {"sub", 0x2282}, {"sube", 0x2286},
+    {"sum", 0x2211}, {"sup", 0x2283}, {"sup1", 0x00b9}, {"sup2", 0x00b2}, {"sup3", 0x00b3},
+    {"supe", 0x2287}, {"szlig", 0x00df}, {"tau", 0x03c4}, {"there4", 0x2234}, {"theta", 0x03b8},
+    {"thetasym", 0x03d1}, {"thinsp", 0x2009}, {"thorn", 0x00fe}, {"tilde", 0x02dc}, {"times", 0x00d7},
+    {"trade", 0x2122}, {"uArr", 0x21d1}, {"uacute", 0x00fa}, {"uarr", 0x2191}, {"ucirc", 0x00fb},
+    {"ugrave", 0x00f9}, {"uml", 0x00a8}, {"upsih", 0x03d2}, {"upsilon", 0x03c5}, {"uuml", 0x00fc},
+    {"weierp", 0x2118}, {"xi", 0x039e}, {"yacute", 0x00fd}, {"yen", 0x00a5}, {"yuml", 0x00ff},
+    {"zeta", 0x03b6}, {"zwj", 0x200d}, {"zwnj", 0x200c},
+};
+
+// Numeric references 128 to 159 are read as the Windows Latin code page has them.
+constexpr char16_t kWindowsLatin[32] = {
+    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
+};
+
+bool IsSpace(char16_t c)
+{
+    // QChar::isSpace: the blanks and line ends of ASCII and the separators of Unicode, the
+    // letters of the code page passed over without a look-up.
+    if (c == u' ' || (c >= 0x09 && c <= 0x0D)) return true;
+    if (c < 0x1680) return c == 0x85 || c == 0xA0;
+    return QChar::isSpace(static_cast<char32_t>(c));
+}
+
+constexpr char16_t kNbsp = 0x00A0;
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr char16_t kObject = 0xFFFC;
+
+struct RNode {
+    int Parent = 0;
+    EId Id = EId::Unknown;
+    EDisplay Display = EDisplay::Inline;
+    EWhiteSpace Wsm = EWhiteSpace::Undefined;
+    bool HasChildren = false;
+    std::uint32_t TextStart = 0;
+    std::uint32_t TextLength = 0;
+    int Depth = 0;
+    std::vector<int> Children; // element children, in order (tables only need them)
+    std::u16string Tag;
+    std::u16string Class;
+    std::u16string IdAttr;
+    EWhiteSpace SheetWsm = EWhiteSpace::Undefined; // what the page's sheets give the element itself
+
+    bool IsBlock() const { return Display == EDisplay::Block; }
+    bool IsTableCell() const { return Id == EId::Td || Id == EId::Th; }
+    bool MayNotHaveChildren() const { return Id == EId::Img || Id == EId::Hr || Id == EId::Br || Id == EId::Meta; }
+    bool IsNotSelfNesting() const { return Id == EId::P || Id == EId::Li; }
+    bool AllowedInContext(EId parent) const
+    {
+        switch (Id) {
+        case EId::Dd: return parent == EId::Dt || parent == EId::Dl;
+        case EId::Dt: return parent == EId::Dl;
+        case EId::Tr: return parent == EId::Table || parent == EId::Thead || parent == EId::Tbody || parent == EId::Tfoot;
+        case EId::Th:
+        case EId::Td: return parent == EId::Tr;
+        case EId::Thead:
+        case EId::Tbody:
+        case EId::Tfoot: return parent == EId::Table;
+        case EId::Caption: return parent == EId::Table;
+        case EId::Body: return parent != EId::Head;
+        default: return true;
+        }
+    }
+};
+
+bool Preserving(EWhiteSpace w) { return w == EWhiteSpace::Pre || w == EWhiteSpace::PreWrap || w == EWhiteSpace::PreLine; }
+
+// The white-space value of a style attribute's declarations, Undefined when it names none. The
+// last declaration wins, as in a rule.
+EWhiteSpace WhiteSpaceOf(std::u16string_view style)
+{
+    EWhiteSpace result = EWhiteSpace::Undefined;
+    std::size_t at = 0;
+    while (at < style.size()) {
+        std::size_t end = style.find(u';', at);
+        if (end == std::u16string_view::npos) end = style.size();
+        const std::u16string_view decl = style.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = decl.find(u':');
+        if (colon == std::u16string_view::npos) continue;
+        const QString name = QString::fromUtf16(decl.data(), static_cast<qsizetype>(colon)).trimmed().toLower();
+        if (name != QLatin1String("white-space")) continue;
+        const QString value = QString::fromUtf16(decl.data() + colon + 1, static_cast<qsizetype>(decl.size() - colon - 1))
+                                  .trimmed()
+                                  .toLower();
+        if (value == QLatin1String("normal")) result = EWhiteSpace::Normal;
+        else if (value == QLatin1String("pre")) result = EWhiteSpace::Pre;
+        else if (value == QLatin1String("nowrap")) result = EWhiteSpace::NoWrap;
+        else if (value == QLatin1String("pre-wrap")) result = EWhiteSpace::PreWrap;
+        else if (value == QLatin1String("pre-line")) result = EWhiteSpace::PreLine;
+    }
+    return result;
+}
+
+// The markup taken apart into nodes as the importer's parser does: each node holds the text
+// that follows its tag up to the next tag.
+class TParser {
+public:
+    TParser(std::u16string_view html, const TWhiteSpaceRules* rules)
+        : m_txt(html)
+        , m_len(html.size())
+        , m_rules(rules && !rules->empty() ? rules : nullptr)
+    {
+        m_nodes.emplace_back();
+        m_text.reserve(html.size());
+    }
+
+    void Parse()
+    {
+        while (m_pos < m_len) {
+            // Runs of plain text go to the last node in one piece.
+            std::size_t run = m_pos;
+            while (run < m_len && m_txt[run] != u'<' && m_txt[run] != u'&') ++run;
+            if (run > m_pos) {
+                AppendText(m_txt.substr(m_pos, run - m_pos));
+                m_pos = run;
+                if (m_pos >= m_len) break;
+            }
+            const char16_t c = m_txt[m_pos++];
+            if (c == u'<') ParseTag();
+            else AppendText(ParseEntity());
+        }
+        // Depths for the importer: parents always stand before their children.
+        for (std::size_t i = 1; i < m_nodes.size(); ++i) m_nodes[i].Depth = m_nodes[m_nodes[i].Parent].Depth + 1;
+    }
+
+    const std::vector<RNode>& Nodes() const { return m_nodes; }
+    std::u16string_view TextOf(const RNode& node) const { return std::u16string_view(m_text).substr(node.TextStart, node.TextLength); }
+
+private:
+    bool HasPrefix(char16_t c, std::size_t ahead = 0) const { return m_pos + ahead < m_len && m_txt[m_pos + ahead] == c; }
+
+    void EatSpace()
+    {
+        while (m_pos < m_len && IsSpace(m_txt[m_pos]) && m_txt[m_pos] != kParagraphSeparator) ++m_pos;
+    }
+
+    RNode& Last() { return m_nodes.back(); }
+
+    // Text goes to the last node, whose text always ends the buffer.
+    void AppendText(std::u16string_view text)
+    {
+        RNode& last = Last();
+        if (last.TextLength == 0) last.TextStart = static_cast<std::uint32_t>(m_text.size());
+        m_text.append(text);
+        last.TextLength += static_cast<std::uint32_t>(text.size());
+    }
+
+    void ClearText(RNode& node)
+    {
+        if (&node == &Last() && node.TextLength > 0 && node.TextStart + node.TextLength == m_text.size())
+            m_text.resize(node.TextStart);
+        node.TextLength = 0;
+        node.TextStart = static_cast<std::uint32_t>(m_text.size());
+    }
+
+    void ParseTag()
+    {
+        EatSpace();
+        if (HasPrefix(u'!')) {
+            ParseExclamationTag();
+            if (Last().Wsm != EWhiteSpace::Pre && Last().Wsm != EWhiteSpace::PreWrap) EatSpace();
+            return;
+        }
+        if (HasPrefix(u'/')) {
+            ParseCloseTag();
+            return;
+        }
+        int p = static_cast<int>(m_nodes.size()) - 1;
+        while (p && m_nodes[p].Tag.empty()) p = m_nodes[p].Parent;
+        NewNode(p);
+        std::u16string tag = ParseWord();
+        for (char16_t& ch : tag) ch = QChar::toLower(ch);
+        {
+            RNode& node = Last();
+            node.Tag = std::move(tag);
+            if (const RElement* element = FindElement(node.Tag)) {
+                node.Id = element->Id;
+                node.Display = element->Display;
+            } else {
+                node.Id = EId::Unknown;
+            }
+        }
+        EWhiteSpace styleWsm = EWhiteSpace::Undefined;
+        m_attrClass.clear();
+        m_attrId.clear();
+        if (m_pos < m_len && IsSpace(m_txt[m_pos])) styleWsm = ParseAttributes();
+        const int index = ResolveParent();
+        ResolveNode(index);
+        RNode& node = m_nodes[index];
+        if (m_rules) {
+            node.Class = m_attrClass;
+            node.IdAttr = m_attrId;
+            // The sheets' declarations of the ancestors come first, the nearest last.
+            for (int up = node.Parent; up; up = m_nodes[up].Parent)
+                if (m_nodes[up].SheetWsm != EWhiteSpace::Undefined) {
+                    node.Wsm = m_nodes[up].SheetWsm;
+                    break;
+                }
+        }
+        switch (node.Id) {
+        case EId::Pre: node.Wsm = EWhiteSpace::Pre; break;
+        case EId::Br: node.Wsm = EWhiteSpace::PreWrap; break;
+        case EId::Nobr: node.Wsm = EWhiteSpace::NoWrap; break;
+        default: break;
+        }
+        node.SheetWsm = SheetWhiteSpace(index);
+        if (node.SheetWsm != EWhiteSpace::Undefined) node.Wsm = node.SheetWsm;
+        if (styleWsm != EWhiteSpace::Undefined) node.Wsm = styleWsm;
+
+        bool tagClosed = false;
+        while (m_pos < m_len && m_txt[m_pos] != u'>') {
+            if (m_txt[m_pos] == u'/') tagClosed = true;
+            ++m_pos;
+        }
+        ++m_pos;
+        if (Preserving(node.Wsm) && node.IsBlock() && m_len > 0 && m_pos < m_len - 1 && m_txt[m_pos] == u'\n') ++m_pos;
+        if (node.MayNotHaveChildren() || tagClosed) {
+            const int parent = node.Parent;
+            NewNode(parent);
+            ResolveNode(static_cast<int>(m_nodes.size()) - 1);
+        }
+    }
+
+    void ParseCloseTag()
+    {
+        ++m_pos;
+        std::u16string tag = ParseWord();
+        for (char16_t& ch : tag) ch = QChar::toLower(ch);
+        {
+            std::size_t b = 0;
+            std::size_t e = tag.size();
+            while (b < e && IsSpace(tag[b])) ++b;
+            while (e > b && IsSpace(tag[e - 1])) --e;
+            tag = tag.substr(b, e - b);
+        }
+        while (m_pos < m_len) {
+            if (m_txt[m_pos++] == u'>') break;
+        }
+        int p = static_cast<int>(m_nodes.size()) - 1;
+        if (p > 0 && m_nodes[p - 1].Tag == tag && m_nodes[p - 1].MayNotHaveChildren()) --p;
+        while (p && m_nodes[p].Tag != tag) p = m_nodes[p].Parent;
+        if (!p) return;
+        if (Preserving(m_nodes[p].Wsm) && m_nodes[p].IsBlock()) {
+            RNode& last = Last();
+            if (last.TextLength > 0 && m_text[last.TextStart + last.TextLength - 1] == u'\n') {
+                --last.TextLength;
+                m_text.pop_back();
+            }
+        }
+        NewNode(m_nodes[p].Parent);
+        ResolveNode(static_cast<int>(m_nodes.size()) - 1);
+    }
+
+    void ParseExclamationTag()
+    {
+        ++m_pos;
+        if (HasPrefix(u'-') && HasPrefix(u'-', 1)) {
+            m_pos += 2;
+            const std::size_t end = m_txt.find(u"-->", m_pos);
+            m_pos = end == std::u16string_view::npos ? m_len : end + 3;
+            return;
+        }
+        while (m_pos < m_len) {
+            if (m_txt[m_pos++] == u'>') break;
+        }
+    }
+
+    // After "&": the character the reference stands for, or "&" itself (nothing consumed).
+    std::u16string ParseEntity()
+    {
+        std::u16string out;
+        m_pos = ReadCharacterReference(m_txt, m_pos, out);
+        return out;
+    }
+
+public:
+    static std::u16string ResolveEntity(std::u16string_view entity)
+    {
+        if (entity.size() <= 8) {
+            char ascii[9] = {};
+            bool plain = true;
+            for (std::size_t i = 0; i < entity.size(); ++i) {
+                if (entity[i] == 0 || entity[i] > 0x7F) plain = false;
+                else ascii[i] = static_cast<char>(entity[i]);
+            }
+            if (plain) {
+                const auto* end = std::end(kEntities);
+                const auto* found = std::lower_bound(std::begin(kEntities), end, ascii,
+                                                     [](const REntity& e, const char* n) { return std::strcmp(e.Name, n) < 0; });
+                if (found != end && std::strcmp(found->Name, ascii) == 0) return std::u16string(1, found->Code);
+            }
+        }
+        if (entity.size() > 1 && entity[0] == u'#') {
+            std::u16string_view digits = entity.substr(1);
+            int base = 10;
+            if (QChar::toLower(digits[0]) == u'x') {
+                digits = digits.substr(1);
+                base = 16;
+            }
+            bool ok = false;
+            uint code = QString::fromUtf16(digits.data(), static_cast<qsizetype>(digits.size())).toUInt(&ok, base);
+            if (ok) {
+                if (code >= 0x80 && code < 0xA0) code = kWindowsLatin[code - 0x80];
+                if (QChar::requiresSurrogates(code))
+                    return std::u16string{QChar::highSurrogate(code), QChar::lowSurrogate(code)};
+                return std::u16string(1, static_cast<char16_t>(code & 0xFFFF));
+            }
+        }
+        return {};
+    }
+
+private:
+    std::u16string ParseWord()
+    {
+        std::u16string word;
+        if (HasPrefix(u'"')) {
+            ++m_pos;
+            while (m_pos < m_len) {
+                const char16_t c = m_txt[m_pos++];
+                if (c == u'"') break;
+                if (c == u'&') word += ParseEntity();
+                else word += c;
+            }
+        } else if (HasPrefix(u'\'')) {
+            ++m_pos;
+            while (m_pos < m_len) {
+                const char16_t c = m_txt[m_pos++];
+                if (c == u'\'' && m_txt.size() > 1 && m_txt[m_pos - 2] != u'\\') break;
+                word += c;
+            }
+        } else {
+            while (m_pos < m_len) {
+                // Plain characters are taken in one piece.
+                std::size_t run = m_pos;
+                while (run < m_len) {
+                    const char16_t c = m_txt[run];
+                    if (c == u'>' || c == u'/' || c == u'<' || c == u'=' || c == u'&' || IsSpace(c)) break;
+                    ++run;
+                }
+                word.append(m_txt.substr(m_pos, run - m_pos));
+                m_pos = run;
+                if (m_pos >= m_len) break;
+                const char16_t c = m_txt[m_pos++];
+                if (c == u'>' || (c == u'/' && HasPrefix(u'>')) || c == u'<' || c == u'=' || IsSpace(c)) {
+                    --m_pos;
+                    break;
+                }
+                if (c == u'&') word += ParseEntity();
+                else word += c;
+            }
+        }
+        return word;
+    }
+
+    // Reads the attributes; what matters here is where the tag ends and its style's white-space.
+    EWhiteSpace ParseAttributes()
+    {
+        EWhiteSpace wsm = EWhiteSpace::Undefined;
+        while (m_pos < m_len) {
+            EatSpace();
+            if (HasPrefix(u'>') || HasPrefix(u'/')) break;
+            std::u16string key = ParseWord();
+            if (key.empty()) break;
+            for (char16_t& ch : key) ch = QChar::toLower(ch);
+            std::u16string value = u"1";
+            EatSpace();
+            if (HasPrefix(u'=')) {
+                ++m_pos;
+                EatSpace();
+                value = ParseWord();
+            }
+            if (value.empty()) continue;
+            if (key == u"class") m_attrClass = value;
+            else if (key == u"id") m_attrId = value;
+            if (key == u"style") {
+                const EWhiteSpace own = WhiteSpaceOf(value);
+                if (own != EWhiteSpace::Undefined) wsm = own;
+            }
+        }
+        return wsm;
+    }
+
+    void NewNode(int parent)
+    {
+        RNode& last = Last();
+        bool reuse = true;
+        if (m_nodes.size() == 1) {
+            reuse = false;
+        } else if (last.Tag.empty()) {
+            if (last.TextLength == 0) {
+                reuse = true;
+            } else if (last.TextLength == 1 && IsSpace(m_text[last.TextStart])) {
+                int sibling = static_cast<int>(m_nodes.size()) - 2;
+                while (sibling && m_nodes[sibling].Parent != last.Parent && m_nodes[sibling].Display == EDisplay::Inline)
+                    sibling = m_nodes[sibling].Parent;
+                reuse = m_nodes[sibling].Display != EDisplay::Inline;
+            } else {
+                reuse = false;
+            }
+        } else {
+            reuse = false;
+        }
+        if (reuse) {
+            last.Tag.clear();
+            last.Class.clear();
+            last.IdAttr.clear();
+            last.SheetWsm = EWhiteSpace::Undefined;
+            ClearText(last);
+            last.Id = EId::Unknown;
+        } else {
+            m_nodes.emplace_back();
+            Last().TextStart = static_cast<std::uint32_t>(m_text.size());
+        }
+        Last().Parent = parent;
+    }
+
+    int ResolveParent()
+    {
+        int index = static_cast<int>(m_nodes.size()) - 1;
+        int p = m_nodes[index].Parent;
+        const auto insertBefore = [&](EId id, const char16_t* tag, int parent) {
+            RNode inserted;
+            inserted.Id = id;
+            inserted.Display = EDisplay::Table;
+            inserted.Tag = tag;
+            inserted.Parent = parent;
+            inserted.TextStart = static_cast<std::uint32_t>(m_text.size());
+            m_nodes.insert(m_nodes.begin() + index, std::move(inserted));
+            ++index;
+            return index - 1;
+        };
+        if (m_nodes[index].Id == EId::Td) {
+            int n = p;
+            while (n && m_nodes[n].Id != EId::Tr) n = m_nodes[n].Parent;
+            if (!n) {
+                const int table = insertBefore(EId::Table, u"table", p);
+                const int row = insertBefore(EId::Tr, u"tr", table);
+                m_nodes[table].Children.push_back(row);
+                m_nodes[table].HasChildren = true;
+                p = row;
+            }
+        }
+        if (m_nodes[index].Id == EId::Tr) {
+            int n = p;
+            while (n && m_nodes[n].Id != EId::Table) n = m_nodes[n].Parent;
+            if (!n) p = insertBefore(EId::Table, u"table", p);
+        }
+        RNode& node = m_nodes[index];
+        if (node.Id == EId::P) {
+            while (p && !m_nodes[p].IsBlock()) p = m_nodes[p].Parent;
+            if (!p || m_nodes[p].Id != EId::P) p = node.Parent;
+        }
+        if (node.Id == m_nodes[p].Id && node.IsNotSelfNesting()) p = m_nodes[p].Parent;
+        while ((p && !node.AllowedInContext(m_nodes[p].Id)) || m_nodes[p].MayNotHaveChildren()) p = m_nodes[p].Parent;
+        node.Parent = p;
+        m_nodes[p].Children.push_back(index);
+        m_nodes[p].HasChildren = true;
+        return index;
+    }
+
+    void ResolveNode(int index)
+    {
+        RNode& node = m_nodes[index];
+        const RNode& parent = m_nodes[node.Parent];
+        if (parent.Display == EDisplay::None) node.Display = EDisplay::None;
+        node.Wsm = parent.Wsm;
+        if (node.Id == EId::Br) {
+            ClearText(node);
+            AppendText(std::u16string_view(&kLineSeparator, 1));
+        }
+    }
+
+    bool PartMatches(const RWhiteSpaceRule::RPart& part, const RNode& node) const
+    {
+        if (!part.Element.empty() && part.Element != node.Tag) return false;
+        if (!part.Id.empty() && part.Id != node.IdAttr) return false;
+        for (const std::u16string& wanted : part.Classes) {
+            bool found = false;
+            for (std::size_t at = 0; at <= node.Class.size() && !found;) {
+                std::size_t end = node.Class.find(u' ', at);
+                if (end == std::u16string::npos) end = node.Class.size();
+                found = std::u16string_view(node.Class).substr(at, end - at) == wanted;
+                at = end + 1;
+            }
+            if (!found) return false;
+        }
+        return true;
+    }
+
+    // The selector read from its right end, an ancestor taken greedily for each descendant step.
+    bool RuleMatches(const RWhiteSpaceRule& rule, int index) const
+    {
+        int i = static_cast<int>(rule.Parts.size()) - 1;
+        if (i < 0 || !PartMatches(rule.Parts[i], m_nodes[index])) return false;
+        int node = index;
+        while (i > 0) {
+            const bool child = rule.Parts[i].ChildOfPrevious;
+            --i;
+            node = m_nodes[node].Parent;
+            if (!node) return false;
+            if (child) {
+                if (!PartMatches(rule.Parts[i], m_nodes[node])) return false;
+                continue;
+            }
+            while (!PartMatches(rule.Parts[i], m_nodes[node])) {
+                node = m_nodes[node].Parent;
+                if (!node) return false;
+            }
+        }
+        return true;
+    }
+
+    // The white-space the sheets give an element: the weightiest rule, the later one of equal weight.
+    EWhiteSpace SheetWhiteSpace(int index) const
+    {
+        if (!m_rules) return EWhiteSpace::Undefined;
+        const RWhiteSpaceRule* best = nullptr;
+        for (const RWhiteSpaceRule& rule : *m_rules)
+            if ((!best || rule.Weight >= best->Weight) && RuleMatches(rule, index)) best = &rule;
+        return best ? static_cast<EWhiteSpace>(best->Value) : EWhiteSpace::Undefined;
+    }
+
+    std::u16string_view m_txt;
+    std::size_t m_len;
+    const TWhiteSpaceRules* m_rules = nullptr;
+    std::u16string m_attrClass;
+    std::u16string m_attrId;
+    std::size_t m_pos = 0;
+    std::vector<RNode> m_nodes;
+    std::u16string m_text;
+};
+
+// The nodes turned into paragraphs as the importer builds its document, text and breaks only.
+class TImporter {
+public:
+    TImporter(const TParser& parser, TPageTextSink& sink)
+        : m_parser(parser)
+        , m_nodes(parser.Nodes())
+        , m_sink(sink)
+    {}
+
+    void Import()
+    {
+        for (m_index = 0; m_index < static_cast<int>(m_nodes.size()); ++m_index) {
+            const RNode& node = m_nodes[m_index];
+            m_wsm = node.Wsm;
+            if (m_index > 0 && node.Parent != m_index - 1) {
+                m_blockTagClosed = CloseTag();
+                if (m_blockTagClosed && !node.IsBlock() && node.Id != EId::Unknown) m_hasBlock = false;
+            }
+            if (node.Display == EDisplay::None) continue;
+            if (!ProcessSpecialNode(node)) continue;
+            const std::u16string_view text = m_parser.TextOf(node);
+            if (m_blockTagClosed && !m_hasBlock && !node.IsBlock() && !text.empty() && !OnlyWhitespace(text) &&
+                node.Display == EDisplay::Inline) {
+                AppendBlock();
+                m_hasBlock = true;
+            }
+            if (node.IsBlock()) ProcessBlockNode(node);
+            if (AppendNodeText(text)) m_hasBlock = false;
+        }
+    }
+
+private:
+    enum class ECompress { Preserve, Remove, Collapse };
+
+    static bool OnlyWhitespace(std::u16string_view text)
+    {
+        for (const char16_t c : text)
+            if (!IsSpace(c) || c == kLineSeparator) return false;
+        return true;
+    }
+
+    void Emit(std::u16string_view run)
+    {
+        if (run.empty()) return;
+        m_sink.Text(run);
+        m_lastChar = run.back();
+        m_atStart = false;
+    }
+
+    void Break()
+    {
+        m_sink.Break();
+        m_lastChar = kParagraphSeparator;
+        m_atStart = false;
+    }
+
+    void AppendBlock()
+    {
+        Break();
+        if (m_wsm != EWhiteSpace::Pre && m_wsm != EWhiteSpace::PreWrap) m_compress = ECompress::Remove;
+    }
+
+    // The rows and columns a table would have; without either it makes no table at all.
+    bool MakesTable(int tableIndex) const
+    {
+        int rows = 0;
+        std::size_t columns = 0;
+        const auto countRow = [&](int row) {
+            std::size_t cells = 0;
+            for (const int cell : m_nodes[row].Children)
+                if (m_nodes[cell].IsTableCell()) ++cells;
+            columns = std::max(columns, cells);
+            ++rows;
+        };
+        for (const int child : m_nodes[tableIndex].Children) {
+            const EId id = m_nodes[child].Id;
+            if (id == EId::Tr) countRow(child);
+            else if (id == EId::Thead || id == EId::Tbody || id == EId::Tfoot)
+                for (const int row : m_nodes[child].Children)
+                    if (m_nodes[row].Id == EId::Tr) countRow(row);
+        }
+        return rows > 0 && columns > 0;
+    }
+
+    // False when the node is done with.
+    bool ProcessSpecialNode(const RNode& node)
+    {
+        switch (node.Id) {
+        case EId::Body:
+            m_compress = ECompress::Remove;
+            return true;
+        case EId::Ol:
+        case EId::Ul: {
+            ++m_lists;
+            m_compress = ECompress::Remove;
+            return !OnlyBlanksOrEmpty(m_parser.TextOf(node));
+        }
+        case EId::Table: {
+            const bool made = MakesTable(m_index);
+            m_tables.push_back(made);
+            if (made) Break();
+            m_hasBlock = false;
+            m_compress = ECompress::Remove;
+            return false;
+        }
+        case EId::Tr:
+            return false;
+        case EId::Img: {
+            const char16_t object = kObject;
+            Emit(std::u16string_view(&object, 1));
+            m_compress = ECompress::Collapse;
+            m_hasBlock = false;
+            return false;
+        }
+        case EId::Hr:
+            if (!m_hasBlock) Break();
+            m_hasBlock = false;
+            m_compress = ECompress::Remove;
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    // QString::simplified() leaves nothing: every character a blank (no-break spaces too).
+    static bool OnlyBlanksOrEmpty(std::u16string_view text)
+    {
+        for (const char16_t c : text)
+            if (!IsSpace(c)) return false;
+        return true;
+    }
+
+    bool CloseTag()
+    {
+        int closed = m_index - 1;
+        const int endDepth = m_nodes[m_index].Depth - 1;
+        int depth = m_nodes[closed].Depth;
+        bool blockTagClosed = false;
+        while (depth > endDepth) {
+            const RNode& node = m_nodes[closed];
+            switch (node.Id) {
+            case EId::Tr:
+                blockTagClosed = true;
+                break;
+            case EId::Table:
+                if (m_tables.empty()) break;
+                if (m_tables.back()) Break(); // the text goes on after the table
+                m_tables.pop_back();
+                blockTagClosed = false;
+                m_compress = ECompress::Remove;
+                break;
+            case EId::Th:
+            case EId::Td:
+                blockTagClosed = true;
+                m_compress = ECompress::Remove;
+                break;
+            case EId::Ol:
+            case EId::Ul:
+                if (m_lists == 0) break;
+                --m_lists;
+                blockTagClosed = true;
+                break;
+            case EId::Br:
+                m_compress = ECompress::Remove;
+                break;
+            case EId::Div:
+                if (!m_atStart && node.HasChildren && m_lastChar != kLineSeparator) blockTagClosed = true;
+                break;
+            case EId::H1:
+            case EId::H2:
+            case EId::H3:
+            case EId::H4:
+            case EId::H5:
+            case EId::H6:
+                blockTagClosed = true;
+                break;
+            default:
+                if (node.IsBlock()) blockTagClosed = true;
+                break;
+            }
+            closed = node.Parent;
+            --depth;
+        }
+        return blockTagClosed;
+    }
+
+    void ProcessBlockNode(const RNode& node)
+    {
+        if (node.IsTableCell() && !m_tables.empty()) {
+            // The cell's own paragraph.
+            if (m_tables.back()) Break();
+            m_hasBlock = true;
+            m_compress = ECompress::Remove;
+        }
+        if (!m_hasBlock) AppendBlock();
+        m_hasBlock = true;
+        m_blockTagClosed = false;
+    }
+
+    bool AppendNodeText(std::u16string_view text)
+    {
+        if (m_wsm == EWhiteSpace::Pre || m_wsm == EWhiteSpace::PreWrap) m_compress = ECompress::Preserve;
+        bool inserted = false;
+        std::u16string& run = m_run;
+        run.clear();
+        const auto flush = [&] {
+            if (!run.empty()) {
+                Emit(run);
+                inserted = true;
+                run.clear();
+            }
+        };
+        const bool preLine = m_wsm == EWhiteSpace::PreLine;
+        for (char16_t ch : text) {
+            if (IsSpace(ch) && ch != kNbsp && ch != kParagraphSeparator) {
+                const bool lineEnd = ch == u'\n' || ch == u'\r';
+                if (preLine && lineEnd) m_compress = ECompress::Preserve;
+                if (m_compress == ECompress::Collapse) m_compress = ECompress::Remove;
+                else if (m_compress == ECompress::Remove) continue;
+                if (m_wsm == EWhiteSpace::Pre) {
+                    if (ch == u'\r') continue;
+                } else if (m_wsm != EWhiteSpace::PreWrap) {
+                    m_compress = ECompress::Remove;
+                    if (!(preLine && lineEnd)) ch = m_wsm == EWhiteSpace::NoWrap ? kNbsp : u' ';
+                }
+            } else {
+                m_compress = ECompress::Preserve;
+            }
+            if (ch == u'\n' || ch == kParagraphSeparator) {
+                // A line kept by pre-line loses the blank before its end.
+                if (preLine && !run.empty() && run.back() == u' ') run.pop_back();
+                flush();
+                AppendBlock();
+                inserted = true;
+                continue;
+            }
+            run += ch;
+        }
+        flush();
+        return inserted;
+    }
+
+    const TParser& m_parser;
+    const std::vector<RNode>& m_nodes;
+    TPageTextSink& m_sink;
+    int m_index = 0;
+    EWhiteSpace m_wsm = EWhiteSpace::Normal;
+    ECompress m_compress = ECompress::Remove;
+    bool m_hasBlock = true;
+    bool m_blockTagClosed = false;
+    bool m_atStart = true;
+    char16_t m_lastChar = 0;
+    std::vector<bool> m_tables; // per open table: whether it was made
+    int m_lists = 0;
+    std::u16string m_run;
+};
+
+// Breaks of the inserted text itself: a carriage return (with a line feed after it), a line
+// feed, the paragraph separator and the frame marks each end a paragraph.
+class TLineBreakingSink : public TPageTextSink {
+public:
+    explicit TLineBreakingSink(TPageTextSink& next)
+        : m_next(next)
+    {}
+    void Text(std::u16string_view run) override
+    {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const char16_t c = run[i];
+            if (c != u'\r' && c != u'\n' && c != kParagraphSeparator && c != 0xFDD0 && c != 0xFDD1) continue;
+            if (i > start) m_next.Text(run.substr(start, i - start));
+            if (c == u'\r' && i + 1 < run.size() && run[i + 1] == u'\n') ++i;
+            m_next.Break();
+            start = i + 1;
+        }
+        if (start < run.size()) m_next.Text(run.substr(start));
+    }
+    void Break() override { m_next.Break(); }
+
+private:
+    TPageTextSink& m_next;
+};
+
+class TParagraphSink : public TPageTextSink {
+public:
+    void Text(std::u16string_view run) override { m_current.append(run); }
+    void Break() override
+    {
+        if (!m_current.empty()) m_paragraphs.push_back(std::move(m_current));
+        m_current.clear();
+    }
+    std::vector<std::u16string> Take()
+    {
+        Break();
+        for (std::u16string& p : m_paragraphs) std::replace(p.begin(), p.end(), kNbsp, u' ');
+        return std::move(m_paragraphs);
+    }
+
+private:
+    std::u16string m_current;
+    std::vector<std::u16string> m_paragraphs;
+};
+
+} // namespace
+
+const std::vector<char16_t>& NamedReferenceCharacters()
+{
+    static const std::vector<char16_t> characters = [] {
+        std::vector<char16_t> all;
+        for (const REntity& e : kEntities) all.push_back(e.Code);
+        return all;
+    }();
+    return characters;
+}
+
+std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out)
+{
+    std::size_t pos = afterAmp;
+    std::size_t length = 0;
+    bool ended = true;
+    while (pos < text.size()) {
+        const char16_t c = text[pos++];
+        if (IsSpace(c) || pos - afterAmp > 9) {
+            ended = false;
+            break;
+        }
+        if (c == u';') break;
+        ++length;
+    }
+    if (ended && length) {
+        out = TParser::ResolveEntity(text.substr(afterAmp, length));
+        if (!out.empty()) return pos;
+    }
+    out = u"&";
+    return afterAmp;
+}
+
+namespace {
+
+char16_t Lower16(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+std::u16string Trimmed(std::u16string_view s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && IsSpace(s[b])) ++b;
+    while (e > b && IsSpace(s[e - 1])) --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
+std::u16string LowerAscii(std::u16string s)
+{
+    for (char16_t& c : s) c = Lower16(c);
+    return s;
+}
+
+// Comments and the markup comment marks taken out of a sheet.
+std::u16string WithoutSheetComments(std::u16string_view css)
+{
+    std::u16string out;
+    out.reserve(css.size());
+    for (std::size_t i = 0; i < css.size();) {
+        if (css.compare(i, 2, u"/*") == 0) {
+            const std::size_t end = css.find(u"*/", i + 2);
+            if (end == std::u16string_view::npos) break;
+            out += u' ';
+            i = end + 2;
+        } else if (css.compare(i, 4, u"<!--") == 0) {
+            i += 4;
+        } else if (css.compare(i, 3, u"-->") == 0) {
+            i += 3;
+        } else {
+            out += css[i++];
+        }
+    }
+    return out;
+}
+
+// One selector in parts, or nothing when it says more than names, classes and ids.
+bool ParseSelector(std::u16string_view text, RWhiteSpaceRule& rule)
+{
+    const auto isName = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'; };
+    const std::u16string selector = LowerAscii(Trimmed(text));
+    std::size_t i = 0;
+    bool child = false;
+    int ids = 0;
+    int classes = 0;
+    int elements = 0;
+    while (i < selector.size()) {
+        while (i < selector.size() && (IsSpace(selector[i]) || selector[i] == u'>')) {
+            if (selector[i] == u'>') child = true;
+            ++i;
+        }
+        if (i >= selector.size()) break;
+        RWhiteSpaceRule::RPart part;
+        part.ChildOfPrevious = child && !rule.Parts.empty();
+        if (child && rule.Parts.empty()) return false;
+        child = false;
+        if (selector[i] == u'*') {
+            ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < selector.size() && isName(selector[i])) ++i;
+            part.Element = selector.substr(start, i - start);
+            if (!part.Element.empty()) ++elements;
+        }
+        while (i < selector.size() && (selector[i] == u'.' || selector[i] == u'#')) {
+            const char16_t kind = selector[i++];
+            const std::size_t start = i;
+            // Classes and ids keep their letter case: the original spelling is taken from text.
+            while (i < selector.size() && isName(selector[i])) ++i;
+            if (i == start) return false;
+            const std::u16string name(Trimmed(text).substr(start, i - start));
+            if (kind == u'.') {
+                part.Classes.push_back(name);
+                ++classes;
+            } else {
+                part.Id = name;
+                ++ids;
+            }
+        }
+        if (i < selector.size() && !IsSpace(selector[i]) && selector[i] != u'>') return false;
+        rule.Parts.push_back(std::move(part));
+    }
+    if (rule.Parts.empty() || child) return false;
+    rule.Weight = ids * 65536 + classes * 256 + elements;
+    return true;
+}
+
+// The value of the last white-space declaration of a rule's body; Undefined when none.
+EWhiteSpace WhiteSpaceDeclared(std::u16string_view body)
+{
+    EWhiteSpace result = EWhiteSpace::Undefined;
+    for (std::size_t at = 0; at < body.size();) {
+        std::size_t end = body.find(u';', at);
+        if (end == std::u16string_view::npos) end = body.size();
+        const std::u16string_view decl = body.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = decl.find(u':');
+        if (colon == std::u16string_view::npos || LowerAscii(Trimmed(decl.substr(0, colon))) != u"white-space") continue;
+        std::u16string value = LowerAscii(Trimmed(decl.substr(colon + 1)));
+        value = value.substr(0, value.find_first_of(u" \t\r\n!"));
+        if (value == u"normal") result = EWhiteSpace::Normal;
+        else if (value == u"pre") result = EWhiteSpace::Pre;
+        else if (value == u"nowrap") result = EWhiteSpace::NoWrap;
+        else if (value == u"pre-wrap") result = EWhiteSpace::PreWrap;
+        else if (value == u"pre-line") result = EWhiteSpace::PreLine;
+    }
+    return result;
+}
+
+bool ForTheScreen(std::u16string_view media)
+{
+    for (std::size_t at = 0; at <= media.size();) {
+        std::size_t end = media.find(u',', at);
+        if (end == std::u16string_view::npos) end = media.size();
+        const std::u16string m = LowerAscii(Trimmed(media.substr(at, end - at)));
+        if (m.empty() || m == u"all" || m == u"screen" || m.rfind(u"screen ", 0) == 0 || m.rfind(u"all ", 0) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+void AddRules(std::u16string_view css, TWhiteSpaceRules& rules, std::vector<std::u16string>& imports, int depth)
+{
+    std::size_t i = 0;
+    while (i < css.size()) {
+        while (i < css.size() && (IsSpace(css[i]) || css[i] == u'}')) ++i;
+        if (i >= css.size()) break;
+        std::size_t stop = i;
+        char16_t quote = 0;
+        for (; stop < css.size(); ++stop) {
+            const char16_t c = css[stop];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'{' || c == u';') {
+                break;
+            }
+        }
+        const std::u16string prelude = Trimmed(css.substr(i, stop - i));
+        if (stop >= css.size()) break;
+        if (css[stop] == u';') {
+            if (LowerAscii(prelude.substr(0, 7)) == u"@import") {
+                // @import url("a.css") media, or @import "a.css" media.
+                std::u16string rest = Trimmed(std::u16string_view(prelude).substr(7));
+                std::u16string href;
+                std::u16string media;
+                if (LowerAscii(rest.substr(0, 4)) == u"url(") {
+                    const std::size_t close = rest.find(u')');
+                    if (close != std::u16string::npos) {
+                        href = Trimmed(std::u16string_view(rest).substr(4, close - 4));
+                        media = rest.substr(close + 1);
+                    }
+                } else if (!rest.empty() && (rest[0] == u'"' || rest[0] == u'\'')) {
+                    const std::size_t close = rest.find(rest[0], 1);
+                    if (close != std::u16string::npos) {
+                        href = rest.substr(0, close + 1);
+                        media = rest.substr(close + 1);
+                    }
+                }
+                if (href.size() >= 2 && (href[0] == u'"' || href[0] == u'\'') && href.back() == href[0]) href = href.substr(1, href.size() - 2);
+                if (!href.empty() && ForTheScreen(media)) imports.push_back(href);
+            }
+            i = stop + 1;
+            continue;
+        }
+        int level = 0;
+        std::size_t end = stop;
+        quote = 0;
+        for (; end < css.size(); ++end) {
+            const char16_t c = css[end];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'{') {
+                ++level;
+            } else if (c == u'}' && --level == 0) {
+                break;
+            }
+        }
+        const std::u16string_view body = css.substr(stop + 1, std::min(end, css.size()) - stop - 1);
+        i = end + 1;
+        if (!prelude.empty() && prelude[0] == u'@') {
+            if (depth < 4 && LowerAscii(prelude.substr(0, 6)) == u"@media" && ForTheScreen(std::u16string_view(prelude).substr(6)))
+                AddRules(body, rules, imports, depth + 1);
+            continue;
+        }
+        const EWhiteSpace value = WhiteSpaceDeclared(body);
+        if (value == EWhiteSpace::Undefined || body.find(u'{') != std::u16string_view::npos) continue;
+        for (std::size_t at = 0; at <= prelude.size();) {
+            std::size_t comma = prelude.find(u',', at);
+            if (comma == std::u16string::npos) comma = prelude.size();
+            std::u16string one = Trimmed(std::u16string_view(prelude).substr(at, comma - at));
+            at = comma + 1;
+            // The viewer keeps :link of the pseudo-classes; a link keeps its white-space alike.
+            for (std::size_t link = LowerAscii(one).find(u":link"); link != std::u16string::npos; link = LowerAscii(one).find(u":link"))
+                one.erase(link, 5);
+            if (one.empty() || one.find_first_of(u":<&{[+~\"'") != std::u16string::npos) continue;
+            RWhiteSpaceRule rule;
+            rule.Value = static_cast<std::uint8_t>(value);
+            if (ParseSelector(one, rule)) rules.push_back(std::move(rule));
+        }
+    }
+}
+
+} // namespace
+
+void AddWhiteSpaceRules(std::u16string_view css, TWhiteSpaceRules& rules, std::vector<std::u16string>& imports)
+{
+    AddRules(WithoutSheetComments(css), rules, imports, 0);
+}
+
+void ScanPageText(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules)
+{
+    // A page copied from a word processor marks the part that counts; the rest is not read.
+    constexpr std::u16string_view kStart = u"<!--StartFragment-->";
+    constexpr std::u16string_view kEnd = u"<!--EndFragment-->";
+    if (const std::size_t start = html.find(kStart); start != std::u16string_view::npos) {
+        const std::size_t end = html.find(kEnd);
+        html = end != std::u16string_view::npos && start < end ? html.substr(start, end - start) : html.substr(start);
+    }
+    TParser parser(html, rules);
+    parser.Parse();
+    TLineBreakingSink breaking(sink);
+    TImporter importer(parser, breaking);
+    importer.Import();
+}
+
+std::vector<std::u16string> PageParagraphs(std::u16string_view html, const TWhiteSpaceRules* rules)
+{
+    TParagraphSink sink;
+    ScanPageText(html, sink, rules);
+    return sink.Take();
+}
+
+std::u16string DecodePageBytes(std::string_view bytes)
+{
+    bool utf8 = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (!utf8) {
+        // A declaration stands in the head, near the start.
+        const std::string head = AsciiLower(bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096)));
+        for (std::size_t at = head.find("charset"); at != std::string::npos && !utf8; at = head.find("charset", at + 1)) {
+            std::size_t i = at + 7;
+            while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\'')) ++i;
+            utf8 = head.compare(i, 5, "utf-8") == 0 || head.compare(i, 4, "utf8") == 0;
+        }
+    }
+    if (utf8) {
+        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    }
+    std::u16string out(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(bytes[i])));
+    return out;
+}

@@ -5,6 +5,7 @@
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/text.h"
+#include "platform/html/html_names.h"
 
 #include <QChar>
 #include <QString>
@@ -28,70 +29,11 @@ namespace {
 // Frame documents that are frame sets in turn show nothing beyond this depth, as in the viewer.
 constexpr int kMaxFrameNesting = 4;
 
-bool IsSep(char c) { return c == '\\' || c == '/'; }
 
-bool HasDrive(std::string_view s) { return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])); }
 
-bool IsNetworkPath(std::string_view s) { return s.size() >= 2 && IsSep(s[0]) && IsSep(s[1]); }
 
-// "." and ".." of a whole path folded and its pieces joined with "\", as the viewer names files.
-std::string FoldPath(std::string_view path)
-{
-    std::string root;
-    std::size_t keep = 0;
-    std::string_view rest = path;
-    if (HasDrive(path)) {
-        root = std::string(path.substr(0, 2)) + "\\";
-        rest = path.substr(2);
-    } else if (IsNetworkPath(path)) {
-        root = "\\\\";
-        keep = 2;
-    } else if (!path.empty() && IsSep(path[0])) {
-        root = "\\";
-    }
-    std::vector<std::string_view> pieces;
-    std::size_t i = 0;
-    while (i <= rest.size()) {
-        std::size_t j = i;
-        while (j < rest.size() && !IsSep(rest[j])) ++j;
-        const std::string_view piece = rest.substr(i, j - i);
-        if (piece == "..") {
-            if (pieces.size() > keep) pieces.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            pieces.push_back(piece);
-        }
-        i = j + 1;
-    }
-    std::string out = root;
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        if (k) out += '\\';
-        out += pieces[k];
-    }
-    return out;
-}
 
-// A reference taken against a document's path (ExeDir when there is none).
-std::string ExpandPath(std::string_view documentPath, std::string_view reference)
-{
-    if (HasDrive(reference) || IsNetworkPath(reference)) return FoldPath(reference);
-    std::string base(documentPath);
-    if (base.empty()) base = ExeDir;
-    if (!reference.empty() && IsSep(reference[0])) {
-        if (HasDrive(base)) return FoldPath(base.substr(0, 2) + std::string(reference));
-        return FoldPath(reference);
-    }
-    const std::size_t sep = base.find_last_of("\\/");
-    const std::string folder = sep == std::string::npos ? std::string() : base.substr(0, sep + 1);
-    return FoldPath(folder + std::string(reference));
-}
 
-std::string ExtensionOf(const std::string& path)
-{
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t sep = path.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-    return AsciiLower(std::string_view(path).substr(dot));
-}
 
 bool IsWordChar(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'; }
 
@@ -134,46 +76,7 @@ std::size_t TagEnd(std::u16string_view html, std::size_t open, std::size_t nameL
     return std::u16string_view::npos;
 }
 
-// An attribute of a tag's text as the viewer reads it: quoted or bare, the four entities
-// decoded; null when the tag has none.
-QString AttributeValue(const QString& tag, const QString& name)
-{
-    for (qsizetype at = tag.indexOf(name, 0, Qt::CaseInsensitive); at >= 0; at = tag.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-        if (at > 0 && IsWordChar(tag[at - 1].unicode())) continue;
-        qsizetype i = at + name.size();
-        while (i < tag.size() && tag[i].isSpace()) ++i;
-        if (i >= tag.size() || tag[i] != QLatin1Char('=')) continue;
-        ++i;
-        while (i < tag.size() && tag[i].isSpace()) ++i;
-        QString value;
-        if (i < tag.size() && (tag[i] == QLatin1Char('"') || tag[i] == QLatin1Char('\''))) {
-            const qsizetype close = tag.indexOf(tag[i], i + 1);
-            if (close < 0) continue;
-            value = tag.mid(i + 1, close - i - 1);
-        } else {
-            qsizetype j = i;
-            while (j < tag.size() && !tag[j].isSpace() && tag[j] != QLatin1Char('"') && tag[j] != QLatin1Char('\'') &&
-                   tag[j] != QLatin1Char('>'))
-                ++j;
-            if (j == i) continue;
-            value = tag.mid(i, j - i);
-        }
-        value.replace(QLatin1String("&quot;"), QLatin1String("\""));
-        value.replace(QLatin1String("&lt;"), QLatin1String("<"));
-        value.replace(QLatin1String("&gt;"), QLatin1String(">"));
-        value.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        return value;
-    }
-    return {};
-}
 
-bool HasScheme(std::string_view href)
-{
-    std::size_t i = 0;
-    while (i < href.size() && (std::isalnum(static_cast<unsigned char>(href[i])) || href[i] == '+' || href[i] == '-' || href[i] == '.'))
-        ++i;
-    return i >= 2 && i < href.size() && href[i] == ':';
-}
 
 std::string ToCp1251(const QString& text)
 {
@@ -221,7 +124,7 @@ void AppendSheet(const RSheet& sheet, const std::string& base, TWhiteSpaceRules&
     for (const std::u16string& import : sheet.Imports) {
         const std::string reference = TrimBlanks(ToCp1251(QString::fromStdU16String(import)));
         if (depth < kMaxImportDepth && !reference.empty() && !HasScheme(reference)) {
-            const std::string path = ExpandPath(base, reference);
+            const std::string path = ExpandWinPath(base, reference);
             AppendSheet(LinkedSheet(path), path, rules, depth + 1);
         }
     }
@@ -255,11 +158,11 @@ TWhiteSpaceRules PageSheetRules(std::u16string_view html, const std::string& pag
             continue;
         }
         const QString tag = QString::fromUtf16(html.data() + at, static_cast<qsizetype>(end + 1 - at));
-        const QStringList rel = AttributeValue(tag, QStringLiteral("rel")).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const std::string reference = TrimBlanks(ToCp1251(AttributeValue(tag, QStringLiteral("href"))));
+        const QStringList rel = AttributeOf(tag, QStringLiteral("rel")).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const std::string reference = TrimBlanks(ToCp1251(AttributeOf(tag, QStringLiteral("href"))));
         if (rel.contains(QLatin1String("stylesheet")) && !rel.contains(QLatin1String("alternate")) && !reference.empty() &&
             !HasScheme(reference)) {
-            const std::string path = ExpandPath(pagePath, reference);
+            const std::string path = ExpandWinPath(pagePath, reference);
             AppendSheet(LinkedSheet(path), path, rules, 0);
         }
         pos = end + 1;
@@ -290,7 +193,7 @@ std::u16string FirstFrameSource(std::u16string_view html)
         }
         const std::size_t end = TagEnd(html, frame, 5);
         if (end == std::u16string_view::npos) return {};
-        return AttributeValue(QString::fromUtf16(html.data() + frame, static_cast<qsizetype>(end + 1 - frame)),
+        return AttributeOf(QString::fromUtf16(html.data() + frame, static_cast<qsizetype>(end + 1 - frame)),
                               QStringLiteral("src"))
             .toStdU16String();
     }
@@ -776,31 +679,6 @@ TQuickLook& LookFor(const std::string& query, const std::vector<std::uint16_t>& 
     return *look;
 }
 
-// As the viewer decides: a byte-order mark, or a charset of UTF-8 declared in the first 4 KB.
-bool DeclaresUtf8(std::string_view bytes)
-{
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
-    const std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096));
-    const auto lower = [&](std::size_t i) { return static_cast<char>(AsciiLower16(static_cast<unsigned char>(head[i]))); };
-    const auto is = [&](std::size_t at, std::string_view word) {
-        if (at + word.size() > head.size()) return false;
-        for (std::size_t k = 0; k < word.size(); ++k)
-            if (lower(at + k) != word[k]) return false;
-        return true;
-    };
-    // The "s" of "charset", either letter case, is where a look begins.
-    for (const char s : {'s', 'S'}) {
-        for (const char* hit = static_cast<const char*>(std::memchr(head.data(), s, head.size())); hit;
-             hit = static_cast<const char*>(std::memchr(hit + 1, s, head.size() - static_cast<std::size_t>(hit + 1 - head.data())))) {
-            const std::size_t sAt = static_cast<std::size_t>(hit - head.data());
-            if (sAt < 4 || !is(sAt - 4, "charset")) continue;
-            std::size_t i = sAt + 3;
-            while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\'')) ++i;
-            if (is(i, "utf-8") || is(i, "utf8")) return true;
-        }
-    }
-    return false;
-}
 
 // The markup of the document the viewer reads for a path, through frames; false when it shows
 // none, or when the quick look rules the query out.
@@ -811,8 +689,8 @@ bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup, T
     std::string document = winPath;
     const std::size_t nameStart = std::min(winPath.size(), winPath.find_last_of("\\/") + 1);
     const std::size_t hash = winPath.find('#', nameStart);
-    if (hash != std::string::npos && hash > 0 && !PackFileExists(ExpandPath({}, winPath))) document = winPath.substr(0, hash);
-    const std::string full = document.empty() ? std::string() : ExpandPath({}, document);
+    if (hash != std::string::npos && hash > 0 && !PackFileExists(ExpandWinPath({}, winPath))) document = winPath.substr(0, hash);
+    const std::string full = document.empty() ? std::string() : ExpandWinPath({}, document);
     if (full.empty() || !PackFileExists(full)) return false;
     const TComprStream stream(full, kFmOpenReadDenyWrite);
     const std::string ext = ExtensionOf(full);
@@ -838,7 +716,7 @@ bool PageMarkup(const std::string& winPath, int depth, std::u16string& markup, T
         src += static_cast<char>(b < 0 ? '?' : b);
     }
     try {
-        return PageMarkup(ExpandPath(full, src), depth + 1, markup, look, rules);
+        return PageMarkup(ExpandWinPath(full, src), depth + 1, markup, look, rules);
     } catch (const std::exception&) {
         return false;
     }

@@ -4,6 +4,8 @@
 // the declared character set, attributes of tags, frame sets and the entries of drop-down lists.
 // Everything here is pure and bounded, so a damaged page costs no more than its size.
 
+#include "platform/html/html_names.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -14,14 +16,7 @@
 #include <string_view>
 #include <vector>
 
-// A reference resolved against a document's Windows path: both separators split pieces, "." and
-// ".." are folded (".." stops at a drive or share root), the result is joined with "\". An
-// absolute reference (a drive, a leading separator) ignores the document's folder; a relative
-// one against an empty document path is taken against ExeDir.
-std::string ExpandWinPath(std::string_view documentPath, std::string_view reference);
 
-// True when a page's bytes declare UTF-8 (a byte-order mark or a meta charset of utf-8).
-bool DeclaresUtf8(std::string_view bytes);
 
 // The pixel extents of the frames of a frame set's rows or cols list ("190,*", "20%,2*,*") within
 // total pixels: fixed sizes first, then percentages, the rest shared by the "*" weights; a list
@@ -47,19 +42,7 @@ struct RFrameNode {
     std::vector<RFrameNode> Children;
 };
 
-// Whether an extension (lower-cased, with its dot) names a picture / a plain-text page.
-bool IsPictureExt(const std::string& ext);
-bool IsPlainTextExt(const std::string& ext);
-// The extension of the last piece, small ASCII letters, with its dot; empty when none.
-std::string ExtensionOf(const std::string& path);
-std::string FileNameOf(const std::string& path);
-// A scheme of two or more letters (http:, copy:, rungame:); a drive letter is not one.
-bool HasScheme(std::string_view href);
 
-// The &quot; &lt; &gt; &amp; entities of an attribute value made characters.
-QString DecodeEntities(QString s);
-// The value of one attribute of a tag's text, entities decoded; null when absent.
-QString AttributeOf(const QString& tag, const QString& name);
 // A page's text: UTF-8 where it declares so, Windows-1251 otherwise.
 QString DecodeText(std::string_view bytes);
 

@@ -213,18 +213,21 @@ TEST_F(ViewerProcesses, UnderAnXServerTheWindowsStandBesideTheMainWindowAndClose
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) GTEST_SKIP() << "no X server to start";
-    int display = 100 + static_cast<int>(::getpid() % 800);
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-           std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-        ++display;
-    const QString name = QStringLiteral(":%1").arg(display);
+    // The server picks a free display itself and says which: two suites that each start one
+    // never meet on the same display.
     processes.push_back(std::make_unique<QProcess>());
     QProcess& x = *processes.back();
-    x.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
+    x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ASSERT_TRUE(x.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 10000));
-
+    QByteArray announced;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            announced += x.readAllStandardOutput();
+            return announced.contains('\n');
+        },
+        20000));
+    const QString name = QStringLiteral(":%1").arg(QString::fromLatin1(announced).trimmed());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

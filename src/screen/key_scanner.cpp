@@ -20,13 +20,13 @@ bool InLines(const TDynamicStringArray& lines, int line)
 
 // Finds key in the current line and, when it is there, lets its reader take the value. A reader
 // may move the line forward (a list), never backward and never past the last line.
-bool ReadIfPresent(const TDynamicStringArray& lines, int& line, const RKey& key)
+bool ReadIfPresent(const TDynamicStringArray& lines, int& line, const RKey& key, bool textKey = false)
 {
     const std::size_t pos = lines[static_cast<std::size_t>(line)].find(key.key);
     if (pos == std::string::npos) return false;
     const int before = line;
     RKeyHit hit{lines, line, pos, key.key.size()};
-    if (g_observer) g_observer->KeyFound(hit, key.key, false);
+    if (g_observer) g_observer->KeyFound(hit, key.key, textKey ? IKeyScanObserver::TextKey : IKeyScanObserver::MainKey);
     if (key.read) key.read(hit);
     line = std::clamp(line, before, static_cast<int>(lines.size()) - 1);
     return true;
@@ -102,7 +102,7 @@ RScanEnd ScanElementKeys(const TDynamicStringArray& lines, int start, const TKey
             ++next;
             continue;
         }
-        for (const RKey& textKey : textKeys) ReadIfPresent(lines, line, textKey);
+        for (const RKey& textKey : textKeys) ReadIfPresent(lines, line, textKey, true);
         // A key that never comes stops the scan here instead of past the end.
         if (static_cast<std::size_t>(line) + 1 >= lines.size()) {
             if (g_observer) g_observer->KeyMissing(line, mainKeys[next].key);

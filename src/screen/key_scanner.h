@@ -82,8 +82,10 @@ class IKeyScanObserver {
 public:
     virtual ~IKeyScanObserver() = default;
     virtual void ScanStarted(const TDynamicStringArray& lines, int start) = 0;
-    // A key of the scan's table, or a header's section word, found at hit (before it is read).
-    virtual void KeyFound(const RKeyHit& hit, const std::string& key, bool sectionWord) = 0;
+    // What a found key is to its scan.
+    enum TRole { MainKey, TextKey, SectionWord };
+    // A key of the scan's tables, or a header's section word, found at hit (before it is read).
+    virtual void KeyFound(const RKeyHit& hit, const std::string& key, TRole role) = 0;
     // The scan gave up at its last line, waiting for key.
     virtual void KeyMissing(int line, const std::string& key) = 0;
 };

@@ -38,6 +38,7 @@ struct RHit {
     std::size_t pos = 0;
     std::string key;
     bool sectionWord = false;
+    bool textKey = false;
 };
 
 struct RScan {
@@ -61,10 +62,10 @@ public:
         m_open.push_back(scans.size());
         scans.push_back(RScan{phase, start, {}, false, 0, {}});
     }
-    void KeyFound(const RKeyHit& hit, const std::string& key, bool sectionWord) override
+    void KeyFound(const RKeyHit& hit, const std::string& key, TRole role) override
     {
-        RHit h{hit.line, hit.keyPos, key, sectionWord};
-        if (sectionWord) {
+        RHit h{hit.line, hit.keyPos, key, role == SectionWord, role == TextKey};
+        if (role == SectionWord) {
             sections.push_back(h);
             m_open.clear();
             return;
@@ -299,12 +300,14 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
             continue;
         }
         if (scan.phase != TPhase::Elements || scan.hits.empty()) continue;
-        const int last = std::max_element(scan.hits.begin(), scan.hits.end(),
-                                          [](const RHit& a, const RHit& b) { return a.line < b.line; })->line;
+        int last = scan.start;
+        for (const RHit& hit : scan.hits)
+            if (!hit.textKey) last = std::max(last, hit.line);
         for (int l = scan.start + 1; l <= last; ++l) {
             const std::string_view word = kindOf(text(l));
             if (word.empty() || !StandsAlone(text(l), word)) continue;
-            const auto taken = std::find_if(scan.hits.begin(), scan.hits.end(), [l](const RHit& h) { return h.line >= l; });
+            const auto taken = std::find_if(scan.hits.begin(), scan.hits.end(),
+                                            [l](const RHit& h) { return h.line >= l && !h.textKey; });
             Add(file, scan.start + 1, TCheckKind::MissingKey,
                 what + " lacks the key \"" + taken->key + "\" before the next element (line " + std::to_string(l + 1) +
                     "): it takes the key from line " + std::to_string(taken->line + 1) + ", and the element of line " +

@@ -85,6 +85,46 @@ int LineOf(const TDynamicStringArray& lines, const std::string& text, int from =
     throw std::runtime_error("no line holds " + text);
 }
 
+// The lines of an index file of the copy, and writing them back (the container too).
+TDynamicStringArray IndexLines(TDemoCopy& c, const std::string& name)
+{
+    TDynamicStringArray lines;
+    const std::string text = ReadNativeFile(c.run + "/" + name);
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(text.substr(from, at - from));
+    if (from < text.size()) lines.push_back(text.substr(from));
+    return lines;
+}
+
+void SetIndexLines(TDemoCopy& c, const std::string& name, const TDynamicStringArray& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+    WriteNativeFile(c.run + "/" + name, text);
+    c.Repack();
+}
+
+// The first index line that lists a single page, from 0.
+int SinglePageLine(const TDynamicStringArray& index)
+{
+    for (std::size_t i = 0; i < index.size(); ++i)
+        if (!index[i].empty() && index[i].find(':') == std::string::npos) return static_cast<int>(i);
+    throw std::runtime_error("no keyword of one page");
+}
+
+// Replaces one line of a coded member and writes the bundle; the line's number from 1.
+int EditMemberLine(TDemoCopy& c, const std::string& member, const std::string& from, const std::string& to,
+                   int after = 0)
+{
+    TDynamicStringArray lines = c.Lines(member);
+    const int at = LineOf(lines, from, after);
+    lines[at].replace(lines[at].find(from), from.size(), to);
+    c.SetLines(member, lines);
+    c.WriteBundle();
+    return at + 1;
+}
+
 std::string Listing(const RCheckReport& report) { return report.Text(); }
 
 TEST(CheckTool, TheDemoChecksClean)
@@ -202,6 +242,70 @@ const RDamage kDamages[] = {
          const std::string name(66, 'p');
          WriteNativeFile(c.run + "/html/" + name + ".gif", "GIF89a");
          return std::pair<std::string, int>{"html/" + name + ".gif", 0};
+     },
+     TCheckKind::UnstorableName},
+    {"missing-sound",
+     [](TDemoCopy& c) {
+         return std::pair<std::string, int>{"Struct.cfs", EditMemberLine(c, "Struct.cfs", "wav=sounds\\popup.wav",
+                                                                         "wav=sounds\\plop.wav")};
+     },
+     TCheckKind::MissingName},
+    {"key-inside-a-word",
+     [](TDemoCopy& c) {
+         // "go" inside "logo" is taken for the button's command.
+         const int head = LineOf(c.Lines("Struct.cfs"), "1 button vx=31 vy=436");
+         const int at = EditMemberLine(c, "Struct.cfs", "fn3=big_book_dn.bmp", "fn3=big_logo.bmp", head);
+         c.members.push_back({"big_logo.bmp", c.Member("big_book_dn.bmp").bytes});
+         c.WriteBundle();
+         return std::pair<std::string, int>{"Struct.cfs", at};
+     },
+     TCheckKind::KeyInValue},
+    {"header-word-in-a-hint",
+     [](TDemoCopy& c) {
+         // The header pass looks for its section words in every line, the elements' too.
+         return std::pair<std::string, int>{"Struct.cfs", EditMemberLine(c, "Struct.cfs", "hint=Быстрый переход;"_w,
+                                                                         "hint=Быстрый переход, icon;"_w)};
+     },
+     TCheckKind::KeyInValue},
+    {"last-dialog-element-lacks-a-key",
+     [](TDemoCopy& c) {
+         TDynamicStringArray lines = c.Lines("Dialog.cfs");
+         int last = -1;
+         for (std::size_t i = 0; i < lines.size(); ++i)
+             if (lines[i].find("wav=") != std::string::npos) last = static_cast<int>(i);
+         int head = last;
+         while (lines[static_cast<std::size_t>(head)].find("_button") == std::string::npos &&
+                lines[static_cast<std::size_t>(head)].find("switchgrp") == std::string::npos)
+             --head;
+         lines.erase(lines.begin() + last);
+         c.SetLines("Dialog.cfs", lines);
+         c.WriteBundle();
+         return std::pair<std::string, int>{"Dialog.cfs", head + 1};
+     },
+     TCheckKind::MissingKey},
+    {"index-number-past-files-idx",
+     [](TDemoCopy& c) {
+         TDynamicStringArray index = IndexLines(c, "index.idx");
+         const int at = SinglePageLine(index);
+         index[static_cast<std::size_t>(at)] = "9999";
+         SetIndexLines(c, "index.idx", index);
+         return std::pair<std::string, int>{"index.idx", at + 1};
+     },
+     TCheckKind::IndexMismatch},
+    {"keyword-its-page-does-not-hold",
+     [](TDemoCopy& c) {
+         const int at = SinglePageLine(IndexLines(c, "index.idx"));
+         TDynamicStringArray keywords = IndexLines(c, "keywords.idx");
+         keywords[static_cast<std::size_t>(at)] = "qqqzzz";
+         SetIndexLines(c, "keywords.idx", keywords);
+         return std::pair<std::string, int>{"index.idx", at + 1};
+     },
+     TCheckKind::IndexMismatch},
+    {"names-equal-but-for-letter-case",
+     [](TDemoCopy& c) {
+         const std::string page = ReadNativeFile(c.run + "/html/start.htm");
+         WriteNativeFile(c.run + "/html/START.htm", page);
+         return std::pair<std::string, int>{"html/start.htm", 0};
      },
      TCheckKind::UnstorableName},
 };

@@ -1,5 +1,7 @@
 #include "authoring/manual_check.h"
 
+#include "authoring/index_builder.h"
+
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/errors.h"
@@ -212,8 +214,12 @@ private:
     void CheckThesaurusIndex();
     void CheckDiskNames();
 
+    // Whether the text of a page (as the index is built from it) holds a keyword, in any letter case.
+    bool PageShows(const std::string& page, const std::string& keyword);
+
     RCheckReport& m_report;
     TReadBin m_bundle;
+    std::map<std::string, std::string> m_pageTexts; // page -> its text in small letters
     bool m_hasContainer = false;
 };
 
@@ -330,8 +336,9 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == hit.pos) continue;
         Add(file, hit.line + 1, TCheckKind::KeyInValue,
-            "the header word \"" + hit.key + "\" stands inside \"" + Utf8(WordAround(line, hit.pos)) +
-                "\": the header pass reads this line as its " + hit.key + " section");
+            "the header word \"" + hit.key + "\" stands in the middle of the line (in \"" +
+                Utf8(TrimBlanks(line.substr(first == std::string::npos ? 0 : first))) +
+                "\"): the header pass reads this line as its " + hit.key + " section");
     }
 }
 
@@ -553,9 +560,29 @@ void TChecker::CheckIndex()
                 Add("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
                     "the page number " + number + " lies past the last line of files.idx (" +
                         std::to_string(pages.size()) + ")");
+            } else if (const std::size_t n = static_cast<std::size_t>(value - 1); pageExists[n]) {
+                if (!PageShows(paths[n], keywords[k]))
+                    Add("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
+                        "lists the page \"" + Utf8(paths[n]) + "\" for the keyword \"" + Utf8(keywords[k]) +
+                            "\", which the page's text does not hold: the index is older than the page");
             }
         }
     }
+}
+
+bool TChecker::PageShows(const std::string& page, const std::string& keyword)
+{
+    auto at = m_pageTexts.find(page);
+    if (at == m_pageTexts.end()) {
+        std::string text;
+        try {
+            TComprStream stream(ExeDir + Cut(page, '#'), kFmOpenRead);
+            text = LocaleLower(ExtractPageText(std::string(stream.Memory(), static_cast<std::size_t>(stream.Size()))).text);
+        } catch (const std::exception&) {
+        }
+        at = m_pageTexts.emplace(page, std::move(text)).first;
+    }
+    return at->second.find(LocaleLower(keyword)) != std::string::npos;
 }
 
 void TChecker::CheckThesaurusIndex()
@@ -585,9 +612,12 @@ void TChecker::CheckDiskNames()
     std::error_code ec;
     const fs::path runPath = fs::weakly_canonical(fs::path(*run), ec);
     std::map<std::string, std::string> seen; // normalised path -> native path
+    // In byte order, so that the same folder always gives the same findings.
+    std::vector<fs::path> paths;
     fs::recursive_directory_iterator it(fs::path(*root), fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path& path = it->path();
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) paths.push_back(it->path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
         const std::string name = path.filename().string();
         const fs::path relative = path.lexically_relative(runPath);
         std::string shown = relative.string();

@@ -250,6 +250,18 @@ const RDamage kDamages[] = {
                                                                          "wav=sounds\\plop.wav")};
      },
      TCheckKind::MissingName},
+    {"page-of-a-command",
+     [](TDemoCopy& c) {
+         return std::pair<std::string, int>{"Struct.cfs", EditMemberLine(c, "Struct.cfs", "go=screen2=html\\start.htm",
+                                                                         "go=screen2=html\\starts.htm")};
+     },
+     TCheckKind::MissingName},
+    {"clip-of-a-command",
+     [](TDemoCopy& c) {
+         return std::pair<std::string, int>{"Struct.cfs", EditMemberLine(c, "Struct.cfs", "media\\clip1.avi",
+                                                                         "media\\clip9.avi")};
+     },
+     TCheckKind::MissingName},
     {"key-inside-a-word",
      [](TDemoCopy& c) {
          // "go" inside "logo" is taken for the button's command.

@@ -2,6 +2,7 @@
 
 #include "authoring/index_builder.h"
 
+#include "app/command_table.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/errors.h"
@@ -178,6 +179,13 @@ std::string Cut(const std::string& path, char at) { return path.substr(0, path.f
 
 std::string Utf8(std::string_view cp1251Text) { return Cp1251ToUtf8(cp1251Text); }
 
+// A path as the manual's author wrote it: relative to the run folder when it lies below it.
+std::string Shown(const std::string& path)
+{
+    if (LocaleLower(path).rfind(LocaleLower(ExeDir), 0) == 0) return path.substr(ExeDir.size());
+    return path;
+}
+
 // The checker of one manual.
 class TChecker {
 public:
@@ -204,8 +212,10 @@ private:
     void CheckScans(const std::string& file, const TDynamicStringArray& lines, const TScanRecorder& rec,
                     const TKindWordOf& kindOf);
     void CheckNames(const std::string& file, const TDynamicStringArray& lines, const TScanRecorder& rec,
-                    const TKindWordOf& kindOf, bool pagesFromFile);
+                    const TKindWordOf& kindOf, bool screenFile, bool htmlPages);
     void CheckPicture(const std::string& file, int line, const std::string& name);
+    // The pages and clips that a command names.
+    void CheckCommand(const std::string& file, int line, const std::string& command);
     void CheckScreenDescription(const std::string& member, bool required);
     void CheckDialog();
     void CheckAbout();
@@ -348,8 +358,28 @@ void TChecker::CheckPicture(const std::string& file, int line, const std::string
     Add(file, line, TCheckKind::MissingName, "the picture \"" + Utf8(name) + "\" is not a member of Mev.dhl");
 }
 
+void TChecker::CheckCommand(const std::string& file, int line, const std::string& command)
+{
+    const RCommand c = RecogniseCommand(command);
+    const auto check = [&](const std::string& path, const char* what) {
+        if (!path.empty() && path != "no" && !Exists(Cut(path, '#')))
+            Add(file, line, TCheckKind::MissingName,
+                std::string("the ") + what + " \"" + Utf8(Shown(path)) + "\" of the command \"" + Utf8(command) +
+                    "\" exists neither in interface.dat nor on disk");
+    };
+    switch (c.row) {
+    case TCommandRow::Html:
+    case TCommandRow::Screen: check(c.first, "page"); break;
+    case TCommandRow::Clip:
+        check(c.first, "clip");
+        check(c.last, "page");
+        break;
+    default: break;
+    }
+}
+
 void TChecker::CheckNames(const std::string& file, const TDynamicStringArray& lines, const TScanRecorder& rec,
-                          const TKindWordOf& kindOf, bool pagesFromFile)
+                          const TKindWordOf& kindOf, bool screenFile, bool htmlPages)
 {
     static const std::set<std::string> kPictureKeys = {"fn1", "fn2", "fn3", "fn4", "picture", "fnfon"};
     static const std::set<std::string> kPictureLists = {"fnbtnup", "fnbtnmove", "fnbtndown"};
@@ -374,12 +404,21 @@ void TChecker::CheckNames(const std::string& file, const TDynamicStringArray& li
                 TDynamicStringArray items;
                 GetListValue(lines, index, items);
                 for (const std::string& item : items) CheckPicture(file, at, item.substr(item.find_last_of('\\') + 1));
+            } else if (screenFile && (hit.key == "go" || hit.key == "goup" || hit.key == "godown")) {
+                if (kind == "_popup") {
+                    int index = hit.line;
+                    TDynamicStringArray items;
+                    GetListValue(lines, index, items);
+                    for (const std::string& item : items) CheckCommand(file, at, item);
+                } else {
+                    CheckCommand(file, at, valueOf(hit));
+                }
             } else if (hit.key == "wav") {
                 const std::string sound = valueOf(hit);
                 if (!sound.empty() && sound != "no" && !RunFileExists(sound))
                     Add(file, at, TCheckKind::MissingName,
                         "the sound \"" + Utf8(sound) + "\" exists neither in interface.dat nor on disk");
-            } else if (hit.key == "fn" && pagesFromFile && (kind == "_html" || helpwin)) {
+            } else if (hit.key == "fn" && htmlPages && (kind == "_html" || helpwin)) {
                 const std::string page = ExpandPath(valueOf(hit));
                 if (!page.empty() && !Exists(Cut(page, '#')))
                     Add(file, at, TCheckKind::MissingName,
@@ -408,7 +447,7 @@ void TChecker::CheckNames(const std::string& file, const TDynamicStringArray& li
             for (const std::string& item : items)
                 if (!item.empty() && !Exists(item))
                     Add(file, at, TCheckKind::MissingName,
-                        "the music \"" + Utf8(item) + "\" exists neither in interface.dat nor on disk");
+                        "the music \"" + Utf8(Shown(item)) + "\" exists neither in interface.dat nor on disk");
         }
     }
     // The screens' backgrounds stand on their _screen lines, which carry no keys.
@@ -436,7 +475,8 @@ void TChecker::CheckScreenDescription(const std::string& member, bool required)
     }
     const TKindWordOf kindOf = [](std::string_view line) { return ElementKindWord(line); };
     CheckScans(member, lines, rec, kindOf);
-    CheckNames(member, lines, rec, kindOf, member == "Struct.cfs");
+    // The thesaurus window shows the page it is started with, whatever its areas name.
+    CheckNames(member, lines, rec, kindOf, true, member == "Struct.cfs");
 }
 
 void TChecker::CheckDialog()
@@ -450,7 +490,7 @@ void TChecker::CheckDialog()
         ReadDialogLayouts(lines);
     }
     CheckScans("Dialog.cfs", lines, rec, DialogKindWord);
-    CheckNames("Dialog.cfs", lines, rec, DialogKindWord, false);
+    CheckNames("Dialog.cfs", lines, rec, DialogKindWord, false, false);
 }
 
 void TChecker::CheckAbout()
@@ -464,7 +504,7 @@ void TChecker::CheckAbout()
         ReadAboutDescription(lines);
     }
     CheckScans("About.cfs", lines, rec, AboutKindWord);
-    CheckNames("About.cfs", lines, rec, AboutKindWord, false);
+    CheckNames("About.cfs", lines, rec, AboutKindWord, false, false);
 }
 
 void TChecker::CheckTree(const std::string& member)

@@ -262,6 +262,19 @@ const RDamage kDamages[] = {
                                                                          "media\\clip9.avi")};
      },
      TCheckKind::MissingName},
+    {"element-on-an-undeclared-screen",
+     [](TDemoCopy& c) {
+         // Without its number the button's first number is its left edge: screen 611.
+         return std::pair<std::string, int>{"Struct.cfs", EditMemberLine(c, "Struct.cfs", "1 button vx=611 vy=399",
+                                                                         "button vx=611 vy=399")};
+     },
+     TCheckKind::MissingKey},
+    {"element-without-a-number",
+     [](TDemoCopy& c) {
+         return std::pair<std::string, int>{"Dialog.cfs", EditMemberLine(c, "Dialog.cfs", "1 _button vx=138 vy=96",
+                                                                         "_button vx=- vy=96")};
+     },
+     TCheckKind::MissingKey},
     {"key-inside-a-word",
      [](TDemoCopy& c) {
          // "go" inside "logo" is taken for the button's command.

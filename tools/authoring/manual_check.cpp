@@ -40,20 +40,19 @@ struct RHit {
     int line = 0;
     std::size_t pos = 0;
     std::string key;
-    bool sectionWord = false;
-    bool textKey = false;
+    bool textKey = false; // a caption key, read on any line of its element
 };
 
 struct RScan {
     TPhase phase = TPhase::Elements;
     int start = 0;
     std::vector<RHit> hits;
-    bool missing = false;
-    int missingLine = 0;
+    bool missing = false; // the scan gave up at the last line
     std::string missingKey;
 };
 
-// Records every scan of the viewer's readers while they run on one file.
+// Records every scan of the viewer's readers while they run on one file. Scans do not nest: a
+// key belongs to the scan begun last, until a header's section word or a missing key ends it.
 class TScanRecorder : public IKeyScanObserver {
 public:
     TPhase phase = TPhase::Header;
@@ -62,33 +61,31 @@ public:
 
     void ScanStarted(const TDynamicStringArray&, int start) override
     {
-        m_open.push_back(scans.size());
-        scans.push_back(RScan{phase, start, {}, false, 0, {}});
+        scans.push_back(RScan{phase, start, {}, false, {}});
+        m_current = true;
     }
     void KeyFound(const RKeyHit& hit, const std::string& key, TRole role) override
     {
-        RHit h{hit.line, hit.keyPos, key, role == SectionWord, role == TextKey};
+        RHit h{hit.line, hit.keyPos, key, role == TextKey};
         if (role == SectionWord) {
             sections.push_back(h);
-            m_open.clear();
-            return;
+            m_current = false;
+        } else if (m_current) {
+            scans.back().hits.push_back(h);
         }
-        if (!m_open.empty()) scans[m_open.back()].hits.push_back(h);
     }
-    void KeyMissing(int line, const std::string& key) override
+    void KeyMissing(int, const std::string& key) override
     {
-        if (m_open.empty()) return;
-        RScan& scan = scans[m_open.back()];
-        scan.missing = true;
-        scan.missingLine = line;
-        scan.missingKey = key;
-        m_open.pop_back();
+        if (!m_current) return;
+        scans.back().missing = true;
+        scans.back().missingKey = key;
+        m_current = false;
     }
-    // A scan that found all its keys reports no end; the next scan or section closes it.
-    void CloseAll() { m_open.clear(); }
+    // Keys found from here on belong to no scan until the next begins.
+    void EndScan() { m_current = false; }
 
 private:
-    std::vector<std::size_t> m_open;
+    bool m_current = false;
 };
 
 // Installs the recorder for as long as it lives.
@@ -209,8 +206,10 @@ private:
 
     void CheckContainer();
     bool ReadCoded(const std::string& member, bool lowerCase, bool required, TDynamicStringArray& lines);
+    // Elements that carry the number of their screen or layout first name the kind word that
+    // declares a screen (empty for none).
     void CheckScans(const std::string& file, const TDynamicStringArray& lines, const TScanRecorder& rec,
-                    const TKindWordOf& kindOf);
+                    const TKindWordOf& kindOf, std::string_view screenWord);
     void CheckNames(const std::string& file, const TDynamicStringArray& lines, const TScanRecorder& rec,
                     const TKindWordOf& kindOf, bool screenFile, bool htmlPages);
     void CheckPicture(const std::string& file, int line, const std::string& name);
@@ -230,7 +229,6 @@ private:
     RCheckReport& m_report;
     TReadBin m_bundle;
     std::map<std::string, std::string> m_pageTexts; // page -> its text in small letters
-    bool m_hasContainer = false;
 };
 
 void TChecker::CheckContainer()
@@ -240,7 +238,6 @@ void TChecker::CheckContainer()
     try {
         OpenPackFile(pack);
         SetPackBasePath(DataDir);
-        m_hasContainer = true;
     } catch (const std::exception& e) {
         Add("interface.dat", 0, TCheckKind::Unreadable, std::string("cannot be read: ") + e.what());
         return;
@@ -288,7 +285,7 @@ bool TChecker::ReadCoded(const std::string& member, bool lowerCase, bool require
 }
 
 void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& lines, const TScanRecorder& rec,
-                          const TKindWordOf& kindOf)
+                          const TKindWordOf& kindOf, std::string_view screenWord)
 {
     const int count = static_cast<int>(lines.size());
     const auto text = [&lines](int line) -> const std::string& { return lines[static_cast<std::size_t>(line)]; };
@@ -329,6 +326,34 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
                     "): it takes the key from line " + std::to_string(taken->line + 1) + ", and the element of line " +
                     std::to_string(l + 1) + " is never read");
             break;
+        }
+    }
+    // An element without a usable number is read, so that the pass goes on after it, and
+    // dropped; one whose screen no declaration makes is never shown.
+    if (!screenWord.empty()) {
+        const auto isHeading = [&](int l, std::string_view word) {
+            return word == screenWord || std::any_of(rec.scans.begin(), rec.scans.end(), [l](const RScan& s) {
+                       return s.phase == TPhase::Elements && s.start == l;
+                   });
+        };
+        std::set<int> declared;
+        for (int l = 0; l < count; ++l)
+            if (kindOf(text(l)) == screenWord && isHeading(l, screenWord)) declared.insert(GetIntValue(text(l), 1));
+        for (int l = 0; l < count; ++l) {
+            const std::string_view word = kindOf(text(l));
+            if (word.empty() || !isHeading(l, word)) continue;
+            const int n = GetIntValue(text(l), 1);
+            if (n < 1 || n > kMaxScreenNumber)
+                Add(file, l + 1, TCheckKind::MissingKey,
+                    std::string(word) + " carries no screen number from 1 to " + std::to_string(kMaxScreenNumber) +
+                        " before its keys: the viewer reads it and drops it");
+            else if (!declared.count(n))
+                Add(file, l + 1, TCheckKind::MissingKey,
+                    std::string(word) + " stands on screen " + std::to_string(n) + ", which no " +
+                        std::string(screenWord) + " line declares: " +
+                        (screenWord == "_screen" && !declared.empty() && n < *declared.rbegin()
+                             ? "that screen has no background picture"
+                             : "it is never shown"));
         }
     }
     // A heading word that stands inside a value still makes its line an element.
@@ -469,12 +494,12 @@ void TChecker::CheckScreenDescription(const std::string& member, bool required)
         TScreenDescription desc;
         rec.phase = TPhase::Header;
         ReadHeader(lines, desc);
-        rec.CloseAll();
+        rec.EndScan();
         rec.phase = TPhase::Elements;
         ReadElements(lines, desc);
     }
     const TKindWordOf kindOf = [](std::string_view line) { return ElementKindWord(line); };
-    CheckScans(member, lines, rec, kindOf);
+    CheckScans(member, lines, rec, kindOf, "_screen");
     // The thesaurus window shows the page it is started with, whatever its areas name.
     CheckNames(member, lines, rec, kindOf, true, member == "Struct.cfs");
 }
@@ -489,7 +514,7 @@ void TChecker::CheckDialog()
         rec.phase = TPhase::Elements;
         ReadDialogLayouts(lines);
     }
-    CheckScans("Dialog.cfs", lines, rec, DialogKindWord);
+    CheckScans("Dialog.cfs", lines, rec, DialogKindWord, "_picture");
     CheckNames("Dialog.cfs", lines, rec, DialogKindWord, false, false);
 }
 
@@ -503,7 +528,7 @@ void TChecker::CheckAbout()
         rec.phase = TPhase::Elements;
         ReadAboutDescription(lines);
     }
-    CheckScans("About.cfs", lines, rec, AboutKindWord);
+    CheckScans("About.cfs", lines, rec, AboutKindWord, {});
     CheckNames("About.cfs", lines, rec, AboutKindWord, false, false);
 }
 

@@ -371,7 +371,8 @@ void ReadHeader(const TDynamicStringArray& lines, TScreenDescription& desc)
             if (const auto pos = Find(lines[static_cast<std::size_t>(c)], word)) {
                 if (IKeyScanObserver* observer = KeyScanObserver()) {
                     int at = c;
-                    observer->KeyFound(RKeyHit{lines, at, *pos, word.size()}, std::string(word), IKeyScanObserver::SectionWord);
+                    observer->KeyFound(RKeyHit{lines, at, *pos, word.size()}, std::string(word),
+                                       IKeyScanObserver::SectionWord);
                 }
                 handle(c, *pos);
             }

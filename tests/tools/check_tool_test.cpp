@@ -58,7 +58,10 @@ struct TDemoCopy {
         DecodeCfs(Member(name).bytes, lines, false);
         return lines;
     }
-    void SetLines(const std::string& name, const TDynamicStringArray& lines) { Member(name).bytes = EncodeCfsLines(lines); }
+    void SetLines(const std::string& name, const TDynamicStringArray& lines)
+    {
+        Member(name).bytes = EncodeCfsLines(lines);
+    }
     void WriteBundle() { WriteNativeFile(run + "/Mev.dhl", BuildBundle(members)); }
 
     // Rebuilds the container from the run folder's pages, index files and the notes beside it, as
@@ -70,7 +73,8 @@ struct TDemoCopy {
         for (const char* folder : {"html", "help", "tezaurus"})
             fs::copy(run + "/" + folder, stage + "/run/" + folder, fs::copy_options::recursive);
         for (const auto& entry : fs::directory_iterator(run))
-            if (entry.path().extension() == ".idx") fs::copy(entry.path(), stage + "/run/" + entry.path().filename().string());
+            if (entry.path().extension() == ".idx")
+                fs::copy(entry.path(), stage + "/run/" + entry.path().filename().string());
         fs::copy(root + "/man", stage + "/man", fs::copy_options::recursive);
         WriteNativeFile(run + "/interface.dat", BuildPackFromFolder(stage));
         fs::remove_all(stage);
@@ -288,8 +292,8 @@ const RDamage kDamages[] = {
     {"header-word-in-a-hint",
      [](TDemoCopy& c) {
          // The header pass looks for its section words in every line, the elements' too.
-         return std::pair<std::string, int>{"Struct.cfs", EditMemberLine(c, "Struct.cfs", "hint=Быстрый переход;"_w,
-                                                                         "hint=Быстрый переход, icon;"_w)};
+         const int at = EditMemberLine(c, "Struct.cfs", "hint=Быстрый переход;"_w, "hint=Быстрый переход, icon;"_w);
+         return std::pair<std::string, int>{"Struct.cfs", at};
      },
      TCheckKind::KeyInValue},
     {"last-dialog-element-lacks-a-key",

@@ -168,7 +168,10 @@ std::string_view FirstWordOf(std::string_view line, std::initializer_list<std::s
     return {};
 }
 
-std::string_view DialogKindWord(std::string_view line) { return FirstWordOf(line, {"_picture", "_text", "_button", "switchgrp"}); }
+std::string_view DialogKindWord(std::string_view line)
+{
+    return FirstWordOf(line, {"_picture", "_text", "_button", "switchgrp"});
+}
 
 std::string_view AboutKindWord(std::string_view line) { return FirstWordOf(line, {"text", "button"}); }
 
@@ -306,7 +309,8 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
             int later = 0;
             for (int l = scan.start + 1; l < count; ++l)
                 if (!kindOf(text(l)).empty()) ++later;
-            std::string message = what + " lacks the key \"" + scan.missingKey + "\": the scan runs to the end of the file";
+            std::string message =
+                what + " lacks the key \"" + scan.missingKey + "\": the scan runs to the end of the file";
             if (scan.phase == TPhase::Elements && later > 0)
                 message += ", and the " + std::to_string(later) + " element line(s) after it are never read";
             Add(file, scan.start + 1, TCheckKind::MissingKey, message);
@@ -451,7 +455,8 @@ void TChecker::CheckNames(const std::string& file, const TDynamicStringArray& li
             } else if (hit.key == "dir" && kind == "_image") {
                 std::string dir = ExpandPath(valueOf(hit));
                 if (!WinDirectoryExists(dir))
-                    Add(file, at, TCheckKind::MissingName, "the picture folder \"" + Utf8(valueOf(hit)) + "\" does not exist");
+                    Add(file, at, TCheckKind::MissingName,
+                        "the picture folder \"" + Utf8(valueOf(hit)) + "\" does not exist");
             }
         }
     }
@@ -543,7 +548,10 @@ void TChecker::CheckTree(const std::string& member)
         const std::size_t end = rest.find(';');
         const std::string page = TrimBlanks(rest.substr(0, end));
         std::string caption;
-        if (end != std::string::npos) caption = TrimBlanks(rest.substr(end + 1).substr(0, rest.substr(end + 1).find(';')));
+        if (end != std::string::npos) {
+            const std::string after = rest.substr(end + 1);
+            caption = TrimBlanks(after.substr(0, after.find(';')));
+        }
         if (page.empty()) continue;
         if (!RunFileExists(Cut(page, '#')))
             Add(member, static_cast<int>(i + 1), TCheckKind::TreePage,
@@ -642,7 +650,8 @@ bool TChecker::PageShows(const std::string& page, const std::string& keyword)
         std::string text;
         try {
             TComprStream stream(ExeDir + Cut(page, '#'), kFmOpenRead);
-            text = LocaleLower(ExtractPageText(std::string(stream.Memory(), static_cast<std::size_t>(stream.Size()))).text);
+            const std::string html(stream.Memory(), static_cast<std::size_t>(stream.Size()));
+            text = LocaleLower(ExtractPageText(html).text);
         } catch (const std::exception&) {
         }
         at = m_pageTexts.emplace(page, std::move(text)).first;
@@ -769,8 +778,9 @@ RCheckReport CheckManual(const std::string& runDir)
         checker.Run();
     }
     ClosePackFile();
-    std::stable_sort(report.Findings.begin(), report.Findings.end(), [](const RCheckFinding& a, const RCheckFinding& b) {
-        return std::tie(a.File, a.Line) < std::tie(b.File, b.Line);
-    });
+    std::stable_sort(report.Findings.begin(), report.Findings.end(),
+                     [](const RCheckFinding& a, const RCheckFinding& b) {
+                         return std::tie(a.File, a.Line) < std::tie(b.File, b.Line);
+                     });
     return report;
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+IKeyScanObserver* g_observer = nullptr;
+
 int ClampedPosition(std::int64_t position) { return static_cast<int>(std::min<std::int64_t>(position, INT_MAX)); }
 
 bool InLines(const TDynamicStringArray& lines, int line)
@@ -18,18 +20,23 @@ bool InLines(const TDynamicStringArray& lines, int line)
 
 // Finds key in the current line and, when it is there, lets its reader take the value. A reader
 // may move the line forward (a list), never backward and never past the last line.
-bool ReadIfPresent(const TDynamicStringArray& lines, int& line, const RKey& key)
+bool ReadIfPresent(const TDynamicStringArray& lines, int& line, const RKey& key, bool textKey = false)
 {
     const std::size_t pos = lines[static_cast<std::size_t>(line)].find(key.key);
     if (pos == std::string::npos) return false;
     const int before = line;
     RKeyHit hit{lines, line, pos, key.key.size()};
+    if (g_observer) g_observer->KeyFound(hit, key.key, textKey ? IKeyScanObserver::TextKey : IKeyScanObserver::MainKey);
     if (key.read) key.read(hit);
     line = std::clamp(line, before, static_cast<int>(lines.size()) - 1);
     return true;
 }
 
 } // namespace
+
+void SetKeyScanObserver(IKeyScanObserver* observer) { g_observer = observer; }
+
+IKeyScanObserver* KeyScanObserver() { return g_observer; }
 
 int RKeyHit::KeyStart() const { return ClampedPosition(std::int64_t(keyPos) + 1); }
 
@@ -87,6 +94,7 @@ RScanEnd ScanElementKeys(const TDynamicStringArray& lines, int start, const TKey
                          const TKeyTable& textKeys)
 {
     if (!InLines(lines, start)) return {start, false};
+    if (g_observer) g_observer->ScanStarted(lines, start);
     int line = start;
     std::size_t next = 0;
     while (next < mainKeys.size()) {
@@ -94,9 +102,12 @@ RScanEnd ScanElementKeys(const TDynamicStringArray& lines, int start, const TKey
             ++next;
             continue;
         }
-        for (const RKey& textKey : textKeys) ReadIfPresent(lines, line, textKey);
+        for (const RKey& textKey : textKeys) ReadIfPresent(lines, line, textKey, true);
         // A key that never comes stops the scan here instead of past the end.
-        if (static_cast<std::size_t>(line) + 1 >= lines.size()) return {line, false};
+        if (static_cast<std::size_t>(line) + 1 >= lines.size()) {
+            if (g_observer) g_observer->KeyMissing(line, mainKeys[next].key);
+            return {line, false};
+        }
         ++line;
     }
     return {line, true};

@@ -76,6 +76,23 @@ struct RScanEnd {
 // reads nothing and ends at start.
 RScanEnd ScanKeys(const TDynamicStringArray& lines, int start, const TKeyTable& keys);
 
+// Watches the scans, for the checker of a manual's data: where every record's scan begins, where
+// each key was found and which key never came. None by default, and then it costs nothing.
+class IKeyScanObserver {
+public:
+    virtual ~IKeyScanObserver() = default;
+    virtual void ScanStarted(const TDynamicStringArray& lines, int start) = 0;
+    // What a found key is to its scan.
+    enum TRole { MainKey, TextKey, SectionWord };
+    // A key of the scan's tables, or a header's section word, found at hit (before it is read).
+    virtual void KeyFound(const RKeyHit& hit, const std::string& key, TRole role) = 0;
+    // The scan gave up at its last line, waiting for key.
+    virtual void KeyMissing(int line, const std::string& key) = 0;
+};
+// The observer of every scan in the process, or nullptr.
+void SetKeyScanObserver(IKeyScanObserver* observer);
+IKeyScanObserver* KeyScanObserver();
+
 // The variant of buttons and switches: the main keys are scanned by the rule above, and every
 // line on which the main key being looked for is absent is also searched for each text key, in
 // table order, before the scan moves on; a text key found there is read (a later find wins).

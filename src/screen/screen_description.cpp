@@ -289,6 +289,13 @@ TKeyTable SwthGrpTextKeys(RSwthGrp& s)
             ColorKey("textfontcolordn", s.textfontcolordn)};
 }
 
+std::string_view ElementKindWord(std::string_view line)
+{
+    for (const auto& entry : kKindWords)
+        if (line.find(entry.first) != std::string_view::npos) return entry.first;
+    return {};
+}
+
 const TDynamicBtnArray& TScreenDescription::Buttons(int screen) const
 {
     static const TDynamicBtnArray none;
@@ -361,7 +368,14 @@ void ReadHeader(const TDynamicStringArray& lines, TScreenDescription& desc)
     for (int i = 0; i < count; ++i) {
         int c = i;
         for (const auto& [word, handle] : sections)
-            if (const auto pos = Find(lines[static_cast<std::size_t>(c)], word)) handle(c, *pos);
+            if (const auto pos = Find(lines[static_cast<std::size_t>(c)], word)) {
+                if (IKeyScanObserver* observer = KeyScanObserver()) {
+                    int at = c;
+                    observer->KeyFound(RKeyHit{lines, at, *pos, word.size()}, std::string(word),
+                                       IKeyScanObserver::SectionWord);
+                }
+                handle(c, *pos);
+            }
         i = c;
     }
 }

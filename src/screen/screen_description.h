@@ -12,6 +12,7 @@
 #include <QPoint>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A button of a screen; also the minimise and close buttons of the window.
@@ -285,6 +286,10 @@ TKeyTable SwthGrpTextKeys(RSwthGrp& s);
 // minimize, close; a section that occurs again overrides the earlier one. A vertexmain list with
 // a point that is not "x,y" in integers is passed over, keeping the outline read before it.
 void ReadHeader(const TDynamicStringArray& lines, TScreenDescription& desc);
+
+// The kind word that decides an element line ("button", "_html", ...), empty for a line that
+// holds none.
+std::string_view ElementKindWord(std::string_view line);
 
 // The element pass, run after the header pass (the _screen lines copy its minimise and close
 // buttons): buttons, switches, areas, labels, popups and screens, appended to the lists.

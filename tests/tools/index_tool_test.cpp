@@ -22,6 +22,24 @@ TEST(IndexBuilder, VisibleTextAndTitleOfAPage)
     EXPECT_EQ(page.text, "Снятие Двигатель V8 & КПП <x>"_w);
 }
 
+TEST(IndexBuilder, CharacterReferencesReadAsThePageShowsThem)
+{
+    struct RCase {
+        const char* html;
+        const char* text;
+    };
+    // The words of a reference the page shows as a sign are no words of the page; one the viewer
+    // does not know stays as the text it shows.
+    for (const RCase& c : {RCase{"4&times;4 &plusmn;5 &middot; &rarr; &sup3;", "4 4 ±5 ·"},
+                           RCase{"&laquo;Нива&raquo; &ndash; &#x41A;&#1055;&#1055;", "«Нива» – КПП"},
+                           RCase{"&unknownname; &amp", "&unknownname; &amp"}}) {
+        const std::string html = "<html><body><p>" + *Utf8ToCp1251(c.html) + "</p></body></html>";
+        EXPECT_EQ(ExtractPageText(html).text, *Utf8ToCp1251(c.text)) << c.html;
+    }
+    const std::vector<std::string> words = SplitWords(ExtractPageText("<p>&middot; &times; &rarr;</p>").text);
+    EXPECT_TRUE(words.empty()) << words.front();
+}
+
 TEST(IndexBuilder, PagesDeclaringUtf8AreConverted)
 {
     const RPageText page = ExtractPageText(

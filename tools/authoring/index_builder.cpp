@@ -1,6 +1,8 @@
 #include "index_builder.h"
 
 #include "authoring/file_input.h"
+#include "platform/html/html_names.h"
+#include "search/page_scan_text.h"
 
 #include <algorithm>
 #include <array>
@@ -19,11 +21,8 @@ constexpr std::array<std::string_view, 13> kInlineTags = {
     "a", "b", "big", "em", "font", "i", "s", "small", "span", "strong", "sub", "sup", "u",
 };
 
-constexpr std::array<std::pair<std::string_view, char32_t>, 14> kEntities = {{
-    {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", U' '},
-    {"laquo", U'«'}, {"raquo", U'»'}, {"mdash", U'—'}, {"ndash", U'–'}, {"copy", U'©'},
-    {"reg", U'®'}, {"deg", U'°'}, {"hellip", U'…'},
-}};
+// Enough for the longest character reference the viewer knows, and a long numeric one.
+constexpr std::size_t kLongestReference = 64;
 
 char ToCp1251OrBlank(char32_t u)
 {
@@ -31,18 +30,6 @@ char ToCp1251OrBlank(char32_t u)
     return b < 0 ? ' ' : static_cast<char>(b);
 }
 
-bool DeclaresUtf8(const std::string& html)
-{
-    if (html.starts_with("\xEF\xBB\xBF")) return true;
-    const std::string head = AsciiLower(std::string_view(html).substr(0, 4096));
-    for (auto at = head.find("charset"); at != std::string::npos; at = head.find("charset", at + 1)) {
-        std::size_t i = at + 7;
-        while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\''))
-            ++i;
-        if (head.compare(i, 5, "utf-8") == 0 || head.compare(i, 4, "utf8") == 0) return true;
-    }
-    return false;
-}
 
 std::string Utf8ToCp1251Lenient(std::string_view s)
 {
@@ -52,33 +39,19 @@ std::string Utf8ToCp1251Lenient(std::string_view s)
     return out;
 }
 
-// Decodes the entity at text[i] == '&'; advances i past it. An unknown entity stays as text.
-char DecodeEntity(const std::string& text, std::size_t& i)
+// The character reference at text[i] == '&' as the viewer reads it; advances i past it. A
+// reference the viewer does not know stays as text, as it does on screen.
+std::string DecodeEntity(const std::string& text, std::size_t& i)
 {
-    const auto semicolon = text.find(';', i);
-    if (semicolon == std::string::npos || semicolon - i > 10) {
-        ++i;
-        return '&';
-    }
-    const std::string name = text.substr(i + 1, semicolon - i - 1);
-    char32_t u = 0;
-    if (name.size() > 1 && name[0] == '#') {
-        const bool hex = name[1] == 'x' || name[1] == 'X';
-        try {
-            u = static_cast<char32_t>(std::stoul(name.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10));
-        } catch (const std::exception&) {
-            u = 0;
-        }
-    } else {
-        for (auto [entity, code] : kEntities)
-            if (entity == name) u = code;
-    }
-    if (u == 0) {
-        ++i;
-        return '&';
-    }
-    i = semicolon + 1;
-    return ToCp1251OrBlank(u);
+    std::u16string window;
+    const std::size_t end = std::min(text.size(), i + 1 + kLongestReference);
+    for (std::size_t k = i + 1; k < end; ++k)
+        window.push_back(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(text[k]))));
+    std::u16string chars;
+    i += 1 + ReadCharacterReference(window, 0, chars);
+    std::string out;
+    for (const char16_t c : chars) out += c == 0xA0 ? ' ' : ToCp1251OrBlank(c);
+    return out;
 }
 
 std::string CollapseBlanks(const std::string& s)

@@ -16,6 +16,7 @@ int RunBundleCommand(const TArgs& args);
 int RunPackCommand(const TArgs& args);
 int RunIndexCommand(const TArgs& args);
 int RunRegistryCommand(const TArgs& args);
+int RunMakeCommand(const TArgs& args);
 
 // True when the arguments ask for help ("-h" or "--help" anywhere).
 bool WantsHelp(const TArgs& args);

@@ -16,6 +16,7 @@ const char* const kHelp =
     "  pack     build, list and read the packed container (interface.dat)\n"
     "  index    build the word index of the pages (keywords.idx, index.idx, files.idx)\n"
     "  registry read and write the registry's values (settings, the games' records)\n"
+    "  make     make a complete manual from a folder of HTML pages\n"
     "\n"
     "Every group and command takes --help.\n";
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         if (group == "pack") return RunPackCommand(args);
         if (group == "index") return RunIndexCommand(args);
         if (group == "registry") return RunRegistryCommand(args);
+        if (group == "make") return RunMakeCommand(args);
     } catch (const std::exception& e) {
         return Fail(group, e.what());
     }

@@ -305,9 +305,12 @@ std::vector<RTreeEntry> TreeFromFolders(const std::vector<RTitledPage>& pages)
         for (const auto& [name, sub] : f.folders) {
             const RTitledPage* head = firstPage(sub);
             if (!head) continue;
-            const bool own = std::find(sub.pages.begin(), sub.pages.end(), head) != sub.pages.end();
-            entries.push_back({depth, head->path, own && isIndex(*head) ? caption(*head) : CleanCaption(name)});
-            walk(sub, depth + 1, own ? head : nullptr);
+            // A folder's index page stands for the folder; without one the folder is named and
+            // leads to its first page, which is listed under it as well.
+            const bool index = isIndex(*head) &&
+                               std::find(sub.pages.begin(), sub.pages.end(), head) != sub.pages.end();
+            entries.push_back({depth, head->path, index ? caption(*head) : CleanCaption(name)});
+            walk(sub, depth + 1, index ? head : nullptr);
         }
     };
     walk(root, 0, nullptr);

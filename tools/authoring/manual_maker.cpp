@@ -50,6 +50,17 @@ std::string Cp1251Lossy(std::string_view utf8)
     return out;
 }
 
+// Lines end in CR LF in the coded files.
+std::string WithCrLf(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += "\r\n";
+        else out += c;
+    }
+    return out;
+}
+
 bool HasSuffix(const std::string& name, std::initializer_list<const char*> suffixes)
 {
     const std::string lower = AsciiLower(name);
@@ -179,7 +190,7 @@ const char* const kReadme =
 
 std::string DefaultDialogText()
 {
-    return W(R"(; Окно сообщений и поиска: 1 — сообщение, 2 — поиск, 3 и 4 — сообщения о принтере.
+    return W(WithCrLf(R"(; Окно сообщений и поиска: 1 — сообщение, 2 — поиск, 3 и 4 — сообщения о принтере.
 1 _picture=dlg_msg_bg.bmp
 1 _text vx=66 vy=52 vw=344 font=dejavu sans; size=9 style=bold; color=228,231,235
     value=;
@@ -261,7 +272,7 @@ std::string DefaultDialogText()
     go=yes
     hint=Закрыть сообщение;
     wav=no
-)");
+)"));
 }
 
 std::string DefaultStructText(const std::string& title, const std::string& startPage)
@@ -370,13 +381,7 @@ std::string DefaultStructText(const std::string& title, const std::string& start
     s += popup("contexthtml", "Копировать выделенное; Выделить всё; Добавить в избранное; Печать страницы…",
                "copyclipboardhtml; selectallhtml; addtofavorite; printhtml", "");
     s += "2 _screen=scr2_bg.bmp\n";
-    // Lines end in CR LF in the coded file.
-    std::string crlf;
-    for (const char c : s) {
-        if (c == '\n') crlf += "\r\n";
-        else crlf += c;
-    }
-    return W(crlf);
+    return W(WithCrLf(s));
 }
 
 namespace {

@@ -965,7 +965,8 @@ QImage DrawDefaultTitleScreen(const QString& title)
     return img;
 }
 
-QImage DrawReadingScreen(const QString& title)
+// withPath: the demo's copy folder field and its label under the page.
+QImage DrawReadingScreen(const QString& title, bool withPath)
 {
     QImage img = NewPicture(kWinW, kWinH, pal::kBand);
     QPainter p(&img);
@@ -982,8 +983,10 @@ QImage DrawReadingScreen(const QString& title)
     // the left rail under its icons
     p.fillRect(QRect(2, 92, 30, 122), QColor(36, 41, 48));
     DrawGroove(p, 262, 519, 262, 543);
-    DrawLabel(p, 270, 535, QStringLiteral("Папка:"), 11, pal::kTextDim);
-    DrawRecess(p, kReadingPath.Rect(), pal::kPaper);
+    if (withPath) {
+        DrawLabel(p, 270, 535, QStringLiteral("Папка:"), 11, pal::kTextDim);
+        DrawRecess(p, kReadingPath.Rect(), pal::kPaper);
+    }
     DrawRecess(p, QRect(488, 521, 218, 20), QColor(20, 24, 22));
     return img;
 }
@@ -1244,7 +1247,7 @@ std::vector<RSkinFile> DrawDemoSkin()
     for (const RPlate& d : kPlates) out.AddPlates(d);
     // Mixed letter case on purpose: the data name members case-blind.
     out.Add(DrawTitleScreen(), "Scr1_Bg.bmp");
-    out.Add(DrawReadingScreen(QStringLiteral("Автомобиль Демо")), "scr2_bg.bmp");
+    out.Add(DrawReadingScreen(QStringLiteral("Автомобиль Демо"), true), "scr2_bg.bmp");
     out.Add(DrawMediaScreen(), "scr3_bg.bmp");
     out.Add(Draw3dBackdrop(kClip3d.right - kClip3d.left, kClip3d.bottom - kClip3d.top), "3d_bg.bmp");
     out.Add(DrawThesaurusWindow(), "Tez_Bg.bmp");
@@ -1272,7 +1275,10 @@ std::vector<RSkinFile> DrawDefaultSkin(const QString& title)
         for (const RPlate& d : kPlates)
             if (std::string_view(d.name) == name) out.AddPlates(d);
     out.Add(DrawDefaultTitleScreen(title), "scr1_bg.bmp");
-    out.Add(DrawReadingScreen(title), "scr2_bg.bmp");
+    // The page's name follows the title in the strip, so the title keeps to the room before it.
+    const QString shortTitle =
+        QFontMetrics(PixelFont("DejaVu Sans", 13, true)).elidedText(title, Qt::ElideRight, 150);
+    out.Add(DrawReadingScreen(shortTitle, false), "scr2_bg.bmp");
     AddDialogPictures(out);
     out.Add(DrawPopupPanel(220, 188, false), "pop_bg.bmp");
     out.Add(DrawBar(false), "status_up.bmp");

@@ -6,6 +6,7 @@
 #include "authoring/page_convert.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
+#include "data/memory_stream.h"
 #include "data/pack_container.h"
 #include "data/text.h"
 
@@ -164,6 +165,16 @@ TEST(MakePack, ParallelPackingGivesTheBytesOfTheSequentialOne)
     const std::string sequential = WritePackImage(LayoutPack(root));
     for (const unsigned threads : {0u, 1u, 3u, 16u, 500u})
         EXPECT_EQ(WritePackImage(LayoutPackParallel(root, threads)), sequential) << threads << " threads";
+    // Any level gives the same bytes whatever the threads, and a container that reads back.
+    const std::string fast = WritePackImage(LayoutPackParallel(root, 1, TPackCompression::Auto, 1));
+    EXPECT_EQ(WritePackImage(LayoutPackParallel(root, 7, TPackCompression::Auto, 1)), fast);
+    const std::string path = MakeTestFolder("pack-level") + "/fast.dat";
+    WriteNativeFile(path, fast);
+    OpenPackFile(path);
+    TMemoryStream stream;
+    ASSERT_EQ(LoadFromPack("DIR2\\F39.HTM", stream), 0);
+    EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(root.children[4].children[39].bytes.size()));
+    ClosePackFile();
 }
 
 class MakeTool : public ::testing::Test {

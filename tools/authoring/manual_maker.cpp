@@ -635,7 +635,10 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
     }
     RPackNode tree = ToNode(root, {});
     tree.name.clear();
-    WriteFile(run / "interface.dat", WritePackImage(LayoutPackParallel(tree, options.threads)));
+    // zlib's middle level, as gzip's: the highest costs several times the time on pictures for a
+    // few per cent of size.
+    WriteFile(run / "interface.dat",
+              WritePackImage(LayoutPackParallel(tree, options.threads, TPackCompression::Auto, 6)));
     if (progress) progress("packed", packedFiles, packedFiles);
 
     std::string readme = kReadme;

@@ -42,11 +42,11 @@ std::string Compress(const std::string& bytes, int level)
 }
 
 // The stored form of a block and whether it is the compressed one.
-std::pair<std::string, bool> StoredForm(const std::string& bytes, TPackCompression compression)
+std::pair<std::string, bool> StoredForm(const std::string& bytes, TPackCompression compression,
+                                       int level = Z_BEST_COMPRESSION)
 {
     if (compression == TPackCompression::Never || bytes.empty()) return {bytes, false};
-    std::string packed =
-        Compress(bytes, compression == TPackCompression::StoredBlocks ? Z_NO_COMPRESSION : Z_BEST_COMPRESSION);
+    std::string packed = Compress(bytes, compression == TPackCompression::StoredBlocks ? Z_NO_COMPRESSION : level);
     if (compression == TPackCompression::Auto && packed.size() >= bytes.size()) return {bytes, false};
     return {std::move(packed), true};
 }
@@ -183,7 +183,7 @@ RPackImage LayoutPack(const RPackNode& root, TPackCompression fileCompression)
     return image;
 }
 
-RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads, TPackCompression fileCompression)
+RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads, TPackCompression fileCompression, int level)
 {
     std::vector<const RPackNode*> files;
     CollectFiles(root, files);
@@ -198,7 +198,7 @@ RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads, TPackComp
     auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
             try {
-                stored[i] = StoredForm(files[i]->bytes, fileCompression);
+                stored[i] = StoredForm(files[i]->bytes, fileCompression, level);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureLock);
                 if (!failure) failure = std::current_exception();

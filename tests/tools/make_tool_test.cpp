@@ -8,6 +8,7 @@
 #include "data/cfs.h"
 #include "data/memory_stream.h"
 #include "data/pack_container.h"
+#include "data/paths.h"
 #include "data/text.h"
 
 #include "common/test_env.h"
@@ -44,10 +45,18 @@ std::map<std::string, std::string> Files(const std::string& dir)
     return files;
 }
 
+// The viewer's own form of a native path, with the shared paths set from its folder.
+std::string Win(const std::string& native)
+{
+    const std::string folder = fs::path(native).parent_path().string();
+    InitSharedPathsFrom(folder, folder);
+    return NativeToWin(native);
+}
+
 std::vector<std::string> DecodedMember(const std::string& bundle, const std::string& name)
 {
     TReadBin bin;
-    bin.Open(bundle);
+    bin.Open(Win(bundle));
     std::string buffer;
     const int size = bin.ReadToBuffer(name, buffer);
     TDynamicStringArray lines;
@@ -170,7 +179,7 @@ TEST(MakePack, ParallelPackingGivesTheBytesOfTheSequentialOne)
     EXPECT_EQ(WritePackImage(LayoutPackParallel(root, 7, TPackCompression::Auto, 1)), fast);
     const std::string path = MakeTestFolder("pack-level") + "/fast.dat";
     WriteNativeFile(path, fast);
-    OpenPackFile(path);
+    OpenPackFile(Win(path));
     TMemoryStream stream;
     ASSERT_EQ(LoadFromPack("DIR2\\F39.HTM", stream), 0);
     EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(root.children[4].children[39].bytes.size()));
@@ -229,7 +238,7 @@ TEST_F(MakeTool, MakesEveryPartOfTheManual)
     EXPECT_EQ(ReadNativeFile(runDir + "/html/style/site.css"), srcBefore.at("style/site.css"));
 
     // The container holds all but the picture whose name is too long, which the report names.
-    OpenPackFile(runDir + "/interface.dat");
+    OpenPackFile(Win(runDir + "/interface.dat"));
     for (const RFixturePage& p : fixture.pages) EXPECT_TRUE(FindPackFile("RUN\\HTML\\" + p.path) >= 0) << p.path;
     EXPECT_TRUE(FindPackFile("run\\html\\pictures\\engine.bmp") >= 0);
     EXPECT_TRUE(FindPackFile("run\\html\\brakes\\pads\\pad picture.bmp") >= 0);
@@ -342,8 +351,26 @@ TEST_F(MakeTool, NamesEqualButForLetterCaseStayOnDisk)
     EXPECT_NE(run.err.find("pictures/Engine.BMP: another name differs from it only in letter case"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("pictures/engine.bmp: another name"), std::string::npos) << run.err;
-    OpenPackFile(base + "/manual/run/interface.dat");
+    OpenPackFile(Win(base + "/manual/run/interface.dat"));
     EXPECT_FALSE(FindPackFile("run\\html\\pictures\\engine.bmp") >= 0);
     ClosePackFile();
     EXPECT_TRUE(fs::is_regular_file(base + "/manual/run/html/pictures/Engine.BMP"));
+}
+
+TEST_F(MakeTool, TheViewerBesideTheToolIsLinkedIntoTheRunFolder)
+{
+    // The tool finds its own folder through the system, so it runs here from a folder of its own.
+    const std::string bin = base + "/bin";
+    fs::create_directories(bin);
+    fs::copy_file(MANUAL_TOOL_PATH, bin + "/manual-tool");
+    WriteReportingProgram(bin + "/manual-viewer");
+    RToolRun run = RunToolAt(bin + "/manual-tool", {"make", src, base + "/with", "--contents", fixture.contents});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::read_symlink(base + "/with/run/manual-viewer"), fs::path(bin + "/manual-viewer"));
+    EXPECT_NE(run.out.find("viewer linked"), std::string::npos) << run.out;
+
+    run = Make(base + "/without");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base + "/without/run/manual-viewer")));
+    EXPECT_NE(ReadNativeFile(base + "/without/README.txt").find("не найдена"), std::string::npos);
 }

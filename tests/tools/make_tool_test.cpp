@@ -304,9 +304,12 @@ TEST_F(MakeTool, AFolderThatIsNotEmptyIsReplacedOnlyWithForceAndAFailureLeavesIt
     EXPECT_TRUE(fs::is_regular_file(out + "/run/Mev.dhl"));
     EXPECT_EQ(Siblings(), expected);
 
-    // An empty folder is simply filled; a folder inside the source is refused.
+    // An empty folder is simply filled, a missing one made with its parents; a folder inside the
+    // source is refused.
     fs::create_directories(base + "/fresh");
     EXPECT_EQ(Make(base + "/fresh").exitCode, 0);
+    EXPECT_EQ(Make(base + "/new/parent/manual").exitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(base + "/new/parent/manual/run/interface.dat"));
     run = Make(src + "/inside");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(fs::exists(src + "/inside"));

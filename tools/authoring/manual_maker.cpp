@@ -428,6 +428,7 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
     if (ec) return fail(options.srcDir + ": cannot be listed: " + ec.message());
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.rel < b.rel; });
 
+    fs::create_directories(out.parent_path(), ec);
     TStage stage(UniqueSibling(out, "making"));
     // mkdtemp makes the folder private; the manual is as open as any folder the user makes.
     const mode_t mask = umask(0);

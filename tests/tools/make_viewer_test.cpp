@@ -27,9 +27,13 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +75,21 @@ bool Shows(const QImage& image, const RFixturePicture& p)
         for (int x = 0; x < rgb.width(); ++x)
             if (rgb.pixel(x, y) == qRgb(p.red, p.green, p.blue)) ++hits;
     return hits >= 48 * 32 / 2;
+}
+
+// The X server's visual may round a channel by a step or two.
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 4 && std::abs(qGreen(a) - qGreen(b)) <= 4 && std::abs(qBlue(a) - qBlue(b)) <= 4;
+}
+
+bool Resembles(const QImage& screen, QPoint at, const QImage& piece)
+{
+    int close = 0;
+    for (int y = 0; y < piece.height(); ++y)
+        for (int x = 0; x < piece.width(); ++x)
+            if (Near(screen.pixel(at.x() + x, at.y() + y), piece.pixel(x, y))) ++close;
+    return close * 100 >= piece.width() * piece.height() * 95;
 }
 
 class MadeManualTest : public ::testing::Test {
@@ -220,4 +239,76 @@ TEST_F(MadeManualTest, TheSearchFindsEachWordOnItsPage)
     }
     QTest::qWait(100);
     Keep(dialog->grab().toImage(), "made-search-dialog.png");
+}
+
+// The program itself on the made manual under an X server: it starts, stays up and shows the
+// title screen of the made skin, until it is told to close.
+TEST(MadeManualProcess, TheViewerShowsTheTitleScreenUnderAnXServer)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+    if (xvfb.isEmpty() || import.isEmpty()) GTEST_SKIP() << "no X server or screen grabber";
+    const std::string base = MakeTestFolder("made-process");
+    WriteMakeFixture(base + "/source");
+    RMakeOptions options;
+    options.srcDir = base + "/source";
+    options.outDir = base + "/manual";
+    options.title = kTitle;
+    options.contents = "index.htm";
+    ASSERT_TRUE(MakeManual(options).ok);
+
+    int display = 100 + static_cast<int>(::getpid() % 800);
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+        ++display;
+    const QString name = QStringLiteral(":%1").arg(display);
+    QProcess x;
+    x.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(x.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 10000));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), name);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kRunDirVariable), QString::fromStdString(options.outDir + "/run"));
+    QProcess viewer;
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(MANUAL_VIEWER_PATH), {});
+    ASSERT_TRUE(viewer.waitForStarted(10000));
+
+    // Without a window manager the window stands where it asked to; its face is found on the
+    // screen as a piece of the title picture.
+    QImage drawn;
+    for (const RSkinFile& f : DrawDefaultSkin(QString::fromUtf8(kTitle)))
+        if (f.name == "scr1_bg.bmp") drawn = QImage::fromData(f.bytes).convertToFormat(QImage::Format_RGB32);
+    const QImage emblem = drawn.copy(QRect(20, 40, 420, 50)); // the emblem and the title beside it
+    const std::string shot = base + "/screen.png";
+    bool found = false;
+    for (int attempt = 0; attempt < 40 && !found && viewer.state() == QProcess::Running; ++attempt) {
+        QTest::qWait(250);
+        QProcess grab;
+        grab.setProcessEnvironment(env);
+        grab.start(import, {QStringLiteral("-window"), QStringLiteral("root"), QString::fromStdString(shot)});
+        if (!grab.waitForFinished(10000)) continue;
+        const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y + emblem.height() <= screen.height() && !found; ++y)
+            for (int x = 0; x + emblem.width() <= screen.width() && !found; ++x)
+                found = Near(screen.pixel(x, y), emblem.pixel(0, 0)) && Resembles(screen, QPoint(x, y), emblem);
+        Keep(screen, "made-viewer-xserver.png");
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(viewer.state(), QProcess::Running) << viewer.readAllStandardError().toStdString();
+
+    viewer.terminate();
+    if (!viewer.waitForFinished(10000)) {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+    }
+    x.terminate();
+    if (!x.waitForFinished(10000)) {
+        x.kill();
+        x.waitForFinished(5000);
+    }
 }

@@ -5,10 +5,15 @@
 
 RToolRun RunTool(const std::vector<std::string>& args, const std::string& input)
 {
+    return RunToolAt(MANUAL_TOOL_PATH, args, input);
+}
+
+RToolRun RunToolAt(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+{
     QStringList arguments;
     for (const auto& a : args) arguments << QString::fromStdString(a);
     QProcess process;
-    process.start(QStringLiteral(MANUAL_TOOL_PATH), arguments);
+    process.start(QString::fromStdString(program), arguments);
     RToolRun run;
     if (!process.waitForStarted()) return run;
     process.write(input.data(), static_cast<qint64>(input.size()));

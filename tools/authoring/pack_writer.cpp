@@ -6,6 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -37,11 +42,11 @@ std::string Compress(const std::string& bytes, int level)
 }
 
 // The stored form of a block and whether it is the compressed one.
-std::pair<std::string, bool> StoredForm(const std::string& bytes, TPackCompression compression)
+std::pair<std::string, bool> StoredForm(const std::string& bytes, TPackCompression compression,
+                                       int level = Z_BEST_COMPRESSION)
 {
     if (compression == TPackCompression::Never || bytes.empty()) return {bytes, false};
-    std::string packed =
-        Compress(bytes, compression == TPackCompression::StoredBlocks ? Z_NO_COMPRESSION : Z_BEST_COMPRESSION);
+    std::string packed = Compress(bytes, compression == TPackCompression::StoredBlocks ? Z_NO_COMPRESSION : level);
     if (compression == TPackCompression::Auto && packed.size() >= bytes.size()) return {bytes, false};
     return {std::move(packed), true};
 }
@@ -52,7 +57,10 @@ std::int32_t CheckedInt32(std::uint64_t value)
     return static_cast<std::int32_t>(value);
 }
 
-void LayoutDir(const RPackNode& node, std::int32_t dirIndex, RPackImage& image, TPackCompression fileCompression)
+// Adds a file's entry and stored bytes to the image.
+using TAddFile = std::function<RPackEntry(RPackImage&, const RPackNode&)>;
+
+void LayoutDir(const RPackNode& node, std::int32_t dirIndex, RPackImage& image, const TAddFile& addFile)
 {
     const std::size_t first = image.entries.size();
     image.dirs[static_cast<std::size_t>(dirIndex)] = {CheckedInt32(first), CheckedInt32(node.children.size())};
@@ -64,12 +72,20 @@ void LayoutDir(const RPackNode& node, std::int32_t dirIndex, RPackImage& image, 
             image.dirs.push_back({});
             image.entries[first + i] = MakePackEntry(child.name, kPackKindDir, index, 0, 0);
         } else {
-            image.entries[first + i] = AddPackFile(image, child.name, child.bytes, fileCompression);
+            image.entries[first + i] = addFile(image, child);
         }
     }
     for (std::size_t i = 0; i < node.children.size(); ++i)
-        if (node.children[i].isDir)
-            LayoutDir(node.children[i], image.entries[first + i].Offset, image, fileCompression);
+        if (node.children[i].isDir) LayoutDir(node.children[i], image.entries[first + i].Offset, image, addFile);
+}
+
+// The files in the order LayoutDir stores them: a folder's own files, then its folders'.
+void CollectFiles(const RPackNode& node, std::vector<const RPackNode*>& files)
+{
+    for (const RPackNode& child : node.children)
+        if (!child.isDir) files.push_back(&child);
+    for (const RPackNode& child : node.children)
+        if (child.isDir) CollectFiles(child, files);
 }
 
 std::string ReadFileBytes(const fs::path& path)
@@ -161,7 +177,52 @@ RPackImage LayoutPack(const RPackNode& root, TPackCompression fileCompression)
     RPackImage image;
     image.dirs.push_back({});
     image.rootDir = 0;
-    LayoutDir(root, 0, image, fileCompression);
+    LayoutDir(root, 0, image, [fileCompression](RPackImage& im, const RPackNode& file) {
+        return AddPackFile(im, file.name, file.bytes, fileCompression);
+    });
+    return image;
+}
+
+RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads, TPackCompression fileCompression, int level)
+{
+    std::vector<const RPackNode*> files;
+    CollectFiles(root, files);
+    std::vector<std::pair<std::string, bool>> stored(files.size());
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, files.size())));
+    // Workers take the next file by number, so a slow big file never holds up the others; each
+    // result lands in the file's own slot and the layout below reads them in the stored order.
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            try {
+                stored[i] = StoredForm(files[i]->bytes, fileCompression, level);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& w : workers) w.join();
+    if (failure) std::rethrow_exception(failure);
+
+    RPackImage image;
+    image.dirs.push_back({});
+    image.rootDir = 0;
+    std::size_t taken = 0;
+    LayoutDir(root, 0, image, [&](RPackImage& im, const RPackNode& file) {
+        const std::string& bytes = stored[taken++].first;
+        const std::int32_t offset = CheckedInt32(im.data.size());
+        CheckedInt32(im.data.size() + bytes.size());
+        im.data += bytes;
+        return MakePackEntry(file.name, kPackKindFile, offset, CheckedInt32(bytes.size()),
+                             CheckedInt32(file.bytes.size()));
+    });
     return image;
 }
 

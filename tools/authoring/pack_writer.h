@@ -56,6 +56,10 @@ RPackEntry AddPackFile(RPackImage& image, std::string_view name, const std::stri
 // Records and data area of a tree: the root is directory record 0, every directory's entries
 // contiguous in the children's order.
 RPackImage LayoutPack(const RPackNode& root, TPackCompression fileCompression = TPackCompression::Auto);
+// LayoutPack with the files compressed by several threads at once (0: one per core); the image
+// is the same whatever the number of threads. level: zlib's, 1 to 9 (LayoutPack uses 9).
+RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads,
+                              TPackCompression fileCompression = TPackCompression::Auto, int level = 9);
 // The container file's bytes: masked header, directory block, data area.
 std::string WritePackImage(const RPackImage& image);
 

@@ -17,6 +17,7 @@ int RunPackCommand(const TArgs& args);
 int RunIndexCommand(const TArgs& args);
 int RunRegistryCommand(const TArgs& args);
 int RunCheckCommand(const TArgs& args);
+int RunMakeCommand(const TArgs& args);
 
 // True when the arguments ask for help ("-h" or "--help" anywhere).
 bool WantsHelp(const TArgs& args);

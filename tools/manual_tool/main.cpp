@@ -1,7 +1,11 @@
 #include "cli.h"
 
+#include "authoring/manual_check.h"
+#include "authoring/manual_maker.h"
+
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -17,6 +21,7 @@ const char* const kHelp =
     "  index    build the word index of the pages (keywords.idx, index.idx, files.idx)\n"
     "  registry read and write the registry's values (settings, the games' records)\n"
     "  check    check a manual's run folder for what the viewer would skip or misread\n"
+    "  make     make a complete manual from a folder of HTML pages\n"
     "\n"
     "Every group and command takes --help.\n";
 
@@ -24,6 +29,14 @@ const char* const kHelp =
 
 int main(int argc, char** argv)
 {
+    // make checks what it made. The names it keeps on disk only are in its own report already;
+    // everything else the check finds is printed and fails the run.
+    MakeCheckHook() = [](const std::string& runDir) {
+        RCheckReport report = CheckManual(runDir);
+        std::erase_if(report.Findings, [](const RCheckFinding& f) { return f.Kind == TCheckKind::UnstorableName; });
+        if (report.ExitStatus() != 0) std::fputs(report.Text().c_str(), stderr);
+        return report.ExitStatus();
+    };
     TArgs args(argv + 1, argv + argc);
     if (args.empty()) return UsageError("no command group given", kHelp);
     const std::string group = args.front();
@@ -39,6 +52,7 @@ int main(int argc, char** argv)
         if (group == "index") return RunIndexCommand(args);
         if (group == "registry") return RunRegistryCommand(args);
         if (group == "check") return RunCheckCommand(args);
+        if (group == "make") return RunMakeCommand(args);
     } catch (const std::exception& e) {
         return Fail(group, e.what());
     }

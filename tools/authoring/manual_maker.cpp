@@ -1,0 +1,698 @@
+#include "manual_maker.h"
+
+#include "authoring/bundle_writer.h"
+#include "authoring/cfs_writer.h"
+#include "authoring/contents_tree.h"
+#include "authoring/file_input.h"
+#include "authoring/index_builder.h"
+#include "authoring/page_convert.h"
+#include "authoring/pack_writer.h"
+#include "authoring/skin_pictures.h"
+#include "data/pack_container.h"
+#include "data/text.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tool's texts are UTF-8 literals; the manual's are Windows-1251.
+std::string W(std::string_view utf8)
+{
+    auto converted = Utf8ToCp1251(utf8);
+    if (!converted) throw std::logic_error("a text of the default skin is not Windows-1251");
+    return *converted;
+}
+
+// UTF-8 text for the manual, with "?" for what the code page lacks.
+std::string Cp1251Lossy(std::string_view utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t u = cp1251::NextUtf8(utf8, i);
+        const int b = u == 0xFFFFFFFF ? -1 : cp1251::FromUnicode(u);
+        out += b > 0 && b != 0x98 ? static_cast<char>(b) : '?';
+    }
+    return out;
+}
+
+// Lines end in CR LF in the coded files.
+std::string WithCrLf(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += "\r\n";
+        else out += c;
+    }
+    return out;
+}
+
+bool HasSuffix(const std::string& name, std::initializer_list<const char*> suffixes)
+{
+    const std::string lower = AsciiLower(name);
+    for (const char* s : suffixes) {
+        const std::string suffix = s;
+        if (lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsPage(const std::string& name) { return HasSuffix(name, {".htm", ".html"}); }
+bool IsPicture(const std::string& name)
+{
+    return HasSuffix(name, {".bmp", ".gif", ".jpg", ".jpeg", ".png", ".ico", ".svg", ".webp", ".tif", ".tiff"});
+}
+
+// One file of the source folder.
+struct RSourceFile {
+    std::string rel;         // below srcDir, "/" between pieces, UTF-8
+    std::optional<std::string> relW; // the same in Windows-1251, when it has one
+    std::string bytes;       // as written to run/html
+    bool page = false;       // a page that converted
+    bool picture = false;
+    std::string title;       // of a page, Windows-1251
+};
+
+std::string FolderOf(const std::string& rel)
+{
+    const std::size_t slash = rel.rfind('/');
+    return slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
+}
+
+std::string Backslashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string Normalised(std::string s)
+{
+    PackNormalise(s);
+    return s;
+}
+
+// A folder of the container being put together, children keyed by their stored names.
+struct RPackFolder {
+    std::map<std::string, RPackFolder> folders;
+    std::map<std::string, const std::string*> files;
+};
+
+RPackNode ToNode(const RPackFolder& folder, const std::string& name)
+{
+    RPackNode node;
+    node.name = name;
+    node.isDir = true;
+    // Stored names in byte order, files and folders together, as the folder writer lays them out.
+    std::map<std::string, RPackNode> children;
+    for (const auto& [n, f] : folder.folders) children.emplace(n, ToNode(f, n));
+    for (const auto& [n, bytes] : folder.files) {
+        RPackNode file;
+        file.name = n;
+        file.bytes = *bytes;
+        children.emplace(n, std::move(file));
+    }
+    for (auto& [n, child] : children) node.children.push_back(std::move(child));
+    return node;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error(path.string() + ": cannot be written");
+}
+
+// True when inner is outer or lies below it.
+bool Within(const fs::path& inner, const fs::path& outer)
+{
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o) return false;
+    return true;
+}
+
+// The folder being made, removed when the run does not get to rename it into place.
+class TStage {
+public:
+    explicit TStage(fs::path path) : m_path(std::move(path)) {}
+    ~TStage()
+    {
+        std::error_code ec;
+        if (!m_path.empty()) fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+    void Release() { m_path.clear(); }
+
+private:
+    fs::path m_path;
+};
+
+fs::path UniqueSibling(const fs::path& of, const std::string& tag)
+{
+    const std::string pattern = (of.parent_path() / ("." + of.filename().string() + "." + tag + "-XXXXXX")).string();
+    std::string buffer = pattern;
+    if (!mkdtemp(buffer.data())) throw std::runtime_error(of.parent_path().string() + ": cannot make a folder beside " +
+                                                          of.filename().string());
+    return buffer;
+}
+
+const char* const kReadme =
+    "Электронное руководство «%TITLE%»\n"
+    "\n"
+    "Как запустить: откройте папку run и запустите в ней программу просмотра manual-viewer\n"
+    "(из терминала: cd run && ./manual-viewer). Программа просмотра берёт руководство из папки,\n"
+    "в которой её запустили: Mev.dhl (оформление, оглавления), interface.dat (страницы и рисунки),\n"
+    "keywords.idx, index.idx, files.idx (указатель слов для поиска).\n"
+    "%NOVIEWER%"
+    "\n"
+    "Страницы лежат и в папке run/html; файлы, которые не поместились в interface.dat, программа\n"
+    "просмотра находит там.\n";
+
+} // namespace
+
+std::string DefaultDialogText()
+{
+    return W(WithCrLf(R"(; Окно сообщений и поиска: 1 — сообщение, 2 — поиск, 3 и 4 — сообщения о принтере.
+1 _picture=dlg_msg_bg.bmp
+1 _text vx=66 vy=52 vw=344 font=dejavu sans; size=9 style=bold; color=228,231,235
+    value=;
+1 _button vx=138 vy=96 align=middle;
+    fn1=dlg_ok_up.bmp; fn2=dlg_ok_mv.bmp; fn3=dlg_ok_dn.bmp;
+    go=yes
+    hint=Закрыть сообщение;
+    wav=no
+1 _button vx=334 vy=4 align=right;
+    fn1=dlg_x_up.bmp; fn2=dlg_x_mv.bmp; fn3=dlg_x_dn.bmp;
+    go=no
+    hint=Закрыть;
+    wav=no
+2 _picture=dlg_find_bg.bmp
+2 _text vx=14 vy=40 vw=66 font=dejavu sans; size=9 style=; color=228,231,235
+    value=;
+2 _button vx=300 vy=31 align=left;
+    fn1=dlg_find_up.bmp; fn2=dlg_find_mv.bmp; fn3=dlg_find_dn.bmp;
+    go=findnext1
+    hint=Найти;
+    wav=no
+2 _button vx=374 vy=4 align=right;
+    fn1=dlg_x_up.bmp; fn2=dlg_x_mv.bmp; fn3=dlg_x_dn.bmp;
+    go=no
+    hint=Закрыть окно поиска;
+    wav=no
+2 switchgrp vx=12 vy=88
+    fn1=dlg_radio_up.bmp; fn2=dlg_radio_mu.bmp; fn3=dlg_radio_md.bmp; fn4=dlg_radio_dn.bmp;
+    textcaptionup=В странице; textcaptiondn=В странице;
+    texttx=22 textty=3 textbx=98 textby=18
+    textfontname=dejavu sans; textfontsize=8
+    textfontstyleup=bold; textfontstylemvup=bold; textfontstylemvdn=bold; textfontstyledn=bold;
+    textfontcolorup=200,206,214 textfontcolormvup=255,200,110 textfontcolormvdn=255,200,110 textfontcolordn=255,255,255
+    state=off
+    store=on
+    group=1
+    go=findtxtlimit
+    hint=Искать в показанной странице, шаг за шагом;
+    wav=no
+2 switchgrp vx=124 vy=88
+    fn1=dlg_radiow_up.bmp; fn2=dlg_radiow_mu.bmp; fn3=dlg_radiow_md.bmp; fn4=dlg_radiow_dn.bmp;
+    textcaptionup=Во всех страницах; textcaptiondn=Во всех страницах;
+    texttx=22 textty=3 textbx=125 textby=18
+    textfontname=dejavu sans; textfontsize=8
+    textfontstyleup=bold; textfontstylemvup=bold; textfontstylemvdn=bold; textfontstyledn=bold;
+    textfontcolorup=200,206,214 textfontcolormvup=255,200,110 textfontcolormvdn=255,200,110 textfontcolordn=255,255,255
+    state=on
+    store=on
+    group=1
+    go=findtxtall
+    hint=Искать во всех страницах и показать список;
+    wav=no
+2 switchgrp vx=268 vy=88
+    fn1=dlg_radio_up.bmp; fn2=dlg_radio_mu.bmp; fn3=dlg_radio_md.bmp; fn4=dlg_radio_dn.bmp;
+    textcaptionup=В оглавлении; textcaptiondn=В оглавлении;
+    texttx=22 textty=3 textbx=98 textby=18
+    textfontname=dejavu sans; textfontsize=8
+    textfontstyleup=bold; textfontstylemvup=bold; textfontstylemvdn=bold; textfontstyledn=bold;
+    textfontcolorup=200,206,214 textfontcolormvup=255,200,110 textfontcolormvdn=255,200,110 textfontcolordn=255,255,255
+    state=off
+    store=on
+    group=1
+    go=findtxtcontents
+    hint=Искать в названиях разделов оглавления;
+    wav=no
+3 _picture=dlg_prn1_bg.bmp
+3 _text vx=66 vy=52 vw=344 font=dejavu sans; size=9 style=bold; color=228,231,235
+    value=Принтер не установлен;
+3 _button vx=138 vy=96 align=middle;
+    fn1=dlg_ok_up.bmp; fn2=dlg_ok_mv.bmp; fn3=dlg_ok_dn.bmp;
+    go=yes
+    hint=Закрыть сообщение;
+    wav=no
+4 _picture=dlg_prn2_bg.bmp
+4 _text vx=66 vy=52 vw=344 font=dejavu sans; size=9 style=bold; color=228,231,235
+    value=Принтер по умолчанию недоступен;
+4 _button vx=138 vy=96 align=middle;
+    fn1=dlg_ok_up.bmp; fn2=dlg_ok_mv.bmp; fn3=dlg_ok_dn.bmp;
+    go=yes
+    hint=Закрыть сообщение;
+    wav=no
+)"));
+}
+
+std::string DefaultStructText(const std::string& title, const std::string& startPage)
+{
+    // A caption of the style every toolbar plate shares.
+    auto plate = [](int screen, int x, int y, const char* pic, const char* caption, int bx, const char* go,
+                    const char* hint) {
+        std::string s = std::to_string(screen) + " button vx=" + std::to_string(x) + " vy=" + std::to_string(y) +
+                        "\n    fn1=" + pic + "_up.bmp; fn2=" + pic + "_mv.bmp; fn3=" + pic + "_dn.bmp;\n";
+        if (*caption)
+            s += std::string("    textcaption=") + caption + "; texttx=24 textty=5 textbx=" + std::to_string(bx) +
+                 " textby=21\n"
+                 "    textfontname=dejavu sans; textfontsize=8\n"
+                 "    textfontstyleup=bold; textfontstylemv=bold; textfontstyledn=bold;\n"
+                 "    textfontcolorup=228,231,235 textfontcolormv=255,200,110 textfontcolordn=255,255,255\n";
+        s += std::string("    go=") + go + "\n    hint=" + hint + ";\n    wav=no\n";
+        return s;
+    };
+    const std::string startU = Cp1251ToUtf8(startPage);
+    const std::string start = "screen2=" + startU;
+    const std::string contents = "html2=" + startU;
+    std::string s;
+    s += "; Описание экранов руководства: 1 — титульный экран, 2 — чтение.\n";
+    s += "title=" + Cp1251ToUtf8(title) + "\n";
+    s += "icon=icon.ico\n";
+    s += "vertexmain=[729,0; 733,1; 737,3; 739,7; 740,11; 740,549; 739,553; 737,557; 733,559; 729,560; 11,560; "
+         "7,559; 3,557; 1,553; 0,549; 0,11; 1,7; 3,3; 7,1; 11,0]\n";
+    s += "minimize vx=682 vy=5\n    fn1=win_min_up.bmp; fn2=win_min_mv.bmp; fn3=win_min_dn.bmp;\n"
+         "    hint=Свернуть окно;\n    wav=no\n";
+    s += "close vx=710 vy=5\n    fn1=win_x_up.bmp; fn2=win_x_mv.bmp; fn3=win_x_dn.bmp;\n"
+         "    hint=Завершить работу;\n    wav=no\n";
+    s += "1 button vx=31 vy=436\n    fn1=big_book_up.bmp; fn2=big_book_mv.bmp; fn3=big_book_dn.bmp;\n"
+         "    textcaption=Руководство; texttx=52 textty=11 textbx=166 textby=32\n"
+         "    textfontname=dejavu sans; textfontsize=11\n"
+         "    textfontstyleup=bold; textfontstylemv=bold; textfontstyledn=bold;\n"
+         "    textfontcolorup=228,231,235 textfontcolormv=255,200,110 textfontcolordn=255,255,255\n"
+         "    go=" + start + "\n    hint=Открыть руководство;\n    wav=no\n";
+    s += plate(1, 31, 486, "tb_options", "Настройки", 88, "options", "Подсказки, шрифты и другие настройки");
+    s += plate(1, 126, 486, "tb_exit", "Выход", 66, "exit", "Завершить работу");
+    s += "1 _text vx=300 vy=520 vw=710 font=dejavu sans; size=8 style=bold; color=240,160,48\n"
+         "    value=;\n    ident=statusline; number=10\n";
+    s += "1 _screen=scr1_bg.bmp\n";
+    s += plate(2, 33, 32, "tb_back", "Назад", 62, "back", "К предыдущей странице");
+    s += plate(2, 98, 32, "tb_drop", "", 0, "historyback", "Список пройденных страниц");
+    s += plate(2, 118, 32, "tb_forward", "Вперёд", 70, "forward", "К следующей странице");
+    s += plate(2, 191, 32, "tb_drop", "", 0, "historyforward", "Список страниц впереди");
+    s += plate(2, 217, 32, "tb_prev", "Предыдущая", 104, "prevchapter", "Предыдущая глава");
+    s += plate(2, 328, 32, "tb_next", "Следующая", 96, "nextchapter", "Следующая глава");
+    s += plate(2, 431, 32, "tb_top", "В начало", 79, "tophtml", "К началу страницы");
+    s += plate(2, 517, 32, "tb_contents", "Содержание", 100, contents.c_str(), "Первая страница руководства");
+    s += "2 switchone vx=33 vy=61\n"
+         "    fn1=sw_tree_up.bmp; fn2=sw_tree_mu.bmp; fn3=sw_tree_md.bmp; fn4=sw_tree_dn.bmp;\n"
+         "    textcaptionup=Оглавление; textcaptiondn=Оглавление;\n"
+         "    texttxup=24 texttyup=5 textbxup=94 textbyup=21\n"
+         "    texttxdn=24 texttydn=5 textbxdn=94 textbydn=21\n"
+         "    textfontname=dejavu sans; textfontsize=8\n"
+         "    textfontstyleup=bold; textfontstylemvup=bold; textfontstylemvdn=bold; textfontstyledn=bold;\n"
+         "    textfontcolorup=228,231,235 textfontcolormvup=255,200,110 textfontcolormvdn=255,200,110 "
+         "textfontcolordn=255,255,255\n"
+         "    state=on\n    store=on\n    goup=offtree\n    godown=ontree\n"
+         "    hint=Показать или скрыть оглавление;\n    wav=no\n";
+    // The word tree1 shows the tree of tree2.cfs and tree2 that of tree1.cfs.
+    auto tab = [](int x, const char* pic, const char* caption, int bx, const char* state, const char* go,
+                  const char* hint) {
+        return std::string("2 switchgrp vx=") + std::to_string(x) + " vy=61\n    fn1=" + pic + "_up.bmp; fn2=" + pic +
+               "_mu.bmp; fn3=" + pic + "_md.bmp; fn4=" + pic + "_dn.bmp;\n    textcaptionup=" + caption +
+               "; textcaptiondn=" + caption + ";\n    texttx=10 textty=5 textbx=" + std::to_string(bx) +
+               " textby=21\n"
+               "    textfontname=dejavu sans; textfontsize=8\n"
+               "    textfontstyleup=bold; textfontstylemvup=bold; textfontstylemvdn=bold; textfontstyledn=bold;\n"
+               "    textfontcolorup=228,231,235 textfontcolormvup=255,200,110 textfontcolormvdn=24,27,32 "
+               "textfontcolordn=24,27,32\n    state=" + state + "\n    store=on\n    group=1\n    go=" + go +
+               "\n    hint=" + hint + ";\n    wav=no\n";
+    };
+    s += tab(134, "sw_tab1", "По разделам", 87, "on", "tree2", "Оглавление по разделам");
+    s += tab(224, "sw_tab2", "По алфавиту", 88, "off", "tree1", "Страницы по алфавиту");
+    s += plate(2, 325, 61, "tb_fav", "Избранное", 89, "showfavorite", "Избранные места руководства");
+    s += plate(2, 421, 61, "tb_favadd", "Добавить", 82, "addtofavorite", "Добавить страницу в избранное");
+    s += plate(2, 510, 61, "tb_favdel", "Удалить", 75, "deletefromfavorite", "Удалить место из избранного");
+    s += plate(2, 4, 96, "ic_home", "", 0, "1", "Титульный экран");
+    s += plate(2, 4, 126, "ic_gear", "", 0, "options", "Настройки");
+    s += plate(2, 33, 519, "tb_print", "Печать", 67, "printhtml", "Печать страницы");
+    s += plate(2, 107, 519, "tb_search", "Поиск", 63, "findnext", "Поиск по руководству");
+    s += plate(2, 177, 519, "tb_exit", "Выход", 66, "exit", "Завершить работу");
+    s += "2 _html vx=33 vy=90 vw=706 vh=511\n    fn=" + startU + ";\n    number=2\n";
+    s += "2 _findtxt vx=70 vy=34 vw=290 vh=54\n    frame=main;\n    nofiles=[]\n    number=1\n"
+         "    hint=Слово или фраза для поиска;\n";
+    s += "2 _text vx=190 vy=7 vw=670 font=dejavu sans; size=8 style=bold; color=240,160,48\n"
+         "    value=;\n    ident=pagename; number=1\n";
+    s += "2 _text vx=494 vy=524 vw=700 font=dejavu sans; size=8 style=bold; color=255,200,110\n"
+         "    value=Готово;\n    ident=statusline; number=11\n";
+    s += "2 _text vx=33 vy=58 vw=330 font=dejavu sans; size=8 style=italic; color=255,200,110\n"
+         "    value=;\n    ident=statusline; number=1000\n";
+    auto popup = [](const char* type, const char* captions, const char* gos, const char* style) {
+        return std::string("2 _popup xfon=-1 yfon=-1\n    fnfon=pop_bg.bmp;\n    xbtn=6 ybtn=6\n"
+                           "    fnbtnup=[pop_item_up.bmp]\n    fnbtnmove=[pop_item_mv.bmp]\n"
+                           "    fnbtndown=[pop_item_dn.bmp]\n"
+                           "    fontup=dejavu sans; sizeup=8 styleup=") + style +
+               "; colorup=228,231,235\n    fontmv=dejavu sans; sizemv=8 stylemv=bold; colormv=24,27,32\n"
+               "    caption=[" + captions + "]\n    go=[" + gos + "]\n    parent=main;\n    type=" + type +
+               "\n    vertex=[]\n";
+    };
+    s += popup("historyback", "", "", "");
+    s += popup("historyforward", "", "", "");
+    s += popup("favorite", "", "", "italic");
+    s += popup("contexthtml", "Копировать выделенное; Выделить всё; Добавить в избранное; Печать страницы…",
+               "copyclipboardhtml; selectallhtml; addtofavorite; printhtml", "");
+    s += "2 _screen=scr2_bg.bmp\n";
+    return W(WithCrLf(s));
+}
+
+namespace {
+
+RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress& progress)
+{
+    const auto began = std::chrono::steady_clock::now();
+    RMakeReport report;
+    auto fail = [&](const std::string& why) {
+        report.ok = false;
+        report.error = why;
+        return report;
+    };
+    std::error_code ec;
+    if (!fs::is_directory(options.srcDir, ec)) return fail(options.srcDir + ": no such folder");
+    const fs::path src = fs::weakly_canonical(options.srcDir, ec);
+    const fs::path out = fs::weakly_canonical(fs::absolute(options.outDir, ec), ec);
+    if (out.filename().empty() || !out.has_parent_path()) return fail(options.outDir + ": not a folder to make");
+    if (Within(out, src) || Within(src, out))
+        return fail(options.outDir + ": the manual cannot be made inside its source folder or around it");
+    const bool outExists = fs::exists(fs::symlink_status(out, ec));
+    if (outExists) {
+        if (!fs::is_directory(fs::symlink_status(out, ec))) return fail(options.outDir + ": is not a folder");
+        if (!fs::is_empty(out, ec) && !options.force)
+            return fail(options.outDir + ": is not empty; give --force to replace it");
+    }
+    if (!QGuiApplication::instance()) return fail("the skin cannot be drawn without the application's set-up");
+
+    // Every file of the source, in byte order of its path.
+    std::vector<RSourceFile> files;
+    for (fs::recursive_directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        const std::string rel = fs::relative(path, src, ec).generic_string();
+        const fs::file_status status = fs::status(path, ec);
+        if (fs::is_directory(status)) continue;
+        if (!fs::is_regular_file(status)) {
+            report.problems.push_back(rel + ": is not a regular file; left out");
+            continue;
+        }
+        RSourceFile file;
+        file.rel = rel;
+        files.push_back(std::move(file));
+    }
+    if (ec) return fail(options.srcDir + ": cannot be listed: " + ec.message());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.rel < b.rel; });
+
+    fs::create_directories(out.parent_path(), ec);
+    TStage stage(UniqueSibling(out, "making"));
+    // mkdtemp makes the folder private; the manual is as open as any folder the user makes.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fs::permissions(stage.Path(), static_cast<fs::perms>(0777 & ~mask), ec);
+    const fs::path run = stage.Path() / "run";
+    const fs::path html = run / "html";
+    fs::create_directories(html, ec);
+    if (ec) return fail(html.string() + ": cannot be made: " + ec.message());
+
+    // Convert and copy.
+    std::size_t done = 0;
+    for (RSourceFile& file : files) {
+        std::string bytes;
+        std::string error;
+        if (!ReadRegularFile((src / file.rel).string(), bytes, error)) {
+            report.problems.push_back(file.rel + ": cannot be read: " + error);
+            file.rel.clear();
+            continue;
+        }
+        file.relW = Utf8ToCp1251(file.rel);
+        if (IsPage(file.rel)) {
+            RConvertedPage page = ConvertPageToCp1251(bytes);
+            if (page.ok) {
+                file.bytes = std::move(page.bytes);
+                file.page = true;
+                file.title = ExtractPageText(file.bytes).title;
+                ++report.pages;
+            } else {
+                report.problems.push_back(file.rel + ": " + page.problem + "; copied unchanged, left out of the "
+                                                                         "contents and the search");
+                file.bytes = std::move(bytes);
+                ++report.otherFiles;
+            }
+        } else {
+            file.picture = IsPicture(file.rel);
+            file.bytes = std::move(bytes);
+            ++(file.picture ? report.pictures : report.otherFiles);
+        }
+        report.bytes += file.bytes.size();
+        WriteFile(html / fs::path(file.rel), file.bytes);
+        if (progress) progress("converted", ++done, files.size());
+    }
+    std::erase_if(files, [](const RSourceFile& f) { return f.rel.empty(); });
+
+    // Pages by their Windows-1251 path, found without regard to letter case as the viewer does.
+    std::map<std::string, const RSourceFile*> pagesByName;
+    std::vector<RTitledPage> titled;
+    for (const RSourceFile& f : files) {
+        if (!f.page) continue;
+        if (!f.relW) {
+            report.problems.push_back(f.rel + ": the name cannot be written in Windows-1251; the viewer cannot "
+                                              "name the page");
+            continue;
+        }
+        pagesByName.emplace(Normalised(*f.relW), &f);
+        titled.push_back({*f.relW, f.title});
+    }
+    if (titled.empty()) return fail(options.srcDir + ": holds no page the viewer can show");
+    auto findPage = [&](const std::string& relW) -> const RSourceFile* {
+        const auto it = pagesByName.find(Normalised(relW));
+        return it == pagesByName.end() ? nullptr : it->second;
+    };
+    auto optionPage = [&](const std::string& given, const char* what, const RSourceFile*& page) -> std::string {
+        if (given.empty()) return {};
+        const std::string rel = fs::path(given).lexically_normal().generic_string();
+        const auto relW = Utf8ToCp1251(rel);
+        page = relW ? findPage(*relW) : nullptr;
+        if (!page) return std::string(what) + " " + given + ": no such page in " + options.srcDir;
+        return {};
+    };
+    const RSourceFile* contentsPage = nullptr;
+    const RSourceFile* startPage = nullptr;
+    if (auto why = optionPage(options.contents, "--contents", contentsPage); !why.empty()) return fail(why);
+    if (auto why = optionPage(options.start, "--start", startPage); !why.empty()) return fail(why);
+
+    // The first tree: the contents page's lists, a sitemap, or the folders.
+    std::vector<RTreeEntry> tree1;
+    if (contentsPage) {
+        tree1 = TreeFromLists(contentsPage->bytes, FolderOf(*contentsPage->relW));
+        report.treeSource = "contents page";
+    } else {
+        for (const RSourceFile& f : files) {
+            if (!f.relW || f.rel.find('/') != std::string::npos || !HasSuffix(f.rel, {".hhc"})) continue;
+            RConvertedPage sitemap = ConvertPageToCp1251(f.bytes);
+            tree1 = TreeFromSitemap(sitemap.ok ? sitemap.bytes : f.bytes, {});
+            report.treeSource = "sitemap " + f.rel;
+            break;
+        }
+    }
+    std::vector<RTreeEntry> kept;
+    for (RTreeEntry& e : tree1) {
+        const std::size_t hash = e.page.find('#');
+        const RSourceFile* target = findPage(e.page.substr(0, hash));
+        if (!target) {
+            report.problems.push_back(report.treeSource + ": the entry \"" + Cp1251ToUtf8(e.caption) + "\" links to " +
+                                      Cp1251ToUtf8(e.page) + ", which is not a page of the manual; left out");
+            continue;
+        }
+        e.page = *target->relW + (hash == std::string::npos ? std::string() : e.page.substr(hash));
+        kept.push_back(std::move(e));
+    }
+    tree1 = std::move(kept);
+    if (tree1.empty()) {
+        if (!report.treeSource.empty())
+            report.problems.push_back(report.treeSource + ": gives no entry; the contents follow the folders");
+        tree1 = TreeFromFolders(titled);
+        report.treeSource = "folders";
+    }
+    const std::vector<RTreeEntry> tree2 = AlphabeticalTree(titled);
+    report.tree1Entries = tree1.size();
+    report.tree2Entries = tree2.size();
+
+    if (!startPage) startPage = contentsPage;
+    for (const char* name : {"index.htm", "index.html", "default.htm", "default.html"})
+        if (!startPage) startPage = findPage(name);
+    if (!startPage) startPage = findPage(tree1.front().page.substr(0, tree1.front().page.find('#')));
+    const std::string startW = "html\\" + Backslashed(*startPage->relW);
+
+    std::string title = options.title.empty() ? std::string() : Cp1251Lossy(options.title);
+    if (title.empty()) title = TrimBlanks(PlainText(startPage->title));
+    if (title.empty()) title = Cp1251Lossy(src.filename().string());
+    for (char& c : title)
+        if (c == ';' || c == '=' || c == '[' || c == ']' || c == '\\') c = ' ';
+    title = TrimBlanks(title);
+
+    // The word index.
+    std::vector<RIndexPage> indexPages;
+    for (const RSourceFile& f : files) {
+        if (!f.page || !f.relW) continue;
+        if (f.relW->find("#:#") != std::string::npos) {
+            report.problems.push_back(f.rel + ": a path holding \"#:#\" cannot be listed in the word index");
+            continue;
+        }
+        indexPages.push_back({"html\\" + Backslashed(*f.relW), f.bytes});
+    }
+    const RWordIndex index = BuildWordIndex(indexPages);
+    if (progress) progress("indexed", indexPages.size(), indexPages.size());
+    const std::pair<const char*, const std::string*> indexFiles[] = {
+        {"keywords.idx", &index.keywords}, {"index.idx", &index.index}, {"files.idx", &index.files}};
+    for (const auto& [name, bytes] : indexFiles) WriteFile(run / name, *bytes);
+
+    // The interface bundle.
+    std::vector<RBundleMember> members;
+    for (RSkinFile& f : DrawDefaultSkin(QString::fromStdString(Cp1251ToUtf8(title))))
+        members.push_back({f.name, std::string(f.bytes.constData(), static_cast<std::size_t>(f.bytes.size()))});
+    members.push_back({"Struct.cfs", EncodeCfs(DefaultStructText(title, startW))});
+    members.push_back({"Dialog.cfs", EncodeCfs(DefaultDialogText())});
+    members.push_back({"tree1.cfs", EncodeCfsLines(TreeLines(tree1))});
+    members.push_back({"tree2.cfs", EncodeCfsLines(TreeLines(tree2))});
+    WriteFile(run / "Mev.dhl", BuildBundle(members));
+
+    // The container: its root is the manual's data root, so a page is RUN\HTML\... in it.
+    RPackFolder root;
+    RPackFolder& runFolder = root.folders["RUN"];
+    for (const auto& [name, bytes] : indexFiles) runFolder.files[Normalised(name)] = bytes;
+    const std::string base = "RUN\\HTML\\";
+    std::map<std::string, std::vector<const RSourceFile*>> byStoredPath;
+    for (const RSourceFile& f : files) {
+        if (!f.relW) {
+            report.diskOnly.push_back(f.rel + ": the name cannot be written in Windows-1251");
+            continue;
+        }
+        const std::string stored = Normalised(*f.relW);
+        std::size_t start = 0;
+        bool fits = true;
+        for (std::size_t end = stored.find('\\'); fits; end = stored.find('\\', start)) {
+            const std::size_t length = (end == std::string::npos ? stored.size() : end) - start;
+            if (length > kPackMaxName) {
+                report.diskOnly.push_back(f.rel + ": a piece of the name is over " + std::to_string(kPackMaxName) +
+                                          " bytes");
+                fits = false;
+            }
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (fits && base.size() + stored.size() > kPackPathLimit) {
+            report.diskOnly.push_back(f.rel + ": the path is over " + std::to_string(kPackPathLimit) + " characters");
+            fits = false;
+        }
+        if (fits) byStoredPath[stored].push_back(&f);
+    }
+    // A folder and a file, or two files, whose names differ only in letter case cannot both be
+    // stored: the container would give one of them for both.
+    std::set<std::string> storedFolders;
+    for (const auto& [stored, list] : byStoredPath)
+        for (std::size_t at = stored.find('\\'); at != std::string::npos; at = stored.find('\\', at + 1))
+            storedFolders.insert(stored.substr(0, at));
+    RPackFolder& htmlFolder = runFolder.folders["HTML"];
+    std::size_t packedFiles = 0;
+    for (const auto& [stored, list] : byStoredPath) {
+        if (list.size() > 1 || storedFolders.count(stored)) {
+            for (const RSourceFile* f : list)
+                report.diskOnly.push_back(f->rel + ": another name differs from it only in letter case");
+            continue;
+        }
+        RPackFolder* at = &htmlFolder;
+        std::size_t start = 0;
+        for (std::size_t end = stored.find('\\'); end != std::string::npos; end = stored.find('\\', start)) {
+            at = &at->folders[stored.substr(start, end - start)];
+            start = end + 1;
+        }
+        at->files[stored.substr(start)] = &list.front()->bytes;
+        ++packedFiles;
+    }
+    RPackNode tree = ToNode(root, {});
+    tree.name.clear();
+    // zlib's middle level, as gzip's: the highest costs several times the time on pictures for a
+    // few per cent of size.
+    WriteFile(run / "interface.dat",
+              WritePackImage(LayoutPackParallel(tree, options.threads, TPackCompression::Auto, 6)));
+    if (progress) progress("packed", packedFiles, packedFiles);
+
+    std::string readme = kReadme;
+    auto replace = [&](const std::string& key, const std::string& value) {
+        const std::size_t at = readme.find(key);
+        if (at != std::string::npos) readme.replace(at, key.size(), value);
+    };
+    replace("%TITLE%", Cp1251ToUtf8(title));
+    if (!options.viewer.empty() && fs::is_regular_file(options.viewer, ec)) {
+        fs::create_symlink(fs::absolute(options.viewer), run / "manual-viewer", ec);
+        report.viewerLinked = !ec;
+    }
+    replace("%NOVIEWER%", report.viewerLinked ? std::string()
+                                               : "Программа просмотра не найдена рядом с manual-tool: положите "
+                                                 "manual-viewer (или ссылку на неё) в папку run.\n");
+    WriteFile(stage.Path() / "README.txt", readme);
+
+    // Into place: the old folder moves aside first and comes back when the new one cannot go in.
+    fs::path aside;
+    if (outExists) {
+        aside = UniqueSibling(out, "old");
+        fs::remove(aside, ec);
+        fs::rename(out, aside, ec);
+        if (ec) return fail(options.outDir + ": cannot be replaced: " + ec.message());
+    }
+    fs::rename(stage.Path(), out, ec);
+    if (ec) {
+        std::error_code back;
+        if (!aside.empty()) fs::rename(aside, out, back);
+        return fail(options.outDir + ": cannot be made: " + ec.message());
+    }
+    stage.Release();
+    if (!aside.empty()) fs::remove_all(aside, ec);
+    report.ok = true;
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return report;
+}
+
+} // namespace
+
+RMakeReport MakeManual(const RMakeOptions& options, const TMakeProgress& progress)
+{
+    try {
+        return MakeManualUnchecked(options, progress);
+    } catch (const std::exception& e) {
+        RMakeReport report;
+        report.error = e.what();
+        return report;
+    }
+}
+
+TMakeCheck& MakeCheckHook()
+{
+    static TMakeCheck hook;
+    return hook;
+}

@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "app/standard_window.h"
+
 #include "app/main_form.h"
 #include "data/busy.h"
 #include "data/cfs.h"
@@ -11,11 +13,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <vector>
 
 namespace {
@@ -40,8 +44,10 @@ public:
 
 TRole RoleOf(int argc, const char* const* argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strstr(argv[i], "/t")) return TRole::Thesaurus;
+    // The thesaurus mark is an argument of its own or " /t" in a command line given whole, never
+    // the "/t" inside a path such as /tmp/page.htm.
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + std::max(argc, 1));
+    if (ParseAuxArguments(arguments).thesaurus) return TRole::Thesaurus;
     return argc > 1 ? TRole::Help : TRole::MainViewer;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/instance_messages.h"
 #include "app/main_form.h"
+#include "app/program.h"
 #include "app/standard_window.h"
 #include "app/thesaurus.h"
 #include "data/pack_container.h"
@@ -48,6 +49,27 @@ std::string Record(std::uint16_t command, std::uint16_t count, std::array<std::i
 }
 
 } // namespace
+
+TEST(AuxArguments, OnlyTheThesaurusMarkSelectsTheThesaurusNotAPathThatHoldsIt)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        TRole role;
+    };
+    const std::vector<Case> cases = {
+        {{}, TRole::MainViewer},
+        {{"/tmp/run/html/strut.jpg"}, TRole::Help},
+        {{"/tmp/run/help/Topic12.htm", "/h"}, TRole::Help},
+        {{"d:\\run\\tezaurus\\index.htm", "/t"}, TRole::Thesaurus},
+        {{"d:\\run\\tezaurus\\index.htm /t"}, TRole::Thesaurus},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"manual-viewer"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(RoleOf(static_cast<int>(argv.size()), argv.data()), c.role)
+            << (c.arguments.empty() ? "" : c.arguments.front());
+    }
+}
 
 TEST(AuxArguments, TheArgumentsGiveThePageAndTheRole)
 {

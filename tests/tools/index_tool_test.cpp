@@ -40,6 +40,17 @@ TEST(IndexBuilder, CharacterReferencesReadAsThePageShowsThem)
     EXPECT_TRUE(words.empty()) << words.front();
 }
 
+TEST(IndexBuilder, AFrameSetShowsNoTextOfItsOwn)
+{
+    const RPageText frames = ExtractPageText(*Utf8ToCp1251(
+        "<html><head><title>Справочник</title></head><frameset cols=\"190,*\"><frame src=\"toc.htm\">"
+        "<noframes><body><p>Откройте оглавление</p></body></noframes></frameset></html>"));
+    EXPECT_EQ(frames.title, "Справочник"_w);
+    EXPECT_EQ(frames.text, "");
+    // The word "frameset" in a page's text is text.
+    EXPECT_EQ(ExtractPageText("<html><body><p>&lt;frameset&gt; tag</p></body></html>").text, "<frameset> tag");
+}
+
 TEST(IndexBuilder, PagesDeclaringUtf8AreConverted)
 {
     const RPageText page = ExtractPageText(

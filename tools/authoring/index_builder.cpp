@@ -148,6 +148,10 @@ RPageText ExtractPageText(const std::string& rawHtml)
         if (std::find(kInlineTags.begin(), kInlineTags.end(), name) == kInlineTags.end()) *sink += ' ';
     }
     page.title = CollapseBlanks(titleRaw);
+    // A frame set shows its frames, pages of their own; the text it holds for readers without
+    // frames is never on screen.
+    const std::size_t frameSet = FindAsciiBlind(html, "<frameset", 0);
+    if (frameSet != std::string::npos && frameSet < FindAsciiBlind(html, "<body", 0)) page.text.clear();
     page.text = CollapseBlanks(page.text);
     return page;
 }

@@ -9,6 +9,8 @@
 #include "settings/options.h"
 #include "settings/small_controls.h"
 
+#include "common/component_stubs.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -37,21 +39,9 @@ public:
     bool bgSound = true;
 };
 
-class TFakeFrame : public IHtmlFrame {
+class TFakeFrame : public TFrameStub {
 public:
-    void ScreenChanged() override {}
     void ShowPage(int area, const std::string& page) override { shown.push_back(std::to_string(area) + " " + page); }
-    void AddSection(const std::string&) override {}
-    void GoBack() override {}
-    void GoForward() override {}
-    QWidget* ActiveViewer() override { return nullptr; }
-    bool ArchiveShown() const override { return false; }
-    void CopyPage() override {}
-    void PrintPage() override {}
-    void GoTop() override {}
-    void NextChapter() override {}
-    void PrevChapter() override {}
-    void SelectAll() override {}
     std::vector<std::string> shown;
 };
 

@@ -12,6 +12,8 @@
 #include "search/make_find.h"
 #include "settings/small_controls.h"
 
+#include "common/component_stubs.h"
+
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
@@ -72,21 +74,8 @@ public:
     std::vector<std::string> Calls;
 };
 
-class TFrameDouble : public IHtmlFrame {
+class TFrameDouble : public TFrameStub {
 public:
-    void ScreenChanged() override {}
-    void ShowPage(int, const std::string&) override {}
-    void AddSection(const std::string&) override {}
-    void GoBack() override {}
-    void GoForward() override {}
-    QWidget* ActiveViewer() override { return nullptr; }
-    bool ArchiveShown() const override { return false; }
-    void CopyPage() override {}
-    void PrintPage() override {}
-    void GoTop() override {}
-    void NextChapter() override {}
-    void PrevChapter() override {}
-    void SelectAll() override {}
     void OpenPage(const std::string& page) override;
     std::string CurrentDocument() const override { return Document; }
 

@@ -13,6 +13,7 @@
 
 #include "authoring/cfs_writer.h"
 #include "authoring/bundle_writer.h"
+#include "common/component_stubs.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -323,22 +324,12 @@ TEST_F(AboutBoxTest, WithAnimationThePictureOpensFromTheMiddleAndEscapeWaitsForI
 }
 
 // Just enough of a main window for the maker.
-class TBareWindow : public IMainWindow {
+class TBareWindow : public TWindowStub {
 public:
     QWidget* WindowWidget() override { return &widget; }
-    int ScreenOnView() const override { return 0; }
     const std::string& Title() const override { return title; }
     const TScreenDescription& Description() const override { return description; }
     TComponents& WindowComponents() override { return components; }
-    QWidget* BackgroundPanel() override { return nullptr; }
-    QSplitter* PanelSplitter() override { return nullptr; }
-    void PassPointerMove(QPoint) override {}
-    void PressFromCode(int, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, int, int) override {}
-    void SetButtonHint(int, const std::string&) override {}
-    TTextMsg* TextElements() override { return nullptr; }
-    TStatusLine* StatusLineControl() override { return nullptr; }
-    TPathInputBox* PathInputBox() override { return nullptr; }
 
     QWidget widget;
     std::string title = "Demo";

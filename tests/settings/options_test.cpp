@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "screen/screen_description.h"
 
+#include "common/component_stubs.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -29,23 +30,13 @@ namespace {
 
 // A main window of this test: the title that names the settings, and the components the options
 // window reaches.
-class TOptionsWindow : public IMainWindow {
+class TOptionsWindow : public TWindowStub {
 public:
     explicit TOptionsWindow(std::string title) : m_title(std::move(title)) {}
     QWidget* WindowWidget() override { return &m_widget; }
-    int ScreenOnView() const override { return 0; }
     const std::string& Title() const override { return m_title; }
     const TScreenDescription& Description() const override { return Desc; }
     TComponents& WindowComponents() override { return Components; }
-    QWidget* BackgroundPanel() override { return nullptr; }
-    QSplitter* PanelSplitter() override { return nullptr; }
-    void PassPointerMove(QPoint) override {}
-    void PressFromCode(int, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, int, int) override {}
-    void SetButtonHint(int, const std::string&) override {}
-    TTextMsg* TextElements() override { return nullptr; }
-    TStatusLine* StatusLineControl() override { return nullptr; }
-    TPathInputBox* PathInputBox() override { return nullptr; }
 
     TScreenDescription Desc;
     TComponents Components;
@@ -65,21 +56,8 @@ struct RecSlides : ISlideShow {
     void SetSlideInterval(int ms) override { log->push_back("interval " + std::to_string(ms)); }
 };
 
-struct RecFrame : IHtmlFrame {
+struct RecFrame : TFrameStub {
     int fontDialogs = 0;
-    void ScreenChanged() override {}
-    void ShowPage(int, const std::string&) override {}
-    void AddSection(const std::string&) override {}
-    void GoBack() override {}
-    void GoForward() override {}
-    QWidget* ActiveViewer() override { return nullptr; }
-    bool ArchiveShown() const override { return false; }
-    void CopyPage() override {}
-    void PrintPage() override {}
-    void GoTop() override {}
-    void NextChapter() override {}
-    void PrevChapter() override {}
-    void SelectAll() override {}
     void ChooseFont() override { ++fontDialogs; }
 };
 

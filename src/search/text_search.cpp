@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -330,6 +333,8 @@ void TFindTxtHtml::SearchAllPages(int index)
 
 void TFindTxtHtml::ScanPages(int index, const std::string& query)
 {
+    // The titles of files.idx, read at the first hit and kept for the rest of the scan.
+    std::optional<std::vector<std::pair<std::string, std::string>>> titles;
     while (m_currentPage >= 0 && m_currentPage < static_cast<int>(m_pages[index].size())) {
         QCoreApplication::processEvents();
         if (m_idle) break;
@@ -338,21 +343,26 @@ void TFindTxtHtml::ScanPages(int index, const std::string& query)
         PaceBar(m_currentPage, count);
         const std::string page = m_pages[index][m_currentPage];
         if (PageHoldsText(page, query, MatchCase)) {
-            std::unique_ptr<TComprStream> files;
-            try {
-                files = std::make_unique<TComprStream>(ExeDir + "files.idx", kFmOpenRead);
-            } catch (const std::exception&) {
-                // No page can be listed without its title: the page is passed over and the scan ends.
-                return;
+            if (!titles) {
+                try {
+                    TComprStream files(ExeDir + "files.idx", kFmOpenRead);
+                    titles.emplace();
+                    std::string line;
+                    for (bool more = true; more;) {
+                        more = ReadTextLine(files, line);
+                        const auto mark = line.find("#:#");
+                        if (mark != std::string::npos)
+                            titles->emplace_back(TrimBlanks(line.substr(0, mark)), TrimBlanks(line.substr(mark + 3)));
+                    }
+                } catch (const std::exception&) {
+                    // No page can be listed without its title: the page is passed over and the scan ends.
+                    return;
+                }
             }
-            std::string line;
-            for (bool more = true; more;) {
-                more = ReadTextLine(*files, line);
-                const auto mark = line.find("#:#");
-                if (mark == std::string::npos) continue;
-                if (!IndexPathNames(page, TrimBlanks(line.substr(0, mark)))) continue;
+            for (const auto& [indexPath, title] : *titles) {
+                if (!IndexPathNames(page, indexPath)) continue;
                 m_results.Files.push_back(page);
-                m_results.Titles.push_back(TrimBlanks(line.substr(mark + 3)));
+                m_results.Titles.push_back(title);
                 break;
             }
         }

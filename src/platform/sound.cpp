@@ -66,8 +66,7 @@ void TSoundChannel::MakePlayer()
             Finish(false);
         }
     });
-    // A file played again may reach its end without a change of media status (it never left
-    // EndOfMedia), but the player still stops: a stop the status did not explain is the end.
+    // A stop the media status did not explain is the end as well.
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         if (!m_active || state != QMediaPlayer::StoppedState) return;
         QTimer::singleShot(0, this, [this, sound = m_sound] {
@@ -106,8 +105,12 @@ bool TSoundChannel::Play(std::string_view winPath)
     Stop();
     if (m_playerFailed) MakePlayer();
     ++m_sound;
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(*native));
+    // The same file again would only be rewound, and a pipeline rewound after its end does not
+    // always report the next end: it is loaded afresh instead.
+    if (m_player->source() == url) m_player->setSource(QUrl());
     m_active = true;
-    m_player->setSource(QUrl::fromLocalFile(QString::fromStdString(*native)));
+    m_player->setSource(url);
     m_player->play();
     return true;
 }

@@ -18,6 +18,7 @@
 #include "media/btn_fade.h"
 #include "media/super_timer.h"
 #include "media/window_fade.h"
+#include "platform/bundle_picture.h"
 #include "platform/fonts.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -49,8 +50,6 @@
 #include <set>
 
 namespace {
-
-const std::string kSettingsKey = "SOFTWARE\\Torvemsa\\";
 
 // The windows of the manual that the shutdown closes, and whether every one of that title goes.
 struct RClosedTitle {
@@ -213,6 +212,11 @@ TMainForm::~TMainForm()
 int TMainForm::ScreenCount() const { return static_cast<int>(Desc.ScreenPics.size()); }
 
 bool TMainForm::Closing() const { return m_closing; }
+
+void TMainForm::ShowStatus(const std::string& message)
+{
+    if (StatusLine) StatusLine->ShowStatus(message);
+}
 
 QImage TMainForm::ReadPicture(const std::string& member) const
 {
@@ -905,7 +909,7 @@ void TMainForm::SetTreesOff(bool off)
 void TMainForm::RestoreSwitchStates()
 {
     TRegistry registry;
-    const bool open = registry.OpenKey(kSettingsKey + AppTitle, true);
+    const bool open = registry.OpenKey(ManualSettingsKey(AppTitle), true);
     auto restore = [&](auto& lists, const char* prefix) {
         for (std::size_t screen = 0; screen < lists.size(); ++screen)
             for (std::size_t i = 0; i < lists[screen].size(); ++i) {
@@ -923,7 +927,7 @@ void TMainForm::RestoreSwitchStates()
 void TMainForm::StoreSwitchStates()
 {
     TRegistry registry;
-    if (!registry.OpenKey(kSettingsKey + AppTitle, true)) return;
+    if (!registry.OpenKey(ManualSettingsKey(AppTitle), true)) return;
     auto store = [&](const auto& lists, const char* prefix) {
         for (std::size_t screen = 0; screen < lists.size(); ++screen)
             for (std::size_t i = 0; i < lists[screen].size(); ++i)

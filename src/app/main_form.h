@@ -168,6 +168,7 @@ public:
     void SetButtonHint(int index, const std::string& hint) override;
     TTextMsg* TextElements() override { return TextMsg.get(); }
     TStatusLine* StatusLineControl() override { return StatusLine.get(); }
+    void ShowStatus(const std::string& message) override;
     TPathInputBox* PathInputBox() override { return PathInput.get(); }
 
     // The other windows: the standard form, the picture, help and thesaurus windows, the

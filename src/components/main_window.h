@@ -59,5 +59,8 @@ public:
     // The small controls, each nullptr while the description has none.
     virtual TTextMsg* TextElements() = 0;
     virtual TStatusLine* StatusLineControl() = 0;
+    // A message on the status line, for the components that know the window by this face alone;
+    // nothing where the window has no status line.
+    virtual void ShowStatus(const std::string& message) { (void)message; }
     virtual TPathInputBox* PathInputBox() = 0;
 };

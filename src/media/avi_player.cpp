@@ -3,8 +3,8 @@
 #include "components/main_window.h"
 #include "data/bundle_reader.h"
 #include "media/m_player.h"
+#include "platform/bundle_picture.h"
 #include "platform/face_window.h"
-#include "settings/skin_parts.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

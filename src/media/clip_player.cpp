@@ -5,8 +5,6 @@
 #include "data/text.h"
 #include "platform/color_ref.h"
 #include "platform/registry.h"
-#include "settings/options.h"
-#include "settings/small_controls.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -71,7 +69,7 @@ TMediaWindow::~TMediaWindow()
     m_music.reset();
 }
 
-std::string TMediaWindow::SettingsKey() const { return OptionsSettingsKey(m_window.Title()); }
+std::string TMediaWindow::SettingsKey() const { return ManualSettingsKey(m_window.Title()); }
 
 void TMediaWindow::ForgetReportedDecoders() { ReportedDecoders().clear(); }
 
@@ -89,8 +87,7 @@ void TMediaWindow::SetBGSound(bool on)
 void TMediaWindow::ReportMissingDecoder(const RMissingDecoder& missing)
 {
     if (!ReportedDecoders().insert(missing.Format).second) return;
-    if (TStatusLine* status = m_window.StatusLineControl())
-        status->ShowStatus("Нет декодера для формата "_w + missing.Format + ": установите пакет "_w + missing.Package);
+    m_window.ShowStatus("Нет декодера для формата "_w + missing.Format + ": установите пакет "_w + missing.Package);
 }
 
 void TMediaWindow::InstallCodecs()

@@ -5,7 +5,6 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "screen/screen_description.h"
-#include "settings/small_controls.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -214,8 +213,7 @@ std::unique_ptr<IStartClip> MakeStartClip(IMainWindow& window, std::function<voi
     clip->OnMissingDecoder = [&window](const RMissingDecoder& missing) {
         std::cerr << "manual-viewer: the start clip needs a decoder for " << ToQString(missing.Format).toStdString()
                   << ": install the package " << missing.Package << '\n';
-        if (TStatusLine* status = window.StatusLineControl())
-            status->ShowStatus("Нет декодера для формата "_w + missing.Format + ": установите пакет "_w + missing.Package);
+        window.ShowStatus("Нет декодера для формата "_w + missing.Format + ": установите пакет "_w + missing.Package);
     };
     return clip;
 }

@@ -283,6 +283,8 @@ std::string RegistryFile(THive hive)
     return {};
 }
 
+std::string ManualSettingsKey(const std::string& title) { return "SOFTWARE\\Torvemsa\\" + title; }
+
 TRegistry::TRegistry(THive hive) : m_hive(hive) {}
 
 bool TRegistry::OpenKey(std::string_view keyPath, bool canCreate)

@@ -14,6 +14,9 @@
 
 enum class THive { CurrentUser, LocalMachine, ClassesRoot };
 
+// The key of the current user's hive under which a manual of that title keeps its settings.
+std::string ManualSettingsKey(const std::string& title);
+
 // Overrides the machine hives' folder (tests); an empty folder returns to the environment
 // setting kMachineRegistryVariable, then to the default below the XDG config folder.
 inline constexpr const char* kMachineRegistryVariable = "MANUAL_MACHINE_REGISTRY_DIR";

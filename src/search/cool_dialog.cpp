@@ -8,6 +8,7 @@
 #include "data/qt_text.h"
 #include "media/btn_fade.h"
 #include "media/window_fade.h"
+#include "platform/bundle_picture.h"
 #include "platform/color_ref.h"
 #include "platform/registry.h"
 #include "platform/sound.h"
@@ -235,7 +236,7 @@ TCoolDialog::~TCoolDialog()
     m_fade.reset();
 }
 
-std::string TCoolDialog::RegistryKey() const { return OptionsSettingsKey(m_window.Title()); }
+std::string TCoolDialog::RegistryKey() const { return ManualSettingsKey(m_window.Title()); }
 
 bool TCoolDialog::WavOn() const
 {

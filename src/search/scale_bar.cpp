@@ -2,8 +2,8 @@
 
 #include "components/main_window.h"
 #include "data/bundle_reader.h"
+#include "platform/bundle_picture.h"
 #include "platform/face_window.h"
-#include "settings/skin_parts.h"
 
 #include <QPainter>
 

@@ -10,6 +10,7 @@
 #include "media/btn_fade.h"
 #include "media/reveal.h"
 #include "media/window_fade.h"
+#include "platform/bundle_picture.h"
 #include "platform/color_ref.h"
 #include "platform/shell.h"
 #include "platform/sound.h"

@@ -81,7 +81,6 @@ std::string SlideTimeCaption(int seconds)
     return std::to_string(seconds) + unit;
 }
 
-std::string OptionsSettingsKey(const std::string& appTitle) { return "SOFTWARE\\Torvemsa\\" + appTitle; }
 
 TFormOptions::TFormOptions(IMainWindow& window, bool slidePictures)
     : QDialog(window.WindowWidget(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
@@ -193,7 +192,7 @@ void TFormOptions::FormCreate()
     if (!m_slidePictures) PageControl1->setTabVisible(PageControl1->indexOf(TabSheetPictures), false);
 
     TRegistry reg;
-    reg.OpenKey(OptionsSettingsKey(m_window.Title()), true);
+    reg.OpenKey(ManualSettingsKey(m_window.Title()), true);
     ReadBool(reg, "Clip", m_settings.Clip);
     ReadBool(reg, "Wav", m_settings.Wav);
     ReadBool(reg, "BGSound", m_settings.BGSound);
@@ -249,7 +248,7 @@ void TFormOptions::ButtonOKClick()
 {
     hide();
     TRegistry reg;
-    reg.OpenKey(OptionsSettingsKey(m_window.Title()), true);
+    reg.OpenKey(ManualSettingsKey(m_window.Title()), true);
     // A disabled box was not filled when the window opened, so an unchecked one turns its
     // setting off.
     if (CheckBoxClip->isChecked() != m_settings.Clip) {

@@ -36,9 +36,6 @@ struct RSettings {
 // The label under the slide time: the number and "секунда", "секунды" or "секунд" (Windows-1251).
 std::string SlideTimeCaption(int seconds);
 
-// The settings key of a manual.
-std::string OptionsSettingsKey(const std::string& appTitle);
-
 class TFormOptions : public QDialog, public IOptionsDialog {
     Q_OBJECT
 

@@ -1,7 +1,5 @@
 #include "settings/skin_parts.h"
 
-#include "data/bundle_reader.h"
-#include "data/memory_stream.h"
 #include "data/qt_text.h"
 #include "screen/key_scanner.h"
 
@@ -9,16 +7,6 @@
 #include <QWindow>
 
 #include <algorithm>
-
-QImage ReadSkinPicture(const TReadBin& bundle, const std::string& member)
-{
-    if (member.empty()) return {};
-    TMemoryStream stream;
-    if (!bundle.ReadToStream(member, stream)) return {};
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(stream.Memory()), static_cast<int>(stream.Size()));
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
-}
 
 QFont SkinFont(const std::string& name, int points, const std::string& style)
 {

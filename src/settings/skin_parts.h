@@ -4,18 +4,13 @@
 // bundle, and the fonts its records name) and the pieces every such window is made of.
 
 #include <QFont>
-#include <QImage>
 #include <QWidget>
 
 #include <functional>
 #include <string>
 
 class QMouseEvent;
-class TReadBin;
 struct TFontStyles;
-
-// A picture of the bundle as a 32-bit image; null when the member is missing or unreadable.
-QImage ReadSkinPicture(const TReadBin& bundle, const std::string& member);
 
 // The font a record names: points at 96 pixels to the inch (0 keeps the default size) and the
 // style words "bold", "italic", "underline" and "strikeout".

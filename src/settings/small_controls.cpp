@@ -229,7 +229,7 @@ TPathInputBox::~TPathInputBox()
 
 std::string TPathInputBox::RegistryKey() const
 {
-    return "SOFTWARE\\Torvemsa\\" + m_appTitle;
+    return ManualSettingsKey(m_appTitle);
 }
 
 void TPathInputBox::SetupPathInputs(const TDynamicPathInputArray& records)

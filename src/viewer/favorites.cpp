@@ -30,7 +30,7 @@ THtmlFavorite::THtmlFavorite(IMainWindow& window, IPopupController& popups)
     : m_window(window), m_title(window.Title())
 {
     TRegistry registry(THive::CurrentUser);
-    if (registry.OpenKey(HtmlSettingsKey(m_title), true)) {
+    if (registry.OpenKey(ManualSettingsKey(m_title), true)) {
         for (int n = 0; n < kMaxFavorites; ++n) {
             const std::string value = registry.ReadString(ValueName(n)).value_or(std::string());
             if (!value.empty()) m_entries.push_back(ParseFavorite(value));
@@ -42,7 +42,7 @@ THtmlFavorite::THtmlFavorite(IMainWindow& window, IPopupController& popups)
 THtmlFavorite::~THtmlFavorite()
 {
     TRegistry registry(THive::CurrentUser);
-    if (!registry.OpenKey(HtmlSettingsKey(m_title), true)) return;
+    if (!registry.OpenKey(ManualSettingsKey(m_title), true)) return;
     const int count = static_cast<int>(m_entries.size());
     for (int i = 0; i < count; ++i)
         registry.WriteString(ValueName(i), "{" + m_entries[i].caption + "}" + m_entries[i].command);

@@ -80,13 +80,11 @@ std::string FullPagePath(const std::string& page)
     return ExeDir + page;
 }
 
-std::string HtmlSettingsKey(const std::string& appTitle) { return "SOFTWARE\\Torvemsa\\" + appTitle; }
-
 RFontAttr ReadFontSettings(const std::string& appTitle)
 {
     RFontAttr font;
     TRegistry registry(THive::CurrentUser);
-    if (!registry.OpenKey(HtmlSettingsKey(appTitle), true)) return font;
+    if (!registry.OpenKey(ManualSettingsKey(appTitle), true)) return font;
     if (const auto name = registry.ReadString("FontName"); name && !name->empty()) font.Name = *name;
     if (const auto color = registry.ReadInteger("FontColor")) font.Color = FromColorRef(*color);
     if (const auto size = registry.ReadInteger("FontSize")) font.Size = *size;
@@ -98,7 +96,7 @@ RFontAttr ReadFontSettings(const std::string& appTitle)
 void WriteFontSettings(const std::string& appTitle, const RFontAttr& font)
 {
     TRegistry registry(THive::CurrentUser);
-    if (!registry.OpenKey(HtmlSettingsKey(appTitle), true)) return;
+    if (!registry.OpenKey(ManualSettingsKey(appTitle), true)) return;
     registry.WriteString("FontName", font.Name);
     registry.WriteInteger("FontColor", ToColorRef(font.Color));
     registry.WriteInteger("FontSize", font.Size);

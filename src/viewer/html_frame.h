@@ -33,8 +33,6 @@ struct RFontAttr {
     QColor Background = Qt::white;
 };
 
-// Where the default font of the pages lives in the current user's settings.
-std::string HtmlSettingsKey(const std::string& appTitle);
 // The settings' values, each missing or unreadable one at its default; the key is created.
 RFontAttr ReadFontSettings(const std::string& appTitle);
 void WriteFontSettings(const std::string& appTitle, const RFontAttr& font);

@@ -1,5 +1,6 @@
 #include "viewer/popup_win.h"
 
+#include "platform/bundle_picture.h"
 #include "settings/skin_parts.h"
 
 #include "components/main_window.h"

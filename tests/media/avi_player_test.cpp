@@ -11,9 +11,9 @@
 #include "data/pack_container.h"
 #include "data/text.h"
 #include "media/m_player.h"
+#include "platform/bundle_picture.h"
 #include "platform/registry.h"
 #include "settings/options.h"
-#include "settings/skin_parts.h"
 
 #include <gtest/gtest.h>
 

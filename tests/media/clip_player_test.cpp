@@ -92,6 +92,7 @@ public:
     void SetButtonHint(int, const std::string&) override {}
     TTextMsg* TextElements() override { return texts.get(); }
     TStatusLine* StatusLineControl() override { return status.get(); }
+    void ShowStatus(const std::string& message) override { status->ShowStatus(message); }
     TPathInputBox* PathInputBox() override { return nullptr; }
 
     QWidget Window;
@@ -121,7 +122,7 @@ protected:
         window->Desc.ClipList = {RClip{24, 62, 344, 302, 0x000000, 3, 3}, RClip{400, 62, 500, 162, 0x0000FF, 4, 3},
                                  RClip{10, 10, 110, 110, 0x00FF00, 5, 1}};
         TRegistry reg;
-        reg.OpenKey(OptionsSettingsKey(window->AppTitle), true);
+        reg.OpenKey(ManualSettingsKey(window->AppTitle), true);
         reg.DeleteValue("BGSoundSong");
         reg.DeleteValue("BGSoundPos");
         media = std::make_unique<TMediaWindow>(*window);
@@ -262,7 +263,7 @@ TEST_F(ClipPlayerTest, TheMusicSwitchIsStored)
 {
     const auto stored = [&] {
         TRegistry reg;
-        reg.OpenKey(OptionsSettingsKey(window->AppTitle), false);
+        reg.OpenKey(ManualSettingsKey(window->AppTitle), false);
         return reg.ReadBool("BGSound");
     };
     media->StartBGMusic();
@@ -273,7 +274,7 @@ TEST_F(ClipPlayerTest, TheMusicSwitchIsStored)
     EXPECT_EQ(stored(), false);
     const int place = *[&] {
         TRegistry reg;
-        reg.OpenKey(OptionsSettingsKey(window->AppTitle), false);
+        reg.OpenKey(ManualSettingsKey(window->AppTitle), false);
         return reg.ReadInteger("BGSoundPos");
     }();
 

@@ -72,7 +72,7 @@ TEST_F(MediaWindowTest, TheDemoPlaysItsMusicAndItsClipsThroughTheCommands)
     EXPECT_EQ(music.Mode(), mpPlaying);
     const auto stored = [&] {
         TRegistry reg;
-        reg.OpenKey(OptionsSettingsKey(form->AppTitle), false);
+        reg.OpenKey(ManualSettingsKey(form->AppTitle), false);
         return reg.ReadBool("BGSound");
     };
     EXPECT_EQ(stored(), true);

@@ -242,7 +242,7 @@ protected:
     void SetClipOption(bool on)
     {
         TRegistry reg;
-        reg.OpenKey(OptionsSettingsKey("Автомобиль Демо: руководство по ремонту"_w), true);
+        reg.OpenKey(ManualSettingsKey("Автомобиль Демо: руководство по ремонту"_w), true);
         reg.WriteBool("Clip", on);
     }
     TStartClip* StartClip() const { return dynamic_cast<TStartClip*>(form->Components.StartClip.get()); }

@@ -69,7 +69,7 @@ std::string TestTitle()
 TRegistry OpenSettings(const std::string& title)
 {
     TRegistry reg;
-    reg.OpenKey(OptionsSettingsKey(title), true);
+    reg.OpenKey(ManualSettingsKey(title), true);
     return reg;
 }
 
@@ -107,7 +107,7 @@ TEST_F(OptionsTest, TheFirstStartWritesEveryDefaultItReadsAndNothingOfTheTabsNev
         if (slides) own.Desc.ImageList.push_back(RImage{});
         const auto form = CreateOptions(own, slides);
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(OptionsSettingsKey(own.Title()), false));
+        ASSERT_TRUE(reg.OpenKey(ManualSettingsKey(own.Title()), false));
         for (const char* name : {"Clip", "Wav", "BGSound", "Animation", "Hint"}) EXPECT_EQ(reg.ReadBool(name), true) << name;
         EXPECT_EQ(reg.ReadBool("RunSlideShow"), slides ? std::optional<bool>(false) : std::nullopt);
         EXPECT_EQ(reg.ReadInteger("SlideShowTime"), slides ? std::optional<int>(5) : std::nullopt);

@@ -256,7 +256,7 @@ TEST_F(HtmlFrameTest, TheDefaultFontComesFromTheSettingsAndIsWrittenBack)
         form.reset();
         {
             TRegistry registry;
-            ASSERT_TRUE(registry.OpenKey(HtmlSettingsKey(title), true));
+            ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), true));
             for (const char* value : {"FontName", "FontColor", "FontSize", "HotSpotColor", "Background"})
                 registry.DeleteValue(value);
             c.write(registry);
@@ -285,7 +285,7 @@ TEST_F(HtmlFrameTest, TheDefaultFontComesFromTheSettingsAndIsWrittenBack)
     EXPECT_EQ(frame->Viewers()[1]->DefFontName(), "DejaVu Sans Mono");
     form.reset();
     TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(HtmlSettingsKey(title), false));
+    ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), false));
     EXPECT_EQ(registry.ReadString("FontName"), "DejaVu Sans Mono");
     EXPECT_EQ(registry.ReadInteger("FontSize"), 14);
     EXPECT_EQ(registry.ReadInteger("Background"), 0xE0FFFF);

@@ -59,14 +59,14 @@ void ClickItem(TPopupWindow& popup, int index)
 void ClearFavorites(const std::string& title)
 {
     TRegistry registry(THive::CurrentUser);
-    ASSERT_TRUE(registry.OpenKey(HtmlSettingsKey(title), true));
+    ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), true));
     for (int i = 0; i < kMaxFavorites; ++i) registry.DeleteValue("Favorite" + std::to_string(i));
 }
 
 std::optional<std::string> StoredFavorite(const std::string& title, int index)
 {
     TRegistry registry(THive::CurrentUser);
-    if (!registry.OpenKey(HtmlSettingsKey(title), false)) return std::nullopt;
+    if (!registry.OpenKey(ManualSettingsKey(title), false)) return std::nullopt;
     return registry.ReadString("Favorite" + std::to_string(index));
 }
 
@@ -290,7 +290,7 @@ TEST_F(DemoPopupsTest, DeletingFavouritesKeepsThePopupOpenUntilTheLastIsGone)
     window.reset();
     {
         TRegistry registry(THive::CurrentUser);
-        ASSERT_TRUE(registry.OpenKey(HtmlSettingsKey("Test manual"), true));
+        ASSERT_TRUE(registry.OpenKey(ManualSettingsKey("Test manual"), true));
         for (int i = 0; i < 5; ++i)
             registry.WriteString("Favorite" + std::to_string(i),
                                  "{Page " + std::to_string(i) + "}htmlpos=" + ExeDir + "html\\start.htm=0");
@@ -334,7 +334,7 @@ TEST_F(DemoPopupsTest, AnEleventhFavouriteDropsTheOldest)
     window.reset();
     {
         TRegistry registry(THive::CurrentUser);
-        ASSERT_TRUE(registry.OpenKey(HtmlSettingsKey("Test manual"), true));
+        ASSERT_TRUE(registry.OpenKey(ManualSettingsKey("Test manual"), true));
         // A gap in the numbers closes up.
         for (int i = 0; i < 11; ++i)
             if (i != 3)

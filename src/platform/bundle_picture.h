@@ -1,0 +1,13 @@
+#pragma once
+
+// The skins' pictures are files of the interface bundle; every window that draws one reads it
+// the same way.
+
+#include <QImage>
+
+#include <string>
+
+class TReadBin;
+
+// A picture of the bundle as a 32-bit image; null when the member is missing or unreadable.
+QImage ReadSkinPicture(const TReadBin& bundle, const std::string& member);

@@ -9,10 +9,12 @@
 
 #include "media/media_format.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -161,6 +163,8 @@ private:
     void EndPending(bool byNotifyRequest);
     void MediaStatusChanged(int status);
     void PlayEnded();
+    void StartEndWatch();
+    void WatchForLostEnd();
     void PlayFailed();
     void AttachSurface();
     void DropSurface();
@@ -196,6 +200,9 @@ private:
     bool m_pending = false; // a play's end is to be notified
     bool m_atEnd = false;
     std::optional<std::int64_t> m_startAt;
+    QTimer m_endWatch;
+    std::int64_t m_watchedPosition = -1;
+    QElapsedTimer m_stillFor;
     std::optional<RMissingDecoder> m_missingDecoder;
     RMediaFormat m_format;
 };

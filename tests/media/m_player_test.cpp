@@ -391,3 +391,19 @@ TEST_F(PlayerTest, AWaitedPlayReturnsAtItsEndAndAutoRewindPlaysAgainFromTheStart
     EXPECT_EQ(notes.back(), nvSuccessful);
     EXPECT_EQ(player->Position(), player->Length());
 }
+
+// A short medium played again and again from its end, as the 3D clip and the looped sounds are:
+// the framework now and then never reports the end of such a play, which must not stop the loop.
+TEST_F(PlayerTest, AShortMediumLoopedFromItsEndReachesEveryEnd)
+{
+    OpenFile("short.wav");
+    player->AutoRewind = true;
+    constexpr std::size_t kLoops = 12;
+    for (std::size_t loop = 1; loop <= kLoops; ++loop) {
+        player->SetNotify(true);
+        ASSERT_EQ(player->Play(), 0);
+        ASSERT_TRUE(AwaitNotes(loop)) << "play " << loop << " never ended";
+        EXPECT_EQ(notes.back(), nvSuccessful);
+        EXPECT_EQ(player->Mode(), mpStopped);
+    }
+}

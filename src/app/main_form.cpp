@@ -756,6 +756,13 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event)
     FormMouseMove(event->position().toPoint(), event->modifiers());
 }
 
+// The pointer that leaves the window leaves no element lit behind it; entering a control over an
+// element is no leave, Qt sends it only when the pointer is out of the window altogether.
+void TMainForm::leaveEvent(QEvent*)
+{
+    if (!m_dragOffset) FormMouseMove(QPoint(-1, -1), Qt::NoModifier);
+}
+
 void TMainForm::mousePressEvent(QMouseEvent* event)
 {
     FormMouseDown(event->position().toPoint(), event->button(), event->modifiers());

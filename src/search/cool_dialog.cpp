@@ -746,6 +746,9 @@ void TCoolDialog::mouseMoveEvent(QMouseEvent* event)
     FormMouseMove(event->position().toPoint());
 }
 
+// The pointer that leaves the dialog leaves no button lit behind it.
+void TCoolDialog::leaveEvent(QEvent*) { FormMouseMove(QPoint(-1, -1)); }
+
 void TCoolDialog::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) FormMouseDown(event->position().toPoint(), event->globalPosition().toPoint());

@@ -131,6 +131,22 @@ TEST_F(MainFormTest, HoverPressAndReleaseIssueTheButtonsCommand)
     EXPECT_EQ(form->CurScreen, 2);
 }
 
+TEST_F(MainFormTest, ThePointerLeavingTheWindowLeavesNoButtonLit)
+{
+    const int guide = ButtonWith("screen2=html\\start.htm");
+    ASSERT_GE(guide, 0);
+    const RBtn b = form->Desc.Buttons(0)[guide];
+    form->FormMouseMove(QPoint(b.vx + 10, b.vy + 10), Qt::NoModifier);
+    ASSERT_TRUE(FadeEnded(guide));
+    ASSERT_TRUE(form->BtnPics[guide].Hover);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(form.get(), &leave);
+    ASSERT_TRUE(FadeEnded(guide));
+    EXPECT_FALSE(form->BtnPics[guide].Hover);
+    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->BtnPics[guide].Up));
+}
+
 TEST_F(MainFormTest, APressOnTheEdgePixelMissesTheButton)
 {
     const int guide = ButtonWith("screen2=html\\start.htm");

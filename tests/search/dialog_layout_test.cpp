@@ -456,6 +456,14 @@ TEST_F(DialogTest, ButtonsFadeToTheirHoverPictureAndBack)
     MoveTo(dialog, QPoint(200, 60));
     Settle(dialog);
     EXPECT_TRUE(Near(Grab(dialog).pixel(330, 43), kFindUp));
+
+    // Leaving the dialog from over the button leaves it unlit as well.
+    MoveTo(dialog, QPoint(330, 43));
+    Settle(dialog);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&dialog, &leave);
+    Settle(dialog);
+    EXPECT_TRUE(Near(Grab(dialog).pixel(330, 43), kFindUp));
 }
 
 TEST_F(DialogTest, AClickOutsideTheElementsDragsTheDialog)

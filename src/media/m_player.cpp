@@ -28,10 +28,6 @@ namespace {
 constexpr int kOpenLimitMs = 5000;
 // A play with the wait flag waits for the rest of the medium and this much more.
 constexpr int kPlayWaitSlackMs = 5000;
-// How long a play may stand still near the end of its medium before it counts as ended, and how
-// near to the end that is.
-constexpr int kLostEndMs = 1000;
-constexpr int kEndWatchIntervalMs = 200;
 
 std::function<bool()>& OutputCheck()
 {
@@ -78,9 +74,15 @@ void TVideoSurface::paintEvent(QPaintEvent*)
     painter.drawImage(rect(), m_frame);
 }
 
-TMPlayer::TMPlayer(QWidget* parent) : QObject(parent)
+TMPlayer::TMPlayer(QWidget* parent)
+    : QObject(parent),
+      m_endWatch([this] { return m_state == TState::Playing ? m_player : nullptr; },
+                 [this] {
+                     // Paused, not stopped, so a video keeps its last frame.
+                     m_player->pause();
+                     PlayEnded();
+                 })
 {
-    connect(&m_endWatch, &QTimer::timeout, this, &TMPlayer::WatchForLostEnd);
 }
 
 TMPlayer::~TMPlayer()
@@ -320,7 +322,7 @@ int TMPlayer::Play()
     m_state = TState::Playing;
     m_pending = flags.notify;
     m_player->play();
-    StartEndWatch();
+    m_endWatch.Start();
     // The place of a seek made at the end is forgotten by the framework's play, which starts
     // from the beginning; a seek there again right at the start is avoided, it can stall the play.
     if (m_startAt) {
@@ -383,7 +385,7 @@ int TMPlayer::Resume()
     m_state = TState::Playing;
     m_pending = flags.notify;
     m_player->play();
-    StartEndWatch();
+    m_endWatch.Start();
     return 0;
 }
 
@@ -467,35 +469,6 @@ void TMPlayer::MediaStatusChanged(int status)
 {
     if (status == QMediaPlayer::EndOfMedia && m_state == TState::Playing) PlayEnded();
     if (status == QMediaPlayer::InvalidMedia && m_state == TState::Playing) PlayFailed();
-}
-
-void TMPlayer::StartEndWatch()
-{
-    m_watchedPosition = -1;
-    m_stillFor.start();
-    if (!m_endWatch.isActive()) m_endWatch.start(kEndWatchIntervalMs);
-}
-
-// The framework does not always report the end of a medium it was sought back through: its
-// position stops just short of the end and stays there, and a loop waiting for that end would
-// stand still for good. A play that has stood still that near the end has ended.
-void TMPlayer::WatchForLostEnd()
-{
-    if (!m_player || m_state != TState::Playing) {
-        m_endWatch.stop();
-        return;
-    }
-    const qint64 position = m_player->position();
-    if (position != m_watchedPosition) {
-        m_watchedPosition = position;
-        m_stillFor.restart();
-        return;
-    }
-    const qint64 length = m_player->duration();
-    if (m_stillFor.elapsed() < kLostEndMs || length <= 0 || length - position > kLostEndMs) return;
-    // Paused, not stopped, so a video keeps its last frame and the next play starts cleanly.
-    m_player->pause();
-    PlayEnded();
 }
 
 void TMPlayer::PlayEnded()

@@ -8,13 +8,12 @@
 // a control of the caller's, its display, or into a window of the player's own.
 
 #include "media/media_format.h"
+#include "platform/end_watch.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -163,8 +162,6 @@ private:
     void EndPending(bool byNotifyRequest);
     void MediaStatusChanged(int status);
     void PlayEnded();
-    void StartEndWatch();
-    void WatchForLostEnd();
     void PlayFailed();
     void AttachSurface();
     void DropSurface();
@@ -200,9 +197,7 @@ private:
     bool m_pending = false; // a play's end is to be notified
     bool m_atEnd = false;
     std::optional<std::int64_t> m_startAt;
-    QTimer m_endWatch;
-    std::int64_t m_watchedPosition = -1;
-    QElapsedTimer m_stillFor;
+    TLostEndWatch m_endWatch;
     std::optional<RMissingDecoder> m_missingDecoder;
     RMediaFormat m_format;
 };

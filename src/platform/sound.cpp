@@ -41,7 +41,18 @@ TSoundChannel& TSoundChannel::Instance()
     return *channel;
 }
 
-TSoundChannel::TSoundChannel() { MakePlayer(); }
+TSoundChannel::TSoundChannel()
+    : m_endWatch([this] { return m_active ? m_player : nullptr; },
+                 [this] {
+                     // Marked ended first, so that the stop's own status changes are not taken
+                     // for another end.
+                     m_active = false;
+                     m_player->stop();
+                     emit Ended(true);
+                 })
+{
+    MakePlayer();
+}
 
 TSoundChannel::~TSoundChannel() = default;
 
@@ -112,6 +123,7 @@ bool TSoundChannel::Play(std::string_view winPath)
     m_active = true;
     m_player->setSource(url);
     m_player->play();
+    m_endWatch.Start();
     return true;
 }
 

@@ -5,6 +5,8 @@
 // playing. A missing file plays nothing (there is no default sound). Files are Windows-form,
 // Windows-1251 paths. Runs on the main thread, whose event loop drives the playback.
 
+#include "platform/end_watch.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -41,6 +43,7 @@ private:
     void Finish(bool playedToEnd);
 
     QMediaPlayer* m_player = nullptr; // a child of this channel, with its output
+    TLostEndWatch m_endWatch;
     bool m_active = false;
     bool m_playerFailed = false;
     unsigned m_sound = 0; // counts the sounds started, so a late check cannot end the next one

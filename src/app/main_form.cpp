@@ -295,8 +295,7 @@ bool TMainForm::StartUp()
 
     ReadHeader(lines, Desc);
     if (Desc.VertexMain.size() > 1) setMask(QRegion(QPolygon(QList<QPoint>(Desc.VertexMain.begin(), Desc.VertexMain.end()))));
-    AppTitle = Desc.Title;
-    if (!AppTitle.empty()) AppTitle[0] = LocaleUpper(AppTitle[0]);
+    AppTitle = ManualTitle(Desc);
     m_instance = std::make_unique<TSingleInstance>(AppTitle);
     if (m_instance->AlreadyExists()) {
         AuxMode = true;

@@ -53,15 +53,6 @@ void EraseFirst(std::string& text, const std::string& what, bool& found)
     text.erase(at, what.size());
 }
 
-std::string StripControls(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-    return text.substr(begin, end - begin);
-}
-
 std::vector<std::string> HelpWindowTitles()
 {
     const std::string manual = "Руководство по ремонту и эксплуатации автомобиля"_w;
@@ -90,10 +81,10 @@ RAuxArguments ParseAuxArguments(const std::vector<std::string>& arguments)
             if (c != '"') piece += c;
         line += (line.empty() ? "" : " ") + piece;
     }
-    line = StripControls(line);
+    line = TrimBlanks(line);
     EraseFirst(line, " /h", out.help);
     EraseFirst(line, " /t", out.thesaurus);
-    out.page = StripControls(line);
+    out.page = TrimBlanks(line);
     if (out.page.starts_with('/')) out.page = NativeToWin(out.page);
     return out;
 }
@@ -249,8 +240,7 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
         DecodeCfs(block, size, lines, true);
         TScreenDescription header;
         ReadHeader(lines, header);
-        manualTitle = header.Title;
-        if (!manualTitle.empty()) manualTitle[0] = LocaleUpper(manualTitle[0]);
+        manualTitle = ManualTitle(header);
         DecodeCfs(block, size, lines, false);
         for (const std::string& line : lines) {
             const std::size_t at = LocaleLower(line).find("icon");

@@ -128,6 +128,18 @@ void TUnRar::ShowMessage(const std::string& text)
     QMessageBox::information(m_window.WindowWidget(), ToQString(m_window.Title()), ToQString(text));
 }
 
+TRarHandle TUnRar::OpenArchive(const std::string& archive, int mode)
+{
+    RRarOpenArchiveData data;
+    data.ArcName = archive;
+    data.OpenMode = mode;
+    TRarHandle handle = RAROpenArchive(data);
+    if (data.OpenResult == kRarSuccess && handle) return handle;
+    if (handle) RARCloseArchive(handle);
+    ShowOpenMessage(data.OpenResult == kRarSuccess ? kRarEOpen : data.OpenResult, archive);
+    return nullptr;
+}
+
 void TUnRar::ShowOpenMessage(int result, const std::string& archive)
 {
     switch (result) {
@@ -208,15 +220,8 @@ void TUnRar::List(const std::string& archive, const std::string& page)
         return;
     }
 
-    RRarOpenArchiveData data;
-    data.ArcName = archive;
-    data.OpenMode = kRarOmList;
-    TRarHandle handle = RAROpenArchive(data);
-    if (data.OpenResult != kRarSuccess || !handle) {
-        if (handle) RARCloseArchive(handle);
-        ShowOpenMessage(data.OpenResult == kRarSuccess ? kRarEOpen : data.OpenResult, archive);
-        return;
-    }
+    TRarHandle handle = OpenArchive(archive, kRarOmList);
+    if (!handle) return;
     RARSetChangeVolProc(handle, [this](const std::string& volume, int mode) { return VolumeProc(volume, mode); });
     TListDir folders{{std::string(), std::string(), 0, 0}};
     TListFiles files;
@@ -290,15 +295,8 @@ void TUnRar::ExtractArchive(bool intoChosenFolder, bool withoutSubFolder)
         dest = listDir;
     }
 
-    RRarOpenArchiveData data;
-    data.ArcName = archive;
-    data.OpenMode = kRarOmExtract;
-    TRarHandle handle = RAROpenArchive(data);
-    if (data.OpenResult != kRarSuccess || !handle) {
-        if (handle) RARCloseArchive(handle);
-        ShowOpenMessage(data.OpenResult == kRarSuccess ? kRarEOpen : data.OpenResult, archive);
-        return;
-    }
+    TRarHandle handle = OpenArchive(archive, kRarOmExtract);
+    if (!handle) return;
 
     // The destination, and below it a sub-folder that did not exist before: x.rar, x1.rar, x2.rar ...
     std::string target = dest;

@@ -12,6 +12,7 @@
 #include <string>
 
 class IMainWindow;
+struct TRarArchive;
 
 class TUnRar : public IArchive {
 public:
@@ -45,6 +46,8 @@ private:
     // when the document on view is no listing.
     std::pair<std::string, std::string> ArchiveOnView() const;
     int VolumeProc(const std::string& volume, int mode);
+    // The archive opened in the mode, or null once the reader has been told why it cannot be.
+    TRarArchive* OpenArchive(const std::string& archive, int mode);
     void ShowOpenMessage(int result, const std::string& archive);
 
     IMainWindow& m_window;

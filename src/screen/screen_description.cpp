@@ -2,6 +2,7 @@
 
 #include "data/cfs.h"
 #include "data/errors.h"
+#include "data/text.h"
 
 #include <array>
 #include <cstddef>
@@ -324,6 +325,13 @@ std::string TScreenDescription::ScreenPic(int screen) const
 {
     static const std::string none;
     return EntryOr(ScreenPics, screen, none);
+}
+
+std::string ManualTitle(const TScreenDescription& desc)
+{
+    std::string title = desc.Title;
+    if (!title.empty()) title[0] = LocaleUpper(title[0]);
+    return title;
 }
 
 void ReadHeader(const TDynamicStringArray& lines, TScreenDescription& desc)

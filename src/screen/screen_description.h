@@ -287,6 +287,10 @@ TKeyTable SwthGrpTextKeys(RSwthGrp& s);
 // a point that is not "x,y" in integers is passed over, keeping the outline read before it.
 void ReadHeader(const TDynamicStringArray& lines, TScreenDescription& desc);
 
+// The name the manual's windows, lock and settings go by: the header's title, its first letter a
+// capital.
+std::string ManualTitle(const TScreenDescription& desc);
+
 // The kind word that decides an element line ("button", "_html", ...), empty for a line that
 // holds none.
 std::string_view ElementKindWord(std::string_view line);

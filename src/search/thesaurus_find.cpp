@@ -8,19 +8,6 @@
 #include <exception>
 #include <memory>
 
-namespace {
-
-std::string StripControls(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-    return text.substr(begin, end - begin);
-}
-
-} // namespace
-
 void TMakeTesaurusFind::SetIndexPath(const std::string& folder)
 {
     m_indexPath = folder;
@@ -45,10 +32,10 @@ bool TMakeTesaurusFind::FindTarget(std::string& target) const
     // The term before the separator is dropped by the split when it is blank, so the target is
     // the piece that follows it either way.
     const MyArray pieces = SplitText("~", line);
-    const bool noTerm = StripControls(line.substr(0, separator)).empty();
+    const bool noTerm = TrimBlanks(line.substr(0, separator)).empty();
     const std::size_t at = noTerm ? 0 : 1;
     if (pieces.size() <= at) return false;
-    const std::string found = StripControls(pieces[at]);
+    const std::string found = TrimBlanks(pieces[at]);
     if (found.empty()) return false;
     target = found;
     return true;

@@ -4,13 +4,13 @@
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/paths.h"
+#include "data/tree_line.h"
 #include "platform/html/html_markup.h"
 #include "screen/screen_description.h"
 
 #include <QSplitter>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 namespace {
@@ -133,17 +133,7 @@ void TTreeViews::Fill(const TDynamicStringArray& lines)
     m_entries.reserve(lines.size());
     for (const std::string& line : lines) {
         if (line.empty()) continue;
-        const std::size_t tabs = std::min(line.find_first_not_of('\t'), line.size());
-        const std::string rest = line.substr(tabs);
-        const int depth = static_cast<int>(std::min<std::size_t>(tabs, INT_MAX));
-        // Each field runs to the next ";" or to the end of the line.
-        const std::size_t end = rest.find(';');
-        const std::string page = TrimBlanks(rest.substr(0, end));
-        std::string caption;
-        if (end != std::string::npos) {
-            const std::string after = rest.substr(end + 1);
-            caption = TrimBlanks(after.substr(0, after.find(';')));
-        }
+        const auto [depth, page, caption] = ParseTreeLine(line);
 
         TElTreeItem* parent = nullptr;
         if (!m_entries.empty() && depth > 0) {

@@ -5,8 +5,6 @@
 #include "app/main_form.h"
 #include "app/standard_window.h"
 #include "app/thesaurus.h"
-#include "data/bundle_reader.h"
-#include "data/cfs.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
@@ -14,6 +12,7 @@
 #include "viewer/html_frame.h"
 #include "viewer/hyperlinks.h"
 
+#include "common/manual_description.h"
 #include "common/test_env.h"
 #include "windows_helpers.h"
 
@@ -50,20 +49,7 @@ std::vector<TWindowHandle> AwaitWindows(const std::string& title, std::size_t co
 }
 
 // The demo manual's title, as its main viewer calls its window.
-std::string DemoTitle()
-{
-    TReadBin bundle;
-    bundle.Open(ExeDir + "Mev.dhl");
-    std::string block;
-    const int size = bundle.ReadToBuffer("Struct.cfs", block);
-    TDynamicStringArray lines;
-    DecodeCfs(block, size, lines, true);
-    TScreenDescription desc;
-    ReadHeader(lines, desc);
-    std::string title = desc.Title;
-    if (!title.empty()) title[0] = LocaleUpper(title[0]);
-    return title;
-}
+std::string DemoTitle() { return ManualTitle(ReadManualDescription()); }
 
 QStringList QArguments(const std::vector<std::string>& arguments)
 {

@@ -17,6 +17,7 @@
 #include "authoring/cfs_writer.h"
 #include "authoring/pack_writer.h"
 
+#include "common/component_stubs.h"
 #include "common/test_env.h"
 #include "windows_helpers.h"
 
@@ -317,21 +318,12 @@ protected:
     std::vector<std::vector<std::string>> started;
 };
 
-class TRecordingMedia : public IMediaWindow {
+class TRecordingMedia : public TMediaStub {
 public:
-    void ShowForScreen() override {}
     void PlayClip(const std::string& file, const std::string& page, int mode) override
     {
         clips.push_back(file + "|" + page + "|" + std::to_string(mode));
     }
-    void Stop() override {}
-    void SetNotify(bool) override {}
-    void TogglePause() override {}
-    void StepForward() override {}
-    void StepBack() override {}
-    void ToggleBGMusic() override {}
-    void StartBGMusic() override {}
-    void StopBGMusic() override {}
     std::vector<std::string> clips;
 };
 

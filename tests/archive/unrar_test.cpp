@@ -4,6 +4,7 @@
 
 #include "archive/unrar.h"
 
+#include "common/link_click.h"
 #include "common/test_env.h"
 #include "data/busy.h"
 #include "data/pack_container.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRandomGenerator>
-#include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -104,32 +104,6 @@ std::vector<std::string> Anchors(THTMLViewer* v)
             if (it.fragment().charFormat().isAnchor() && !it.fragment().charFormat().anchorHref().isEmpty())
                 out.push_back(FromQString(it.fragment().charFormat().anchorHref()));
     return out;
-}
-
-// Clicks the link with the pointer, in the middle of its text.
-void Click(THTMLViewer* v, const std::string& href)
-{
-    ASSERT_TRUE(v);
-    const QString wanted = ToQString(href);
-    QTextDocument* document = v->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != wanted) continue;
-            QTextCursor cursor(document);
-            cursor.setPosition(fragment.position());
-            v->setTextCursor(cursor);
-            v->ensureCursorVisible();
-            const QRect first = v->cursorRect(cursor);
-            cursor.setPosition(fragment.position() + fragment.length());
-            const QRect last = v->cursorRect(cursor);
-            const QPoint at((first.left() + last.left()) / 2, (first.top() + first.bottom()) / 2);
-            ASSERT_EQ(v->anchorAt(at), wanted);
-            QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-            QApplication::processEvents();
-            return;
-        }
-    FAIL() << "no link " << href;
 }
 
 class UnRarTest : public ::testing::Test {
@@ -220,7 +194,7 @@ TEST_F(UnRarTest, FoldersWithoutEntriesOfTheirOwnAreListedAndFollowedInTheFrames
     EXPECT_NE(topText.find("12 мар 04 09:15"_w), std::string::npos);
     const std::string topPage = Leaf(Bot()->CurrentFile());
 
-    Click(Bot(), top[0]);
+    ClickLink(Bot(), top[0]);
     const std::vector<std::string> a = Anchors(Bot());
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[0], topPage) << "\"..\" leads back to the top level";
@@ -228,7 +202,7 @@ TEST_F(UnRarTest, FoldersWithoutEntriesOfTheirOwnAreListedAndFollowedInTheFrames
     EXPECT_NE(Text(Bot()).find("2\u00A0" "500 Кбайт"_w), std::string::npos);
     const std::string aPage = Leaf(Bot()->CurrentFile());
 
-    Click(Bot(), a[1]);
+    ClickLink(Bot(), a[1]);
     EXPECT_EQ(Anchors(Bot()), (std::vector<std::string>{aPage, "a\\b\\deep.txt"}));
     EXPECT_NE(Text(Bot()).find("deep.txt"), std::string::npos);
     EXPECT_TRUE(frame->ArchiveShown()) << "following the listing's own links keeps archive mode";
@@ -238,13 +212,13 @@ TEST_F(UnRarTest, FoldersWithoutEntriesOfTheirOwnAreListedAndFollowedInTheFrames
 TEST_F(UnRarTest, ADemoArchiveFileLinkExtractsTheArchiveAndOpensTheFile)
 {
     Open(ExeDir + kDownloads);
-    Click(viewer, "../../files/parts.rar");
+    ClickLink(viewer, "../../files/parts.rar");
     ASSERT_TRUE(frame->ArchiveShown());
     const std::vector<std::string> top = Anchors(Bot());
     ASSERT_FALSE(top.empty());
     EXPECT_EQ(top.back(), "Прочтите.txt"_w);
     EXPECT_EQ(Text(Bot()).find(".."), std::string::npos);
-    Click(Bot(), top.back());
+    ClickLink(Bot(), top.back());
     EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), unrar->ListDir() + "Прочтите.txt"_w)) << viewer->CurrentFile();
     EXPECT_NE(Text(viewer).find("Архив запасных частей"_w), std::string::npos);
     // The whole archive came out beside its listing.
@@ -348,7 +322,7 @@ TEST_F(UnRarTest, ExtractionTakesTheArchiveOfTheListingOnView)
     QApplication::processEvents();
     ASSERT_EQ(viewer->CurrentFile(), firstListing);
     ASSERT_TRUE(frame->ArchiveShown());
-    Click(Bot(), "first.txt");
+    ClickLink(Bot(), "first.txt");
     EXPECT_EQ(ReadNativeFile(Native(firstDir) + "/first.txt"), "1");
     EXPECT_FALSE(fs::exists(Native(firstDir) + "/second.txt"));
     EXPECT_FALSE(fs::exists(Native(unrar->ListDir()) + "/second.txt"));
@@ -384,7 +358,7 @@ TEST_F(UnRarTest, AHostileArchiveIsListedWithoutLinksOfItsOwnAndExtractsNothingO
     if (const std::string shots = ShotsFolder(); !shots.empty())
         window->Window.grab().save(QString::fromStdString(shots + "/archive-listing-hostile.png"));
 
-    Click(Bot(), "ok.txt");
+    ClickLink(Bot(), "ok.txt");
     EXPECT_EQ(dialog->shown, (std::vector<std::string>{
                                  "0 " + "Не распакованы файлы, путь которых ведёт за пределы папки распаковки: 4."_w}));
     const std::string list = Native(unrar->ListDir());
@@ -617,7 +591,7 @@ TEST_F(UnRarMainWindowTest, TheReadingScreenShowsTheListingAndUnarcExtractsIt)
     // Outside archive mode there is nothing to extract.
     form->ExecCommand("unarc", {}, true, 0, 0);
 
-    Click(viewer, "../../files/parts.rar");
+    ClickLink(viewer, "../../files/parts.rar");
     ASSERT_TRUE(frame->ArchiveShown());
     THTMLViewer* bot = viewer->FrameViewer("Bot");
     ASSERT_TRUE(bot);
@@ -631,7 +605,7 @@ TEST_F(UnRarMainWindowTest, TheReadingScreenShowsTheListingAndUnarcExtractsIt)
     EXPECT_EQ(face.pixelColor(inPage), QColor(Qt::white));
     Shot("archive-listing-top.png");
 
-    Click(bot, top[0]);
+    ClickLink(bot, top[0]);
     const std::vector<std::string> sub = Anchors(bot);
     ASSERT_FALSE(sub.empty());
     EXPECT_EQ(sub[0], topPage);

@@ -26,6 +26,21 @@ public:
     void SelectAll() override {}
 };
 
+// A media window that plays nothing.
+class TMediaStub : public IMediaWindow {
+public:
+    void ShowForScreen() override {}
+    void PlayClip(const std::string&, const std::string&, int) override {}
+    void Stop() override {}
+    void SetNotify(bool) override {}
+    void TogglePause() override {}
+    void StepForward() override {}
+    void StepBack() override {}
+    void ToggleBGMusic() override {}
+    void StartBGMusic() override {}
+    void StopBGMusic() override {}
+};
+
 // A main window without panel, controls or pointer handling; the test gives it its widget, title,
 // description and components.
 class TWindowStub : public IMainWindow {

@@ -3,11 +3,10 @@
 
 #include "app/command_table.h"
 #include "screen/screen_description.h"
-#include "data/bundle_reader.h"
-#include "data/cfs.h"
 #include "data/paths.h"
 #include "data/text.h"
 
+#include "common/manual_description.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +24,6 @@ const std::string kRunDir = DEMO_RUN_DIR;
 
 // Commands the main window's keys issue on their own.
 const std::vector<std::string> kKeyCommands = {"prevchapter", "nextchapter", "1", "help"};
-
-TScreenDescription ReadStruct()
-{
-    TReadBin bundle;
-    bundle.Open(ExeDir + "Mev.dhl");
-    std::string block;
-    const int size = bundle.ReadToBuffer("Struct.cfs", block);
-    TDynamicStringArray lines;
-    DecodeCfs(block, size, lines, true);
-    TScreenDescription desc;
-    ReadHeader(lines, desc);
-    ReadElements(lines, desc);
-    return desc;
-}
 
 std::vector<std::string> ElementCommands(const TScreenDescription& desc)
 {
@@ -108,7 +93,7 @@ std::string LinkKind(const RLink& link)
 TEST(DemoCoverage, EveryCommandWordIsCarried)
 {
     InitSharedPathsFrom(kRunDir);
-    const TScreenDescription desc = ReadStruct();
+    const TScreenDescription desc = ReadManualDescription();
     std::map<TCommandRow, std::vector<std::string>> carried;
     bool exitCarried = false;
     auto take = [&](const std::string& command, const char* source) {

@@ -1,6 +1,8 @@
 // Clicks on the links of the demo manual's pages, with the pointer on the page, against a window of
 // the tests' own whose components are recording stand-ins.
 
+#include "common/component_stubs.h"
+#include "common/link_click.h"
 #include "common/test_env.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -22,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTest>
 #include <QTextBlock>
 #include <QUrl>
 
@@ -34,20 +35,11 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> g_log;
 
-struct RecMedia : IMediaWindow {
-    void ShowForScreen() override {}
+struct RecMedia : TMediaStub {
     void PlayClip(const std::string& file, const std::string& page, int mode) override
     {
         g_log.push_back("PlayClip " + file + " [" + page + "] " + std::to_string(mode));
     }
-    void Stop() override {}
-    void SetNotify(bool) override {}
-    void TogglePause() override {}
-    void StepForward() override {}
-    void StepBack() override {}
-    void ToggleBGMusic() override {}
-    void StartBGMusic() override {}
-    void StopBGMusic() override {}
 };
 
 struct RecArchive : IArchive {
@@ -135,31 +127,7 @@ protected:
         QApplication::processEvents();
         ASSERT_TRUE(LocaleSameText(viewer->CurrentFile(), ExeDir + page)) << viewer->CurrentFile();
     }
-    // Clicks the link with the pointer, in the middle of its text.
-    void Click(const std::string& href)
-    {
-        const QString wanted = ToQString(href);
-        QTextDocument* document = viewer->document();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (fragment.charFormat().anchorHref() != wanted) continue;
-                // Between the link's first and last edge: a picture link is one character wide.
-                QTextCursor cursor(document);
-                cursor.setPosition(fragment.position());
-                viewer->setTextCursor(cursor);
-                viewer->ensureCursorVisible();
-                const QRect first = viewer->cursorRect(cursor);
-                cursor.setPosition(fragment.position() + fragment.length());
-                const QRect last = viewer->cursorRect(cursor);
-                const QPoint at((first.left() + last.left()) / 2, (first.top() + first.bottom()) / 2);
-                ASSERT_EQ(viewer->anchorAt(at), wanted);
-                QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-                QApplication::processEvents();
-                return;
-            }
-        FAIL() << "no link " << href;
-    }
+    void Click(const std::string& href) { ClickLink(viewer, href); }
     bool Logged(const std::string& line) const { return std::find(g_log.begin(), g_log.end(), line) != g_log.end(); }
     std::string Lower(const std::string& path) const { return LocaleLower(path); }
 

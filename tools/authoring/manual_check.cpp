@@ -9,6 +9,7 @@
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/text.h"
+#include "data/tree_line.h"
 #include "screen/key_scanner.h"
 #include "screen/screen_description.h"
 #include "media/btn_fade.h"
@@ -544,18 +545,11 @@ void TChecker::CheckTree(const std::string& member)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.empty()) continue;
-        const std::string rest = line.substr(std::min(line.find_first_not_of('\t'), line.size()));
-        const std::size_t end = rest.find(';');
-        const std::string page = TrimBlanks(rest.substr(0, end));
-        std::string caption;
-        if (end != std::string::npos) {
-            const std::string after = rest.substr(end + 1);
-            caption = TrimBlanks(after.substr(0, after.find(';')));
-        }
-        if (page.empty()) continue;
-        if (!RunFileExists(Cut(page, '#')))
+        const RTreeLine entry = ParseTreeLine(line);
+        if (entry.Page.empty()) continue;
+        if (!RunFileExists(Cut(entry.Page, '#')))
             Add(member, static_cast<int>(i + 1), TCheckKind::TreePage,
-                "the entry \"" + Utf8(caption) + "\" opens \"" + Utf8(page) +
+                "the entry \"" + Utf8(entry.Caption) + "\" opens \"" + Utf8(entry.Page) +
                     "\", which exists neither in interface.dat nor on disk");
     }
 }

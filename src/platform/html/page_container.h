@@ -110,7 +110,3 @@ private:
     QString m_cursor;
     std::optional<std::string> m_clickedAnchor;
 };
-
-// The text of a style sheet of the run by its lower-cased Windows path: sheets are shared by
-// hundreds of pages and do not change while the manual is read.
-void ForgetPageSheets();

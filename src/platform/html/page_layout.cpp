@@ -2,6 +2,7 @@
 
 #include "platform/html/page_container.h"
 #include "platform/html/page_defaults.h"
+#include "platform/html/page_margins.h"
 
 #include "data/qt_text.h"
 
@@ -197,6 +198,10 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
     m->Container.SetDocumentPath(winPath);
     const QByteArray utf8 = html.toUtf8();
     m->Document = litehtml::document::createFromUTF8(utf8.constData(), &m->Container, m->Context.get());
+    if (m->Document) {
+        const QString head = html.left(1024).trimmed();
+        CollapseBlockMargins(*m->Document, !head.contains(QLatin1String("<!doctype"), Qt::CaseInsensitive));
+    }
 }
 
 void TPageLayout::Layout(int width, int viewHeight)
@@ -305,6 +310,17 @@ std::optional<int> TPageLayout::AnchorTop(const QString& name) const
         }
     });
     return exact ? exact : folded;
+}
+
+QRect TPageLayout::PictureBox(const QString& source) const
+{
+    QRect box;
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (!box.isEmpty() || !IsTag(*el, "img") || AttrOf(*el, "src") != source) return;
+        const litehtml::position pos = el->get_placement();
+        box = QRect(pos.x, pos.y, pos.width, pos.height);
+    });
+    return box;
 }
 
 std::string TPageLayout::ResolveLink(const std::string& href) const

@@ -82,6 +82,8 @@ public:
     // The top of the element a name (an id, or the name of an anchor) names; exact names first,
     // then without regard to letter case.
     std::optional<int> AnchorTop(const QString& name) const;
+    // The box of the first picture whose src attribute is that text; empty when none.
+    QRect PictureBox(const QString& source) const;
     // Colours as visited the links whose resolved path a predicate accepts; true when any changed.
     bool MarkVisited(const std::function<bool(const std::string& winPath)>& visited);
     // The Windows path of a link, taken against the page (or its <base>); empty for a scheme.
@@ -104,3 +106,7 @@ private:
     struct RImpl;
     std::unique_ptr<RImpl> m;
 };
+
+// Forgets the style sheets read so far (they are read once per run, as hundreds of pages share
+// them); for a manual whose files are replaced while it runs.
+void ForgetPageSheets();

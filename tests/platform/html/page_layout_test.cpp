@@ -190,3 +190,72 @@ TEST(PageLayoutTest, BrokenMarkupAndPicturesStillLayOut)
     EXPECT_TRUE(page.PlainText().contains(QStringLiteral("Cut")));
     EXPECT_TRUE(page.PlainText().contains(QStringLiteral("off")));
 }
+
+namespace {
+
+// The rows at which a column of the picture is blue, the first of each run.
+std::vector<int> BlueRows(const QImage& image, int x)
+{
+    std::vector<int> rows;
+    bool inRun = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const bool blue = Near(image.pixel(x, y), Qt::blue);
+        if (blue && !inRun) rows.push_back(y);
+        inRun = blue;
+    }
+    return rows;
+}
+
+} // namespace
+
+// Margins meet as in a browser: sibling blocks keep the larger margin, a child's margin passes
+// through blocks with nothing between, and a page without a document type drops the default
+// margins at the edges of its body and cells. Each page marks two edges in blue; the gap between
+// them (rows) or the first one's row is what a browser shows.
+TEST(PageLayoutTest, BlockMarginsCollapseAsInABrowser)
+{
+    struct RCase {
+        const char* Name;
+        const char* Html;
+        int FirstRow;  // of the first blue edge
+        int Gap;       // rows from the first blue edge to the second
+    };
+    const RCase cases[] = {
+        {"siblings keep the larger margin",
+         "<body style='margin:0'><div style='height:10px;margin-bottom:12px;border-bottom:1px solid blue'></div>"
+         "<div style='margin-top:20px;border-top:1px solid blue'></div>",
+         10, 21},
+        {"a child's margin passes through two blocks",
+         "<body style='margin:0'><div style='height:10px;border-bottom:1px solid blue'></div>"
+         "<div><div><h2 style='margin:16px 0 0 0;border-top:1px solid blue;font-size:10px'>T</h2></div></div>",
+         10, 17},
+        {"not through a block with padding",
+         "<body style='margin:0'><div style='height:10px;border-bottom:1px solid blue'></div>"
+         "<div style='padding-top:4px'><div><p style='margin:8px 0 0 0;border-top:1px solid blue'>T</p></div></div>",
+         10, 13},
+        {"quirks: the default margin at the top of the body goes",
+         "<body style='margin:0'><p style='border-top:1px solid blue;font-size:10px'>A</p>"
+         "<p style='border-top:1px solid blue;font-size:10px;margin-top:30px'>B</p>",
+         0, -1},
+        {"standards: it stays",
+         "<!DOCTYPE html><body style='margin:0;font-size:10px'><p style='border-top:1px solid blue'>A</p>",
+         10, -1},
+        {"quirks: and at the top of a cell",
+         "<body style='margin:0'><table style='border-spacing:0'><tr><td style='padding:0'>"
+         "<p style='border-top:1px solid blue;font-size:10px'>A</p></td></tr></table>",
+         0, -1},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RFiles files;
+        TPageLayout page(files.Reader(), RPageLook{});
+        page.SetHtml(QString::fromUtf8(c.Html), "d:\\manual\\run\\html\\m.htm");
+        const std::vector<int> rows = BlueRows(Render(page, 200, 150), 5);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0], c.FirstRow);
+        if (c.Gap >= 0) {
+            ASSERT_GE(rows.size(), 2u);
+            EXPECT_EQ(rows[1] - rows[0], c.Gap);
+        }
+    }
+}

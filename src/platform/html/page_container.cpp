@@ -241,7 +241,7 @@ void TPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* 
 {
     auto* painter = reinterpret_cast<QPainter*>(hdc);
     const RFont* font = FontOf(hFont);
-    if (!painter || !font) return;
+    if (!painter || !font || pos.y < m_bandTop || pos.y >= m_bandBottom) return;
     painter->setFont(font->Font);
     painter->setPen(ToQColor(color));
     painter->drawText(QPoint(pos.x, pos.y + font->Metrics.ascent()), FromUtf8(text));
@@ -258,6 +258,7 @@ void TPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::li
     auto* painter = reinterpret_cast<QPainter*>(hdc);
     if (!painter) return;
     const QRect box = ToQRect(marker.pos);
+    if (box.y() < m_bandTop || box.y() >= m_bandBottom) return;
     if (!marker.image.empty()) {
         const QImage picture = Picture(ResolveReference(marker.image.c_str(), marker.baseurl));
         if (!picture.isNull()) {

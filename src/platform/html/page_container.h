@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ public:
     void SetViewport(int width, int height);
     // The painter of the draw under way; set_clip and the other calls without a device use it.
     void SetPainter(QPainter* painter) { m_painter = painter; }
+    // While a sheet of paper is drawn: text is drawn only on the sheet its line begins on, so a
+    // line beside a break is never on two sheets, not even clipped away in the text of a PDF.
+    void SetTextBand(int top, int bottom) { m_bandTop = top, m_bandBottom = bottom; }
+    void ClearTextBand() { m_bandTop = INT_MIN, m_bandBottom = INT_MAX; }
 
     const QString& Caption() const { return m_caption; }
     const QString& Cursor() const { return m_cursor; }
@@ -102,6 +107,8 @@ private:
     int m_viewportHeight = 0;
     QPainter* m_painter = nullptr;
     int m_clipDepth = 0;
+    int m_bandTop = INT_MIN;
+    int m_bandBottom = INT_MAX;
     std::vector<std::unique_ptr<RFont>> m_fonts;
     QHash<QString, QImage> m_pictures; // lower-cased Windows path -> the picture, null when unreadable
     QSize m_lastPictureSize;

@@ -196,7 +196,12 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
     m->Text.clear();
     m->Selection = {};
     m->Container.SetDocumentPath(winPath);
-    const QByteArray utf8 = html.toUtf8();
+    QString source = html;
+    // Paper without table backgrounds: a sheet after the page's own, whose rules win over them.
+    if (!m->Container.Look().TableBackgrounds)
+        source += QStringLiteral("<style>table, thead, tbody, tfoot, tr, td, th { background-color: transparent !important; "
+                                 "background-image: none !important; }</style>");
+    const QByteArray utf8 = source.toUtf8();
     m->Document = litehtml::document::createFromUTF8(utf8.constData(), &m->Container, m->Context.get());
     if (m->Document) {
         const QString head = html.left(1024).trimmed();
@@ -248,6 +253,45 @@ void TPageLayout::Paint(QPainter& painter, const QRect& clip) const
         }
     }
     painter.restore();
+}
+
+std::vector<int> TPageLayout::PageBreaks(int pageHeight) const
+{
+    std::vector<int> breaks{0};
+    if (!m->Document || pageHeight <= 0) return breaks;
+    // What a break must not pass through: the lines of text and the pictures.
+    std::vector<std::pair<int, int>> keep; // top, bottom
+    for (const RImpl::RRun& run : m->Runs) keep.emplace_back(run.Box.top(), run.Box.top() + run.Box.height());
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (!el->is_replaced()) return;
+        const litehtml::position pos = el->get_placement();
+        keep.emplace_back(pos.y, pos.y + pos.height);
+    });
+    const int height = Size().height();
+    int top = 0;
+    while (top + pageHeight < height) {
+        int bottom = top + pageHeight;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& [from, to] : keep)
+                if (from < bottom && to > bottom && to - from <= pageHeight && from > top) {
+                    bottom = from;
+                    moved = true;
+                }
+        }
+        if (bottom <= top) bottom = top + pageHeight;
+        breaks.push_back(bottom);
+        top = bottom;
+    }
+    return breaks;
+}
+
+void TPageLayout::PaintSheet(QPainter& painter, int top, int bottom) const
+{
+    if (!m->Document) return;
+    m->Container.SetTextBand(top, bottom);
+    Paint(painter, QRect(0, top, std::max(Size().width(), 1), bottom - top));
+    m->Container.ClearTextBand();
 }
 
 QString TPageLayout::Title() const { return m->Container.Caption(); }

@@ -32,6 +32,8 @@ struct RPageLook {
     QColor Background = Qt::white;
     bool NoLinkUnderline = false;
     bool ViewImages = true;
+    // Backgrounds of tables and their cells; paper may leave them out.
+    bool TableBackgrounds = true;
 };
 
 // What lies under a point: the link around it (its raw href and target, Windows-1251) and the
@@ -70,6 +72,13 @@ public:
     // Draws the part of the page within clip (page coordinates) onto painter, whose origin is the
     // page's top left, with the selection over it.
     void Paint(QPainter& painter, const QRect& clip) const;
+    // Where pages of that height (page pixels) begin: between lines of text and between pictures,
+    // never through a line; only a picture taller than a page is cut. The first is 0.
+    std::vector<int> PageBreaks(int pageHeight) const;
+    // Draws the part of the page from top to bottom (page pixels) as a sheet: painter's origin at
+    // the page's top left, everything outside cut off, and the text of lines that begin outside
+    // left out.
+    void PaintSheet(QPainter& painter, int top, int bottom) const;
 
     QString Title() const;
     QSize LastPictureSize() const;

@@ -1,4 +1,5 @@
 #include "platform/html/page_layout.h"
+#include "platform/html/page_recorder.h"
 
 #include "data/qt_text.h"
 
@@ -7,7 +8,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QFile>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <map>
 #include <string>
@@ -256,6 +263,61 @@ TEST(PageLayoutTest, BlockMarginsCollapseAsInABrowser)
         if (c.Gap >= 0) {
             ASSERT_GE(rows.size(), 2u);
             EXPECT_EQ(rows[1] - rows[0], c.Gap);
+        }
+    }
+}
+
+namespace {
+
+std::string RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return process.readAllStandardOutput().toStdString();
+}
+
+} // namespace
+
+// Sheets break between lines: every line of a long page is on exactly one sheet of the PDF,
+// whole, at any zoom.
+TEST(PageLayoutTest, PrintedSheetsHoldEachLineOnce)
+{
+    QString html = QStringLiteral("<body><h1>Регламент</h1>");
+    for (int i = 1; i <= 240; ++i)
+        html += QStringLiteral("<p style='margin:0 0 %1px 0'>Строка номер %2 регламента.</p>").arg(i % 7).arg(i);
+    html += QStringLiteral("</body>");
+    for (const double zoom : {1.0, 1.7}) {
+        SCOPED_TRACE(zoom);
+        RFiles files;
+        TPageLayout page(files.Reader(), RPageLook{});
+        page.SetHtml(html, "d:\\manual\\run\\html\\long.htm");
+        TMetaFilePrinter recorder(TPrinterChoice::pcPdfFile);
+        const int sheets = PrintPreview(page, recorder, zoom);
+        ASSERT_GE(sheets, 3);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        {
+            // Played as the print step plays recorded pages: at the screen's resolution.
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(ScreenPixelsPerInch());
+            QPainter painter(&writer);
+            for (int i = 0; i < recorder.PageCount(); ++i) {
+                if (i > 0) writer.newPage();
+                painter.save();
+                painter.scale(double(ScreenPixelsPerInch()) / recorder.DpiX(), double(ScreenPixelsPerInch()) / recorder.DpiY());
+                painter.drawPicture(0, 0, *recorder.PageMetafile(i));
+                painter.restore();
+            }
+        }
+        const QString text = QString::fromStdString(
+            RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}));
+        if (qEnvironmentVariableIsSet("MANUAL_SHOTS_DIR")) QFile::copy(pdf, QStringLiteral("/tmp/long.pdf"));
+        for (int i = 1; i <= 240; ++i) {
+            const QString line = QStringLiteral("Строка номер %1 регламента.").arg(i);
+            ASSERT_EQ(text.count(line), 1) << line.toStdString();
         }
     }
 }

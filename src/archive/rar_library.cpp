@@ -208,6 +208,10 @@ std::string ToCp1251Lossy(std::string_view utf8)
     return out;
 }
 
+// A name inside the archive as the listing spells it, back in UTF-8 for the file system: what
+// Windows-1251 cannot hold is "_" here as well, so that a link of the listing finds the file.
+std::string ListedSpelling(std::string_view utf8) { return Cp1251ToUtf8(ToCp1251Lossy(utf8)); }
+
 unsigned ToDosTime(std::time_t t)
 {
     std::tm tm{};
@@ -462,7 +466,7 @@ int Extract(TRarArchive& a, const char* destFolder)
         return kRarECreate;
     }
     while (dest->size() > 1 && dest->back() == '/') dest->pop_back();
-    const std::optional<std::string> relative = SafeEntryPath(EntryName(a.entry));
+    const std::optional<std::string> relative = SafeEntryPath(ListedSpelling(EntryName(a.entry)));
     if (!relative || archive_entry_hardlink(a.entry)) {
         SkipData(a);
         return kRarUnsafeEntry;

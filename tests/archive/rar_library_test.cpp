@@ -216,6 +216,37 @@ TEST_F(RarLibraryTest, ExtractsBelowTheDestinationWithTheArchivePaths)
     EXPECT_EQ(Tree().filter(QStringLiteral("extracting")), QStringList());
 }
 
+TEST_F(RarLibraryTest, NamesTheCodePageLacksAreExtractedUnderTheirListedSpelling)
+{
+    // "Ω", "✓" and "é" have no Windows-1251 byte: the header spells them "_", and the file must
+    // land where the listing's link to that name points.
+    const std::vector<RRarEntry> entries = {
+        {QStringLiteral("Ωmega\\файл ✓.txt"), QByteArrayLiteral("one"), false, 0},
+        {QStringLiteral("café.txt"), QByteArrayLiteral("two"), false, 0},
+    };
+    const struct {
+        QString name;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("four.rar"), WriteRarArchive(entries)},
+        {QStringLiteral("five.rar"), WriteRar5Archive(entries)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        int end = 0;
+        const auto listed = ProcessAll(Save(c.name, c.bytes), kRarExtract, end);
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, int>>{{"_mega\\"_w + "файл _.txt"_w, kRarSuccess},
+                                                                    {"caf_.txt", kRarSuccess}}));
+        EXPECT_EQ(Read(QStringLiteral("dest/_mega/файл _.txt")), "one");
+        EXPECT_EQ(Read(QStringLiteral("dest/caf_.txt")), "two");
+        EXPECT_EQ(Tree().filter(QStringLiteral("dest/")),
+                  QStringList({QStringLiteral("dest/_mega"), QStringLiteral("dest/_mega/файл _.txt"),
+                               QStringLiteral("dest/caf_.txt")}));
+        QDir(Native(QStringLiteral("dest"))).removeRecursively();
+        QDir(dir.path()).mkpath(QStringLiteral("dest"));
+    }
+}
+
 TEST_F(RarLibraryTest, HostileEntriesWriteNothingOutsideTheDestination)
 {
     QByteArray arc = WriteRarArchive({

@@ -234,6 +234,18 @@ TEST_F(UnRarTest, ADemoArchiveFileLinkExtractsTheArchiveAndOpensTheFile)
     EXPECT_FALSE(frame->ArchiveShown());
 }
 
+TEST_F(UnRarTest, AFileWhoseNameTheCodePageLacksOpensFromItsLink)
+{
+    const std::string arc = Save("signs.rar", WriteRar5Archive({{QStringLiteral("Ωmega ✓.txt"), QByteArrayLiteral("omega"), false, 0}}));
+    Open(ExeDir + kDownloads);
+    List(arc);
+    ASSERT_EQ(Anchors(Bot()), std::vector<std::string>{"_mega _.txt"});
+    ClickLink(Bot(), "_mega _.txt");
+    EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), unrar->ListDir() + "_mega _.txt")) << viewer->CurrentFile();
+    EXPECT_NE(Text(viewer).find("omega"), std::string::npos);
+    EXPECT_EQ(dialog->shown, std::vector<std::string>());
+}
+
 TEST_F(UnRarTest, ASecondOpenShowsTheListingWithoutReadingTheArchive)
 {
     const std::string arc = Save("twice.rar", WriteRarArchive({{QStringLiteral("one.txt"), QByteArrayLiteral("1"), false, 0}}));

@@ -236,6 +236,7 @@ constexpr std::uint64_t kRar5HostWindows = 0;
 constexpr std::uint64_t kRar5HostUnix = 1;
 constexpr std::uint64_t kRar5Redirection = 0x05;
 constexpr std::uint64_t kRar5UnixSymlink = 0x0001;
+constexpr std::uint64_t kRar5HardLink = 0x0004;
 
 // Seven bits a byte, low bits first; the top bit says another byte follows.
 void PutVint(QByteArray& out, std::uint64_t v)
@@ -322,7 +323,7 @@ QByteArray WriteRar5Archive(const std::vector<RRarEntry>& entries, const std::ve
         const QByteArray target = link.target.toUtf8();
         QByteArray record;
         PutVint(record, kRar5Redirection);
-        PutVint(record, kRar5UnixSymlink);
+        PutVint(record, link.hard ? kRar5HardLink : kRar5UnixSymlink);
         PutVint(record, 0);
         PutVint(record, static_cast<std::uint64_t>(target.size()));
         record.append(target);
@@ -330,7 +331,7 @@ QByteArray WriteRar5Archive(const std::vector<RRarEntry>& entries, const std::ve
         PutVint(extra, static_cast<std::uint64_t>(record.size()));
         extra.append(record);
         // The target stands in the record; the entry has no data of its own.
-        out.append(FileBlock5(link.name, {}, false, 0, kRar5HostUnix, 0120777, extra));
+        out.append(FileBlock5(link.name, {}, false, 0, kRar5HostUnix, link.hard ? 0100644 : 0120777, extra));
     }
 
     QByteArray end;

@@ -25,10 +25,12 @@ std::uint32_t DosDateTime(int year, int month, int day, int hour, int minute, in
 // (866) with the Unicode form beside them, as the archiver does for Cyrillic names.
 QByteArray WriteRarArchive(const std::vector<RRarEntry>& entries);
 
-// A link entry of a Unix host: its name in the archive and the path it points to.
+// A link entry of a Unix host: its name in the archive and the path it points to; a hard link
+// names another entry of the archive, by its path from the archive's top.
 struct RRarLink {
     QString name;
     QString target;
+    bool hard = false;
 };
 
 // The same entries in the RAR 5 format: signature, main archive header, one file header (and its

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -413,48 +414,118 @@ bool SafeLinkTarget(std::string_view target)
     return true;
 }
 
-int WriteFile(TRarArchive& a, const std::string& path)
+// Writes all of a source into the open file; false when writing fails.
+bool WriteAll(int fd, const char* data, std::size_t size)
 {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t w = write(fd, data + done, size - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Fills a file under a temporary name beside its place and renames it there, so that what stood
+// there before (a file of an earlier extraction, a link) is replaced, never written through.
+int PlaceFile(const std::string& path, std::time_t mtime, const std::function<int(int fd)>& fill, bool& filled)
+{
+    filled = false;
     const std::size_t slash = path.rfind('/');
     std::string temp = path.substr(0, slash + 1) + ".extracting-XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        SkipData(a);
-        return kRarECreate;
-    }
-    int result = kRarSuccess;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    char buffer[64 * 1024];
-    for (;;) {
-        const la_ssize_t n = archive_read_data(a.reader, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            result = kRarBadData;
-            break;
-        }
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
-        for (la_ssize_t done = 0; done < n;) {
-            const ssize_t w = write(fd, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                result = kRarEWrite;
-                break;
-            }
-            done += w;
-        }
-        if (result != kRarSuccess) break;
-    }
-    // libarchive does not check the checksum of stored entries.
-    if (result == kRarSuccess && a.current.known && a.current.crcKnown && a.current.crc != static_cast<unsigned>(crc))
-        result = kRarBadData;
+    if (fd < 0) return kRarECreate;
+    filled = true;
+    int result = fill(fd);
     if (result == kRarSuccess) {
         fchmod(fd, 0644);
-        const timespec times[2] = {{archive_entry_mtime(a.entry), 0}, {archive_entry_mtime(a.entry), 0}};
+        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
         futimens(fd, times);
     }
     if (close(fd) != 0 && result == kRarSuccess) result = kRarEClose;
     if (result == kRarSuccess && rename(temp.c_str(), path.c_str()) != 0) result = kRarECreate;
     if (result != kRarSuccess) unlink(temp.c_str());
+    return result;
+}
+
+int WriteFile(TRarArchive& a, const std::string& path)
+{
+    auto fill = [&a](int fd) {
+        uLong crc = crc32(0L, Z_NULL, 0);
+        char buffer[64 * 1024];
+        for (;;) {
+            const la_ssize_t n = archive_read_data(a.reader, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) return kRarBadData;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
+            if (!WriteAll(fd, buffer, static_cast<std::size_t>(n))) return kRarEWrite;
+        }
+        // libarchive does not check the checksum of stored entries.
+        if (a.current.known && a.current.crcKnown && a.current.crc != static_cast<unsigned>(crc)) return kRarBadData;
+        return kRarSuccess;
+    };
+    bool filled = false;
+    const int result = PlaceFile(path, archive_entry_mtime(a.entry), fill, filled);
+    if (!filled) SkipData(a);
+    return result;
+}
+
+// Opens a file below the destination for reading, never through a link: kRarUnsafeEntry when a
+// piece of its path is a link, kRarECreate when it is missing or no plain file.
+int OpenBelow(const std::string& dest, const std::vector<std::string>& pieces, int& file)
+{
+    int at = open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return kRarECreate;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        // Not blocking: a pipe standing there must not hold the extraction.
+        const int next = openat(at, pieces[i].c_str(),
+                                (last ? O_RDONLY | O_NONBLOCK : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st;
+            const bool link = fstatat(at, pieces[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            close(at);
+            return link ? kRarUnsafeEntry : kRarECreate;
+        }
+        close(at);
+        at = next;
+    }
+    struct stat st;
+    if (fstat(at, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(at);
+        return kRarECreate;
+    }
+    file = at;
+    return kRarSuccess;
+}
+
+// A hard link of the archive is made as a copy of the entry it names, which stands before it.
+int CopyTarget(const std::string& dest, const std::string& target, const std::vector<std::string>& pieces,
+               const std::string& path)
+{
+    // Named from the archive's top, spelled as that entry was written.
+    const std::optional<std::string> from = SafeEntryPath(ListedSpelling(target));
+    if (!from) return kRarUnsafeEntry;
+    int source = -1;
+    if (const int r = OpenBelow(dest, SplitPieces(*from), source)) return r;
+    struct stat st;
+    fstat(source, &st);
+    int result = MakeFolders(dest, pieces, pieces.size() - 1);
+    if (result == kRarSuccess) {
+        auto fill = [source](int fd) {
+            char buffer[64 * 1024];
+            for (;;) {
+                const ssize_t n = read(source, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return kRarERead;
+                if (n == 0) return kRarSuccess;
+                if (!WriteAll(fd, buffer, static_cast<std::size_t>(n))) return kRarEWrite;
+            }
+        };
+        bool filled = false;
+        result = PlaceFile(path, st.st_mtim.tv_sec, fill, filled);
+    }
+    close(source);
     return result;
 }
 
@@ -467,7 +538,7 @@ int Extract(TRarArchive& a, const char* destFolder)
     }
     while (dest->size() > 1 && dest->back() == '/') dest->pop_back();
     const std::optional<std::string> relative = SafeEntryPath(ListedSpelling(EntryName(a.entry)));
-    if (!relative || archive_entry_hardlink(a.entry)) {
+    if (!relative) {
         SkipData(a);
         return kRarUnsafeEntry;
     }
@@ -484,14 +555,23 @@ int Extract(TRarArchive& a, const char* destFolder)
         SkipData(a);
         return MakeFolders(*dest, pieces, pieces.size());
     }
+    const char* hardTarget = archive_entry_hardlink_utf8(a.entry);
+    if (!hardTarget) hardTarget = archive_entry_hardlink(a.entry);
+    if (hardTarget) {
+        SkipData(a);
+        return CopyTarget(*dest, hardTarget, pieces, path);
+    }
     if (type == AE_IFLNK) {
         SkipData(a);
         const char* target = archive_entry_symlink_utf8(a.entry);
         if (!target) target = archive_entry_symlink(a.entry);
         if (!target || !SafeLinkTarget(target)) return kRarUnsafeEntry;
+        // The target as the entry it names was spelled.
+        const std::optional<std::string> spelled = SafeEntryPath(ListedSpelling(target));
+        if (!spelled) return kRarUnsafeEntry;
         if (const int r = MakeFolders(*dest, pieces, pieces.size() - 1)) return r;
         if (Exists(path)) return kRarECreate;
-        return symlink(target, path.c_str()) == 0 ? kRarSuccess : kRarECreate;
+        return symlink(spelled->c_str(), path.c_str()) == 0 ? kRarSuccess : kRarECreate;
     }
     if (type != AE_IFREG) {
         SkipData(a);

@@ -470,6 +470,29 @@ int WriteFile(TRarArchive& a, const std::string& path)
     return result;
 }
 
+// Makes a link under a temporary name beside its place and renames it there: a link or a file of
+// an earlier extraction is replaced itself, never what it points to; a folder stays.
+int PlaceLink(const std::string& target, const std::string& path)
+{
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // A free name, taken by a file and given back for the link.
+        std::string temp = folder + ".extracting-XXXXXX";
+        const int fd = mkstemp(temp.data());
+        if (fd < 0) return kRarECreate;
+        close(fd);
+        unlink(temp.c_str());
+        if (symlink(target.c_str(), temp.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return kRarECreate;
+        }
+        if (rename(temp.c_str(), path.c_str()) == 0) return kRarSuccess;
+        unlink(temp.c_str());
+        return kRarECreate;
+    }
+    return kRarECreate;
+}
+
 // Opens a file below the destination for reading, never through a link: kRarUnsafeEntry when a
 // piece of its path is a link, kRarECreate when it is missing or no plain file.
 int OpenBelow(const std::string& dest, const std::vector<std::string>& pieces, int& file)
@@ -570,8 +593,7 @@ int Extract(TRarArchive& a, const char* destFolder)
         const std::optional<std::string> spelled = SafeEntryPath(ListedSpelling(target));
         if (!spelled) return kRarUnsafeEntry;
         if (const int r = MakeFolders(*dest, pieces, pieces.size() - 1)) return r;
-        if (Exists(path)) return kRarECreate;
-        return symlink(spelled->c_str(), path.c_str()) == 0 ? kRarSuccess : kRarECreate;
+        return PlaceLink(*spelled, path);
     }
     if (type != AE_IFREG) {
         SkipData(a);

@@ -625,6 +625,12 @@ TEST_F(RarLibraryTest, Rar5LinksAreMadeInsideTheDestinationAndRefusedWhereTheyCl
          {},
          {{"_.txt", kRarSuccess}, {"copy.txt", kRarSuccess}, {"alias", kRarSuccess}},
          {{"_.txt", "=omega"}, {"copy.txt", "=omega"}, {"alias", "->_.txt"}}},
+        {"links standing where links go are replaced, never written through",
+         {real},
+         {link("alias", "real.txt", false), link("copy.txt", "real.txt", true)},
+         {{"alias", "@/victim.txt"}, {"copy.txt", "@/victim.txt"}},
+         {{"real.txt", kRarSuccess}, {"alias", kRarSuccess}, {"copy.txt", kRarSuccess}},
+         {{"real.txt", "=real"}, {"alias", "->real.txt"}, {"copy.txt", "=real"}}},
         {"a hard link whose target is missing is not made",
          {},
          {link("copy.txt", "gone.txt", true)},
@@ -659,13 +665,17 @@ TEST_F(RarLibraryTest, Rar5LinksAreMadeInsideTheDestinationAndRefusedWhereTheyCl
         std::map<std::string, std::string> state;
         for (const auto& [at, what] : c.state) state[at] = withOutside(what);
         const std::string arc = Save(QStringLiteral("links.rar"), WriteRar5Archive(c.entries, c.links));
-        int end = 0;
-        std::map<std::string, int> results;
-        for (const auto& [name, result] : ProcessAll(arc, kRarExtract, end)) results[name] = result;
-        EXPECT_EQ(end, kRarEndArchive);
-        EXPECT_EQ(results, c.results);
-        EXPECT_EQ(FolderState(dest), state);
-        EXPECT_EQ(FolderState(outside), untouched);
+        // The second time over what the first left, as a listing's link extracts its archive again.
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            int end = 0;
+            std::map<std::string, int> results;
+            for (const auto& [name, result] : ProcessAll(arc, kRarExtract, end)) results[name] = result;
+            EXPECT_EQ(end, kRarEndArchive);
+            EXPECT_EQ(results, c.results);
+            EXPECT_EQ(FolderState(dest), state);
+            EXPECT_EQ(FolderState(outside), untouched);
+        }
     }
 }
 

@@ -246,6 +246,25 @@ TEST_F(UnRarTest, AFileWhoseNameTheCodePageLacksOpensFromItsLink)
     EXPECT_EQ(dialog->shown, std::vector<std::string>());
 }
 
+TEST_F(UnRarTest, LinksOfTheArchiveAreMadeWithoutAMessageEveryTimeItIsExtracted)
+{
+    const std::string arc = Save("links.rar", WriteRar5Archive({{QStringLiteral("real.txt"), QByteArrayLiteral("real"), false, 0}},
+                                                               {{QStringLiteral("copy.txt"), QStringLiteral("real.txt"), true},
+                                                                {QStringLiteral("alias.txt"), QStringLiteral("real.txt")}}));
+    Open(ExeDir + kDownloads);
+    List(arc);
+    ASSERT_EQ(Anchors(Bot()), (std::vector<std::string>{"real.txt", "copy.txt", "alias.txt"}));
+    ClickLink(Bot(), "copy.txt");
+    EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), unrar->ListDir() + "copy.txt")) << viewer->CurrentFile();
+    EXPECT_NE(Text(viewer).find("real"), std::string::npos);
+    // Once more over what the first extraction left.
+    unrar->ExtractArchive(false, true);
+    const std::string list = Native(unrar->ListDir());
+    EXPECT_EQ(ReadNativeFile(list + "/copy.txt"), "real");
+    EXPECT_EQ(fs::read_symlink(list + "/alias.txt"), "real.txt");
+    EXPECT_EQ(dialog->shown, std::vector<std::string>());
+}
+
 TEST_F(UnRarTest, ASecondOpenShowsTheListingWithoutReadingTheArchive)
 {
     const std::string arc = Save("twice.rar", WriteRarArchive({{QStringLiteral("one.txt"), QByteArrayLiteral("1"), false, 0}}));

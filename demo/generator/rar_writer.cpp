@@ -372,3 +372,31 @@ std::vector<QByteArray> WriteRar5Volumes(const RRarEntry& entry, int parts)
     }
     return volumes;
 }
+
+QByteArray WriteRarEncryptedHeadersArchive(bool rar5)
+{
+    constexpr std::uint16_t kMainPassword = 0x0080;
+    constexpr std::uint64_t kRar5Crypt = 4;
+    constexpr std::uint64_t kRar5PasswordCheck = 0x0001;
+    QByteArray sealed;
+    for (int i = 0; i < 96; ++i) Put8(sealed, static_cast<std::uint8_t>(i * 73 + 41));
+    if (!rar5) {
+        QByteArray out("Rar!\x1A\x07\x00", 7);
+        QByteArray main;
+        Put8(main, kMainHead);
+        Put16(main, kMainPassword);
+        Put16(main, 13);
+        Put16(main, 0); // reserved
+        Put32(main, 0); // reserved
+        return out + Block(main) + sealed;
+    }
+    QByteArray crypt;
+    PutVint(crypt, kRar5Crypt);
+    PutVint(crypt, 0);
+    PutVint(crypt, 0); // encryption version
+    PutVint(crypt, kRar5PasswordCheck);
+    Put8(crypt, 15); // the key derivation's count, as a power of two
+    crypt.append(QByteArray(16, 'S'));  // salt
+    crypt.append(QByteArray(12, 'C'));  // password check value
+    return QByteArray("Rar!\x1A\x07\x01\x00", 8) + Block5(crypt) + sealed;
+}

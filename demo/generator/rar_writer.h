@@ -38,6 +38,11 @@ struct RRarLink {
 // pieces; times are the DOS times read as local time, stored as Unix times.
 QByteArray WriteRar5Archive(const std::vector<RRarEntry>& entries, const std::vector<RRarLink>& links = {});
 
+// An archive whose headers are encrypted, as a password given for them writes it: the archive
+// header that says so (RAR 4) or the archive encryption header (RAR 5), then bytes that stand for
+// what only the password opens.
+QByteArray WriteRarEncryptedHeadersArchive(bool rar5);
+
 // One stored file split over volumes (name.part1.rar, name.part2.rar ...), in either format; the
 // parts of nearly equal size, each but the last going on in the next volume.
 std::vector<QByteArray> WriteRarVolumes(const RRarEntry& entry, int parts);

@@ -27,6 +27,7 @@ constexpr std::uint8_t kMainHead = 0x73;
 constexpr std::uint8_t kFileHead = 0x74;
 constexpr std::uint8_t kEndHead = 0x7B;
 constexpr unsigned kMainVolume = 0x0001;
+constexpr unsigned kMainPassword = 0x0080; // the headers after the archive header are encrypted
 constexpr unsigned kEndNextVolume = 0x0001;
 constexpr unsigned kLongBlock = 0x8000;
 constexpr unsigned kLargeFile = 0x0100;
@@ -117,6 +118,19 @@ bool ReadVint(const std::string& buf, std::size_t& at, std::uint64_t& value)
         if (!(b & 0x80)) return true;
     }
     return false;
+}
+
+// Whether the first block after the RAR 5 signature is the archive encryption header, which
+// seals every header after it.
+bool Rar5HeadersEncrypted(const std::string& start)
+{
+    constexpr std::uint64_t kHeadCrypt = 4;
+    std::size_t at = 12;
+    std::uint64_t size = 0, type = 0;
+    if (start.size() < at || !ReadVint(start, at, size) || size == 0 || size > start.size() - at) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(start.data());
+    if (crc32(0L, p + 12, static_cast<uInt>(at + size - 12)) != Le32(p + 8)) return false;
+    return ReadVint(start, at, type) && type == kHeadCrypt;
 }
 
 // Walks the blocks of a RAR 5 volume without unpacking anything, giving what libarchive does not
@@ -620,19 +634,30 @@ TRarHandle RAROpenArchive(RRarOpenArchiveData& data)
     if (!native) return nullptr;
     std::FILE* file = std::fopen(native->c_str(), "rb");
     if (!file) return nullptr;
-    unsigned char head[7 + 13];
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    // Enough for the marker and the first header of either format.
+    std::string start(256, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), file));
     std::fclose(file);
+    const std::size_t got = start.size();
+    const auto* head = reinterpret_cast<const unsigned char*>(start.data());
     bool rar4 = false;
     if (got >= 8 && std::memcmp(head, kRar5Marker, 8) == 0) {
         rar4 = false;
+        if (Rar5HeadersEncrypted(start)) {
+            data.OpenResult = kRarMissingPassword;
+            return nullptr;
+        }
     } else if (got >= 7 && std::memcmp(head, kRar4Marker, 7) == 0) {
         rar4 = true;
         // The archive header follows the marker; its checksum covers it from its type byte on.
         const unsigned char* main = head + 7;
-        if (got < sizeof head || main[2] != kMainHead || Le16(main + 5) != 13
+        if (got < 7 + 13 || main[2] != kMainHead || Le16(main + 5) != 13
             || (crc32(0L, main + 2, 11) & 0xFFFF) != Le16(main)) {
             data.OpenResult = kRarBadData;
+            return nullptr;
+        }
+        if (Le16(main + 3) & kMainPassword) {
+            data.OpenResult = kRarMissingPassword;
             return nullptr;
         }
     } else {

@@ -40,6 +40,8 @@ inline constexpr int kRarERead = 18;
 inline constexpr int kRarEWrite = 19;
 // Our own: the entry was left out because writing it would reach outside the destination.
 inline constexpr int kRarUnsafeEntry = 20;
+// The archive's headers are encrypted, and no password is given to open them.
+inline constexpr int kRarMissingPassword = 22;
 
 // Header flags.
 inline constexpr unsigned kRarSplitBefore = 0x01;

@@ -400,6 +400,14 @@ TEST_F(RarLibraryTest, BadInputGivesItsResultCodes)
     EXPECT_EQ(result, kRarBadData);
     EXPECT_EQ(Open(Save(QStringLiteral("short.rar"), QByteArray("Rar!\x1A\x07\x00", 7)), kRarOmList, result), nullptr);
     EXPECT_EQ(result, kRarBadData);
+
+    // Headers that only a password opens, in both formats.
+    for (const bool rar5 : {false, true}) {
+        SCOPED_TRACE(rar5);
+        const std::string sealed = Save(QStringLiteral("sealed.rar"), WriteRarEncryptedHeadersArchive(rar5));
+        EXPECT_EQ(Open(sealed, kRarOmList, result), nullptr);
+        EXPECT_EQ(result, kRarMissingPassword);
+    }
 }
 
 TEST_F(RarLibraryTest, TruncatedArchivesEndWithBrokenData)

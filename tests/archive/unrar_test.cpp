@@ -236,7 +236,8 @@ TEST_F(UnRarTest, ADemoArchiveFileLinkExtractsTheArchiveAndOpensTheFile)
 
 TEST_F(UnRarTest, AFileWhoseNameTheCodePageLacksOpensFromItsLink)
 {
-    const std::string arc = Save("signs.rar", WriteRar5Archive({{QStringLiteral("Ωmega ✓.txt"), QByteArrayLiteral("omega"), false, 0}}));
+    const std::string arc =
+        Save("signs.rar", WriteRar5Archive({{QStringLiteral("Ωmega ✓.txt"), QByteArrayLiteral("omega"), false, 0}}));
     Open(ExeDir + kDownloads);
     List(arc);
     ASSERT_EQ(Anchors(Bot()), std::vector<std::string>{"_mega _.txt"});
@@ -501,6 +502,7 @@ TEST_F(UnRarTest, BrokenArchivesGiveTheirMessagesAndNoCrash)
     // The second file header starts after the marker, the archive header and the first file.
     const qsizetype second = 7 + 13 + Le16(whole, 7 + 13 + 5) + 3000;
     const std::string missing = NativeToWin(folder + "/missing.rar");
+    const std::string kSealed = " зашифрован: его содержимое нельзя прочесть без пароля."_w;
     const struct {
         std::string name;
         QByteArray bytes;
@@ -512,6 +514,8 @@ TEST_F(UnRarTest, BrokenArchivesGiveTheirMessagesAndNoCrash)
         {"empty.rar", QByteArray(), "Файл "_w + "%" + " не является RAR архивом."_w, false},
         {"cut-header.rar", whole.left(second + 10), "У файла: one.txt испорчен заголовок."_w, true},
         {"missing.rar", {}, "Cannot open %", false},
+        {"sealed4.rar", WriteRarEncryptedHeadersArchive(false), "Архив "_w + "%" + kSealed, false},
+        {"sealed5.rar", WriteRarEncryptedHeadersArchive(true), "Архив "_w + "%" + kSealed, false},
         // The listing reads headers only: the missing data is found by the extraction below.
         {"cut-data.rar", whole.left(second + 40 + 1000), "", true},
     };

@@ -132,7 +132,8 @@ seed_corpus() {
         { cat "$sheet"; printf '\0'; cat "$pages/html/start.htm"; } >"$corpus/$(basename "$sheet" .css).bin"
       done ;;
     fuzz_rar)
-      # The demo's archive (RAR 4) and a small RAR 5 archive of one stored file and a folder.
+      # The demo's archive (RAR 4) and a small RAR 5 archive of one stored file and a folder, with
+      # a hard link and a symbolic link to the file.
       local parts="$build_dir/demo/Demo/run/files/parts.rar"
       [ -f "$parts" ] && cp "$parts" "$corpus/parts.rar"
       python3 - "$corpus/five.rar" <<'PY'
@@ -151,8 +152,15 @@ def entry(name, data, folder):
     body = vint(2) + vint(2) + vint(len(data)) + vint(1 if folder else 4) + vint(len(data))
     body += vint(0x10 if folder else 0x20) + (b'' if folder else struct.pack('<I', zlib.crc32(data)))
     return block(body + vint(0) + vint(0) + vint(len(name)) + name, data)
+def link(name, target, kind):
+    record = vint(5) + vint(kind) + vint(0) + vint(len(target)) + target
+    extra = vint(len(record)) + record
+    body = vint(2) + vint(3) + vint(len(extra)) + vint(0) + vint(0) + vint(0)
+    body += vint(0o100644 if kind == 4 else 0o120777) + vint(0) + vint(1)
+    return block(body + vint(len(name)) + name + extra)
 arc = b'Rar!\x1a\x07\x01\x00' + block(vint(1) + vint(0) + vint(0))
 arc += entry(b'docs', b'', True) + entry(b'docs/a.txt', b'stored text\r\n', False)
+arc += link(b'docs/copy.txt', b'docs/a.txt', 4) + link(b'alias.txt', b'docs/a.txt', 1)
 arc += block(vint(5) + vint(0) + vint(0))
 open(sys.argv[1], 'wb').write(arc)
 PY

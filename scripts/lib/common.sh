@@ -51,7 +51,7 @@ build_fuzz_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record fuzz_sheet fuzz_rar)
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record fuzz_sheet fuzz_rar fuzz_index)
 
 # Runs every fuzz target for the given number of seconds; a finding fails the run.
 run_fuzzers() {
@@ -131,6 +131,20 @@ seed_corpus() {
                    "$pages/tezaurus/tezaurus.css" "$pages/help/help.css"; do
         { cat "$sheet"; printf '\0'; cat "$pages/html/start.htm"; } >"$corpus/$(basename "$sheet" .css).bin"
       done ;;
+    fuzz_index)
+      # The word index as the builder writes it, of the demo's pages and of its brakes chapter,
+      # each followed by the demo's thesaurus index: the four files one after another, NUL between.
+      # The demo as it is built, in Windows-1251.
+      local out name pages="$build_dir/demo/Demo/run/html" thesaurus="$build_dir/demo/Demo/run/tezaurus.idx"
+      [ -f "$thesaurus" ] || return 1
+      out="$(mktemp -d)"
+      "$tool" index build "$pages" "$out/all" >/dev/null
+      "$tool" index build "$pages/brakes" "$out/brakes" >/dev/null
+      for name in all brakes; do
+        { cat "$out/$name/keywords.idx"; printf '\0'; cat "$out/$name/index.idx"; printf '\0'
+          cat "$out/$name/files.idx"; printf '\0'; cat "$thesaurus"; } >"$corpus/$name.bin"
+      done
+      rm -rf "$out" ;;
     fuzz_rar)
       # The demo's archive (RAR 4) and a small RAR 5 archive of one stored file and a folder, with
       # a hard link and a symbolic link to the file.

@@ -1034,9 +1034,7 @@ void TPreviewForm::PrintButClick()
         const int count = PageCount();
         TPrnStatusForm status(this);
         if (!RunPrintDialog(*printer, count, this)) return;
-        int first = 1, last = count;
-        ChosenPages(*printer, count, first, last);
-        if (status.PrintDocument(*FPrinter, *printer, first, last) == TPrintResult::prFailed)
+        if (status.PrintDocument(*FPrinter, *printer, ChosenPages(*printer, count)) == TPrintResult::prFailed)
             ShowWarning(this, unavailable);
     } catch (...) {
         ShowWarning(this, unavailable);

@@ -232,6 +232,31 @@ TEST_F(PreviewTest, PagesTwoToThreeOfFivePrintToAPdfOfTwoPages)
     EXPECT_EQ(preview->PageCount(), 5);
 }
 
+TEST_F(PreviewTest, APageListTypedInTheDialogPrintsEachOfItsPagesOnce)
+{
+    Load(SectionedHtml(5));
+    auto preview = Open();
+    ASSERT_EQ(preview->PageCount(), 5);
+    const std::string folder = MakeTestFolder("print-list");
+    struct RCase {
+        const char* list;
+        std::vector<int> sections;
+    };
+    const std::vector<RCase> cases = {{"2,5", {2, 5}}, {"1-2,4", {1, 2, 4}}, {"3", {3}}};
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string file = folder + "/list.pdf";
+        ChoosePdfPages(file, c.list);
+        QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
+        ASSERT_EQ(PdfPageCount(file), int(c.sections.size()));
+        for (std::size_t page = 0; page < c.sections.size(); ++page) {
+            const std::string text = PdfPageText(file, int(page) + 1);
+            EXPECT_NE(text.find(Cp1251ToUtf8(SectionMark(c.sections[page]))), std::string::npos) << text;
+        }
+    }
+    EXPECT_TRUE(Warnings.empty());
+}
+
 TEST_F(PreviewTest, NoPrinterOrAnUnreachableOneFailsWithItsMessage)
 {
     Load(SectionedHtml(2));

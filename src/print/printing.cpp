@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 // 2 cm in inches.
@@ -44,6 +46,18 @@ bool Landscape(const TMetaFilePrinter& recorder) { return recorder.PageOrientati
 // the printer's engine (the job options, name and value in turn) and this option name.
 constexpr auto kSpoolerOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 const QString kSpoolerPageRanges = QStringLiteral("page-ranges");
+
+// A printout gets the mode of the file it replaces, else that of a file made in the ordinary way
+// under the user's umask: the temporary file's 0600 would shut everyone else out of it.
+std::filesystem::perms ModeForPrintout(const std::string& nativeTarget)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(nativeTarget, error);
+    if (!error && std::filesystem::is_regular_file(status)) return status.permissions() & std::filesystem::perms::all;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<std::filesystem::perms>(0666 & ~mask);
+}
 
 // The recorded pages sent are already the chosen ones.
 void DropSpoolerPageChoice(QPrinter& printer)
@@ -153,9 +167,13 @@ TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& prin
         if (!temporary.isEmpty()) {
             printer.setOutputFileName(target);
             if (result == TPrintResult::prDone) {
+                const std::string from = QFile::encodeName(temporary).toStdString();
+                const std::string to = QFile::encodeName(target).toStdString();
                 std::error_code error;
-                std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
-                                        QFile::encodeName(target).toStdString(), error);
+                // A mode that cannot be set leaves the printout private, which loses nothing.
+                std::filesystem::permissions(from, ModeForPrintout(to), error);
+                error.clear();
+                std::filesystem::rename(from, to, error);
                 if (error) result = TPrintResult::prFailed;
             }
             if (result != TPrintResult::prDone) QFile::remove(temporary);

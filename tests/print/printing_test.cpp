@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(PrintArithmetic, MulDivRoundsHalvesAwayFromZeroWithoutOverflow)
@@ -315,6 +317,36 @@ TEST_F(RecordedPagesTest, TheSpoolerGetsTheListedPagesOnceEachAndNoChoiceOfItsOw
         EXPECT_NE(sheets[sheet].find(mark), std::string::npos) << sheets[sheet];
     }
     EXPECT_EQ(printer.OptionsAtEnd().join(u' ').toStdString(), "page-set odd");
+}
+
+TEST_F(RecordedPagesTest, ANewPrintoutTakesTheUsersUmaskAndOneWrittenOverKeepsItsMode)
+{
+    struct RCase {
+        mode_t umask;
+        int existing; // -1: no earlier file
+        int mode;
+    };
+    const std::vector<RCase> cases = {
+        {022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {002, -1, 0664},
+        {022, 0604, 0604}, {077, 0664, 0664},
+    };
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        const RCase& c = cases[at];
+        SCOPED_TRACE(at);
+        const std::string file = Folder + "/mode" + std::to_string(at) + ".pdf";
+        if (c.existing >= 0) {
+            WriteNativeFile(file, "earlier");
+            ASSERT_EQ(::chmod(file.c_str(), c.existing), 0);
+        }
+        Printer->setOutputFileName(QString::fromStdString(file));
+        const mode_t own = ::umask(c.umask);
+        const TPrintResult result = PrintRecordedPages(Recorder, *Printer, 1, 2, {});
+        ::umask(own);
+        ASSERT_EQ(result, TPrintResult::prDone);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode_t(c.mode)) << std::oct << (st.st_mode & 0777);
+    }
 }
 
 } // namespace

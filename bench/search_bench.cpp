@@ -3,6 +3,8 @@
 // and markup of an exported manual (5 to 40 KB of Russian text with its word index), against a
 // plain byte search (memmem) of the same pages' bytes held in memory. The scan reads each page
 // through the container layer as the search does; the in-memory scan shows the reader alone.
+// A damaged index pair (3 MB: one index line of 150,000 page numbers past the end of a files.idx
+// of 50,000 lines) shows that a lookup stays one pass over each file.
 
 #include "search/make_find.h"
 #include "search/page_text.h"
@@ -259,6 +261,41 @@ void PlainByteSearch(benchmark::State& state)
 }
 BENCHMARK(PlainByteSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The damaged pair's run folder, written once.
+const std::string& DamagedRunDir()
+{
+    static const std::string runDir = [] {
+        const fs::path run = fs::temp_directory_path() / ("search-bench-damaged-" + std::to_string(::getpid())) / "run";
+        fs::create_directories(run);
+        std::string index;
+        for (int i = 0; i < 150000; ++i) index += (i ? ":" : "") + std::string("123456789");
+        std::string files;
+        for (int n = 1; n <= 50000; ++n) files += "html\\p" + std::to_string(n) + ".htm#:#T\r\n";
+        std::ofstream(run / "keywords.idx", std::ios::binary) << "w";
+        std::ofstream(run / "index.idx", std::ios::binary) << index + ":7:3";
+        std::ofstream(run / "files.idx", std::ios::binary) << files;
+        return run.string();
+    }();
+    return runDir;
+}
+
+void DamagedIndexSearch(benchmark::State& state)
+{
+    ClosePackFile();
+    InitSharedPathsFrom(DamagedRunDir());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        TMakeFind find;
+        find.SetIndexPath(ExeDir);
+        RFindResult result;
+        find.Find("w", result, false);
+        found = result.Files.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(std::to_string(found) + " pages found");
+}
+BENCHMARK(DamagedIndexSearch)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -272,5 +309,6 @@ int main(int argc, char** argv)
     ClosePackFile();
     std::error_code ignored;
     if (g_generated) fs::remove_all(fs::path(GeneratedRunDir()).parent_path().parent_path(), ignored);
+    fs::remove_all(fs::path(DamagedRunDir()).parent_path(), ignored);
     return 0;
 }

@@ -236,6 +236,7 @@ constexpr std::uint64_t kRar5HostWindows = 0;
 constexpr std::uint64_t kRar5HostUnix = 1;
 constexpr std::uint64_t kRar5Redirection = 0x05;
 constexpr std::uint64_t kRar5UnixSymlink = 0x0001;
+constexpr std::uint64_t kRar5HardLink = 0x0004;
 
 // Seven bits a byte, low bits first; the top bit says another byte follows.
 void PutVint(QByteArray& out, std::uint64_t v)
@@ -322,7 +323,7 @@ QByteArray WriteRar5Archive(const std::vector<RRarEntry>& entries, const std::ve
         const QByteArray target = link.target.toUtf8();
         QByteArray record;
         PutVint(record, kRar5Redirection);
-        PutVint(record, kRar5UnixSymlink);
+        PutVint(record, link.hard ? kRar5HardLink : kRar5UnixSymlink);
         PutVint(record, 0);
         PutVint(record, static_cast<std::uint64_t>(target.size()));
         record.append(target);
@@ -330,7 +331,7 @@ QByteArray WriteRar5Archive(const std::vector<RRarEntry>& entries, const std::ve
         PutVint(extra, static_cast<std::uint64_t>(record.size()));
         extra.append(record);
         // The target stands in the record; the entry has no data of its own.
-        out.append(FileBlock5(link.name, {}, false, 0, kRar5HostUnix, 0120777, extra));
+        out.append(FileBlock5(link.name, {}, false, 0, kRar5HostUnix, link.hard ? 0100644 : 0120777, extra));
     }
 
     QByteArray end;
@@ -370,4 +371,32 @@ std::vector<QByteArray> WriteRar5Volumes(const RRarEntry& entry, int parts)
         volumes.push_back(out);
     }
     return volumes;
+}
+
+QByteArray WriteRarEncryptedHeadersArchive(bool rar5)
+{
+    constexpr std::uint16_t kMainPassword = 0x0080;
+    constexpr std::uint64_t kRar5Crypt = 4;
+    constexpr std::uint64_t kRar5PasswordCheck = 0x0001;
+    QByteArray sealed;
+    for (int i = 0; i < 96; ++i) Put8(sealed, static_cast<std::uint8_t>(i * 73 + 41));
+    if (!rar5) {
+        QByteArray out("Rar!\x1A\x07\x00", 7);
+        QByteArray main;
+        Put8(main, kMainHead);
+        Put16(main, kMainPassword);
+        Put16(main, 13);
+        Put16(main, 0); // reserved
+        Put32(main, 0); // reserved
+        return out + Block(main) + sealed;
+    }
+    QByteArray crypt;
+    PutVint(crypt, kRar5Crypt);
+    PutVint(crypt, 0);
+    PutVint(crypt, 0); // encryption version
+    PutVint(crypt, kRar5PasswordCheck);
+    Put8(crypt, 15); // the key derivation's count, as a power of two
+    crypt.append(QByteArray(16, 'S'));  // salt
+    crypt.append(QByteArray(12, 'C'));  // password check value
+    return QByteArray("Rar!\x1A\x07\x01\x00", 8) + Block5(crypt) + sealed;
 }

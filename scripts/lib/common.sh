@@ -51,7 +51,7 @@ build_fuzz_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record fuzz_sheet fuzz_rar)
+fuzz_targets=(fuzz_pack fuzz_bundle fuzz_cfs fuzz_screen fuzz_record fuzz_sheet fuzz_rar fuzz_index)
 
 # Runs every fuzz target for the given number of seconds; a finding fails the run.
 run_fuzzers() {
@@ -131,8 +131,23 @@ seed_corpus() {
                    "$pages/tezaurus/tezaurus.css" "$pages/help/help.css"; do
         { cat "$sheet"; printf '\0'; cat "$pages/html/start.htm"; } >"$corpus/$(basename "$sheet" .css).bin"
       done ;;
+    fuzz_index)
+      # The word index as the builder writes it, of the demo's pages and of its brakes chapter,
+      # each followed by the demo's thesaurus index: the four files one after another, NUL between.
+      # The demo as it is built, in Windows-1251.
+      local out name pages="$build_dir/demo/Demo/run/html" thesaurus="$build_dir/demo/Demo/run/tezaurus.idx"
+      [ -f "$thesaurus" ] || return 1
+      out="$(mktemp -d)"
+      "$tool" index build "$pages" "$out/all" >/dev/null
+      "$tool" index build "$pages/brakes" "$out/brakes" >/dev/null
+      for name in all brakes; do
+        { cat "$out/$name/keywords.idx"; printf '\0'; cat "$out/$name/index.idx"; printf '\0'
+          cat "$out/$name/files.idx"; printf '\0'; cat "$thesaurus"; } >"$corpus/$name.bin"
+      done
+      rm -rf "$out" ;;
     fuzz_rar)
-      # The demo's archive (RAR 4) and a small RAR 5 archive of one stored file and a folder.
+      # The demo's archive (RAR 4) and a small RAR 5 archive of one stored file and a folder, with
+      # a hard link and a symbolic link to the file.
       local parts="$build_dir/demo/Demo/run/files/parts.rar"
       [ -f "$parts" ] && cp "$parts" "$corpus/parts.rar"
       python3 - "$corpus/five.rar" <<'PY'
@@ -151,8 +166,15 @@ def entry(name, data, folder):
     body = vint(2) + vint(2) + vint(len(data)) + vint(1 if folder else 4) + vint(len(data))
     body += vint(0x10 if folder else 0x20) + (b'' if folder else struct.pack('<I', zlib.crc32(data)))
     return block(body + vint(0) + vint(0) + vint(len(name)) + name, data)
+def link(name, target, kind):
+    record = vint(5) + vint(kind) + vint(0) + vint(len(target)) + target
+    extra = vint(len(record)) + record
+    body = vint(2) + vint(3) + vint(len(extra)) + vint(0) + vint(0) + vint(0)
+    body += vint(0o100644 if kind == 4 else 0o120777) + vint(0) + vint(1)
+    return block(body + vint(len(name)) + name + extra)
 arc = b'Rar!\x1a\x07\x01\x00' + block(vint(1) + vint(0) + vint(0))
 arc += entry(b'docs', b'', True) + entry(b'docs/a.txt', b'stored text\r\n', False)
+arc += link(b'docs/copy.txt', b'docs/a.txt', 4) + link(b'alias.txt', b'docs/a.txt', 1)
 arc += block(vint(5) + vint(0) + vint(0))
 open(sys.argv[1], 'wb').write(arc)
 PY

@@ -575,8 +575,9 @@ bool TMainForm::IsTree2Blocked(const RSwthOne& s) const
 
 bool TMainForm::OverShownClip(QPoint point) const
 {
+    // Off the first screen the clip is hidden: its rectangle holds that screen's own elements.
     const ICarClip* clip = Components.CarClip.get();
-    return clip && clip->Shown() && clip->Contains(point);
+    return CurScreen == 0 && clip && clip->Shown() && clip->Contains(point);
 }
 
 void TMainForm::DragWindow()
@@ -1196,7 +1197,7 @@ void TMainForm::SwitchScreen(int screen, int kind, int index)
     if (k.Tree2) k.Tree2->ScreenChanged();
     if (k.Tree1) k.Tree1->ScreenChanged();
     IssueSwitchCommands(true);
-    if (k.CarClip) k.CarClip->PaintSnapshot(Background);
+    if (k.CarClip && screen == 0) k.CarClip->PaintSnapshot(Background);
     StartClipTimerIfNeeded(screen);
     ComposeFace();
     QApplication::restoreOverrideCursor();

@@ -11,7 +11,9 @@
 #include "data/text.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +21,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <vector>
 #include <vector>
 
 namespace {
@@ -51,9 +52,19 @@ TRole RoleOf(int argc, const char* const* argv)
     return argc > 1 ? TRole::Help : TRole::MainViewer;
 }
 
+QTranslator* InstallFrameworkTranslation(const QString& folder)
+{
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ru.qm"), folder) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator.release();
+}
+
 int RunViewer(int argc, char** argv)
 {
     TViewerApplication app(argc, argv);
+    InstallFrameworkTranslation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QApplication::setQuitOnLastWindowClosed(false);
     SetBusyCursorHook([](bool busy) {
         if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);

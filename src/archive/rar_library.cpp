@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ constexpr std::uint8_t kMainHead = 0x73;
 constexpr std::uint8_t kFileHead = 0x74;
 constexpr std::uint8_t kEndHead = 0x7B;
 constexpr unsigned kMainVolume = 0x0001;
+constexpr unsigned kMainPassword = 0x0080; // the headers after the archive header are encrypted
 constexpr unsigned kEndNextVolume = 0x0001;
 constexpr unsigned kLongBlock = 0x8000;
 constexpr unsigned kLargeFile = 0x0100;
@@ -118,6 +120,19 @@ bool ReadVint(const std::string& buf, std::size_t& at, std::uint64_t& value)
     return false;
 }
 
+// Whether the first block after the RAR 5 signature is the archive encryption header, which
+// seals every header after it.
+bool Rar5HeadersEncrypted(const std::string& start)
+{
+    constexpr std::uint64_t kHeadCrypt = 4;
+    std::size_t at = 12;
+    std::uint64_t size = 0, type = 0;
+    if (start.size() < at || !ReadVint(start, at, size) || size == 0 || size > start.size() - at) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(start.data());
+    if (crc32(0L, p + 12, static_cast<uInt>(at + size - 12)) != Le32(p + 8)) return false;
+    return ReadVint(start, at, type) && type == kHeadCrypt;
+}
+
 // Walks the blocks of a RAR 5 volume without unpacking anything, giving what libarchive does not
 // check or pass on in the form of the RAR 4 records.
 RRawVolume WalkRar5(const std::string& nativePath)
@@ -207,6 +222,10 @@ std::string ToCp1251Lossy(std::string_view utf8)
     }
     return out;
 }
+
+// A name inside the archive as the listing spells it, back in UTF-8 for the file system: what
+// Windows-1251 cannot hold is "_" here as well, so that a link of the listing finds the file.
+std::string ListedSpelling(std::string_view utf8) { return Cp1251ToUtf8(ToCp1251Lossy(utf8)); }
 
 unsigned ToDosTime(std::time_t t)
 {
@@ -409,48 +428,141 @@ bool SafeLinkTarget(std::string_view target)
     return true;
 }
 
-int WriteFile(TRarArchive& a, const std::string& path)
+// Writes all of a source into the open file; false when writing fails.
+bool WriteAll(int fd, const char* data, std::size_t size)
 {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t w = write(fd, data + done, size - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Fills a file under a temporary name beside its place and renames it there, so that what stood
+// there before (a file of an earlier extraction, a link) is replaced, never written through.
+int PlaceFile(const std::string& path, std::time_t mtime, const std::function<int(int fd)>& fill, bool& filled)
+{
+    filled = false;
     const std::size_t slash = path.rfind('/');
     std::string temp = path.substr(0, slash + 1) + ".extracting-XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        SkipData(a);
-        return kRarECreate;
-    }
-    int result = kRarSuccess;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    char buffer[64 * 1024];
-    for (;;) {
-        const la_ssize_t n = archive_read_data(a.reader, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            result = kRarBadData;
-            break;
-        }
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
-        for (la_ssize_t done = 0; done < n;) {
-            const ssize_t w = write(fd, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                result = kRarEWrite;
-                break;
-            }
-            done += w;
-        }
-        if (result != kRarSuccess) break;
-    }
-    // libarchive does not check the checksum of stored entries.
-    if (result == kRarSuccess && a.current.known && a.current.crcKnown && a.current.crc != static_cast<unsigned>(crc))
-        result = kRarBadData;
+    if (fd < 0) return kRarECreate;
+    filled = true;
+    int result = fill(fd);
     if (result == kRarSuccess) {
         fchmod(fd, 0644);
-        const timespec times[2] = {{archive_entry_mtime(a.entry), 0}, {archive_entry_mtime(a.entry), 0}};
+        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
         futimens(fd, times);
     }
     if (close(fd) != 0 && result == kRarSuccess) result = kRarEClose;
     if (result == kRarSuccess && rename(temp.c_str(), path.c_str()) != 0) result = kRarECreate;
     if (result != kRarSuccess) unlink(temp.c_str());
+    return result;
+}
+
+int WriteFile(TRarArchive& a, const std::string& path)
+{
+    auto fill = [&a](int fd) {
+        uLong crc = crc32(0L, Z_NULL, 0);
+        char buffer[64 * 1024];
+        for (;;) {
+            const la_ssize_t n = archive_read_data(a.reader, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) return kRarBadData;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
+            if (!WriteAll(fd, buffer, static_cast<std::size_t>(n))) return kRarEWrite;
+        }
+        // libarchive does not check the checksum of stored entries.
+        if (a.current.known && a.current.crcKnown && a.current.crc != static_cast<unsigned>(crc)) return kRarBadData;
+        return kRarSuccess;
+    };
+    bool filled = false;
+    const int result = PlaceFile(path, archive_entry_mtime(a.entry), fill, filled);
+    if (!filled) SkipData(a);
+    return result;
+}
+
+// Makes a link under a temporary name beside its place and renames it there: a link or a file of
+// an earlier extraction is replaced itself, never what it points to; a folder stays.
+int PlaceLink(const std::string& target, const std::string& path)
+{
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // A free name, taken by a file and given back for the link.
+        std::string temp = folder + ".extracting-XXXXXX";
+        const int fd = mkstemp(temp.data());
+        if (fd < 0) return kRarECreate;
+        close(fd);
+        unlink(temp.c_str());
+        if (symlink(target.c_str(), temp.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return kRarECreate;
+        }
+        if (rename(temp.c_str(), path.c_str()) == 0) return kRarSuccess;
+        unlink(temp.c_str());
+        return kRarECreate;
+    }
+    return kRarECreate;
+}
+
+// Opens a file below the destination for reading, never through a link: kRarUnsafeEntry when a
+// piece of its path is a link, kRarECreate when it is missing or no plain file.
+int OpenBelow(const std::string& dest, const std::vector<std::string>& pieces, int& file)
+{
+    int at = open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return kRarECreate;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        // Not blocking: a pipe standing there must not hold the extraction.
+        const int next = openat(at, pieces[i].c_str(),
+                                (last ? O_RDONLY | O_NONBLOCK : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st;
+            const bool link = fstatat(at, pieces[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            close(at);
+            return link ? kRarUnsafeEntry : kRarECreate;
+        }
+        close(at);
+        at = next;
+    }
+    struct stat st;
+    if (fstat(at, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(at);
+        return kRarECreate;
+    }
+    file = at;
+    return kRarSuccess;
+}
+
+// A hard link of the archive is made as a copy of the entry it names, which stands before it.
+int CopyTarget(const std::string& dest, const std::string& target, const std::vector<std::string>& pieces,
+               const std::string& path)
+{
+    // Named from the archive's top, spelled as that entry was written.
+    const std::optional<std::string> from = SafeEntryPath(ListedSpelling(target));
+    if (!from) return kRarUnsafeEntry;
+    int source = -1;
+    if (const int r = OpenBelow(dest, SplitPieces(*from), source)) return r;
+    struct stat st;
+    fstat(source, &st);
+    int result = MakeFolders(dest, pieces, pieces.size() - 1);
+    if (result == kRarSuccess) {
+        auto fill = [source](int fd) {
+            char buffer[64 * 1024];
+            for (;;) {
+                const ssize_t n = read(source, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return kRarERead;
+                if (n == 0) return kRarSuccess;
+                if (!WriteAll(fd, buffer, static_cast<std::size_t>(n))) return kRarEWrite;
+            }
+        };
+        bool filled = false;
+        result = PlaceFile(path, st.st_mtim.tv_sec, fill, filled);
+    }
+    close(source);
     return result;
 }
 
@@ -462,8 +574,8 @@ int Extract(TRarArchive& a, const char* destFolder)
         return kRarECreate;
     }
     while (dest->size() > 1 && dest->back() == '/') dest->pop_back();
-    const std::optional<std::string> relative = SafeEntryPath(EntryName(a.entry));
-    if (!relative || archive_entry_hardlink(a.entry)) {
+    const std::optional<std::string> relative = SafeEntryPath(ListedSpelling(EntryName(a.entry)));
+    if (!relative) {
         SkipData(a);
         return kRarUnsafeEntry;
     }
@@ -480,14 +592,22 @@ int Extract(TRarArchive& a, const char* destFolder)
         SkipData(a);
         return MakeFolders(*dest, pieces, pieces.size());
     }
+    const char* hardTarget = archive_entry_hardlink_utf8(a.entry);
+    if (!hardTarget) hardTarget = archive_entry_hardlink(a.entry);
+    if (hardTarget) {
+        SkipData(a);
+        return CopyTarget(*dest, hardTarget, pieces, path);
+    }
     if (type == AE_IFLNK) {
         SkipData(a);
         const char* target = archive_entry_symlink_utf8(a.entry);
         if (!target) target = archive_entry_symlink(a.entry);
         if (!target || !SafeLinkTarget(target)) return kRarUnsafeEntry;
+        // The target as the entry it names was spelled.
+        const std::optional<std::string> spelled = SafeEntryPath(ListedSpelling(target));
+        if (!spelled) return kRarUnsafeEntry;
         if (const int r = MakeFolders(*dest, pieces, pieces.size() - 1)) return r;
-        if (Exists(path)) return kRarECreate;
-        return symlink(target, path.c_str()) == 0 ? kRarSuccess : kRarECreate;
+        return PlaceLink(*spelled, path);
     }
     if (type != AE_IFREG) {
         SkipData(a);
@@ -514,19 +634,30 @@ TRarHandle RAROpenArchive(RRarOpenArchiveData& data)
     if (!native) return nullptr;
     std::FILE* file = std::fopen(native->c_str(), "rb");
     if (!file) return nullptr;
-    unsigned char head[7 + 13];
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    // Enough for the marker and the first header of either format.
+    std::string start(256, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), file));
     std::fclose(file);
+    const std::size_t got = start.size();
+    const auto* head = reinterpret_cast<const unsigned char*>(start.data());
     bool rar4 = false;
     if (got >= 8 && std::memcmp(head, kRar5Marker, 8) == 0) {
         rar4 = false;
+        if (Rar5HeadersEncrypted(start)) {
+            data.OpenResult = kRarMissingPassword;
+            return nullptr;
+        }
     } else if (got >= 7 && std::memcmp(head, kRar4Marker, 7) == 0) {
         rar4 = true;
         // The archive header follows the marker; its checksum covers it from its type byte on.
         const unsigned char* main = head + 7;
-        if (got < sizeof head || main[2] != kMainHead || Le16(main + 5) != 13
+        if (got < 7 + 13 || main[2] != kMainHead || Le16(main + 5) != 13
             || (crc32(0L, main + 2, 11) & 0xFFFF) != Le16(main)) {
             data.OpenResult = kRarBadData;
+            return nullptr;
+        }
+        if (Le16(main + 3) & kMainPassword) {
+            data.OpenResult = kRarMissingPassword;
             return nullptr;
         }
     } else {

@@ -7,7 +7,10 @@
 //
 // Extraction is safe: an entry that would land outside the destination folder (an absolute
 // path, a drive, a climb with "..", a link pointing outside, a path through a link) is never
-// written and is answered with kRarUnsafeEntry, so the caller can count what it left out.
+// written and is answered with kRarUnsafeEntry, so the caller can count what it left out. Entries
+// are written under the names the headers give (what Windows-1251 lacks spelled "_"); a hard
+// link becomes a copy of the entry it names; a file or link of an earlier extraction standing in
+// an entry's place is replaced itself, never written through.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +40,8 @@ inline constexpr int kRarERead = 18;
 inline constexpr int kRarEWrite = 19;
 // Our own: the entry was left out because writing it would reach outside the destination.
 inline constexpr int kRarUnsafeEntry = 20;
+// The archive's headers are encrypted, and no password is given to open them.
+inline constexpr int kRarMissingPassword = 22;
 
 // Header flags.
 inline constexpr unsigned kRarSplitBefore = 0x01;

@@ -147,6 +147,9 @@ void TUnRar::ShowOpenMessage(int result, const std::string& archive)
     case kRarBadData: ShowMessage(archive + ": archive header broken"); break;
     case kRarBadArchive: ShowMessage("Файл "_w + archive + " не является RAR архивом."_w); break;
     case kRarEOpen: ShowMessage("Cannot open " + archive); break;
+    case kRarMissingPassword:
+        ShowMessage("Архив "_w + archive + " зашифрован: его содержимое нельзя прочесть без пароля."_w);
+        break;
     default: ShowMessage({});
     }
 }

@@ -158,6 +158,8 @@ public:
     }
     // Lists the titles of the pages found, or hides the list when there are none.
     virtual void ShowResults(const RFindResult& results) { (void)results; }
+    // Empties the list, keeping its place: a search has begun and its pages are not known yet.
+    virtual void ClearResults() {}
     // The tooltip of the search button.
     virtual void SetFindHint(const std::string& hint) { (void)hint; }
     // The dialog's window, on which the search fields stand; nullptr while there is none.

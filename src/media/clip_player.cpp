@@ -126,9 +126,42 @@ void TMediaWindow::ShowForScreen()
     m_sound->PrevScreen = screen;
 }
 
+bool TMediaWindow::StopMusicForClip()
+{
+    if (!BGSound()) return false;
+    m_music->StopBGMusic(false);
+    SetBGSound(false);
+    return true;
+}
+
+void TMediaWindow::PlayOn()
+{
+    TSound& sound = *m_sound;
+    if (sound.Opened()) {
+        const TMPModes mode = sound.Mode();
+        if (mode == mpPlaying) return;
+        const bool atEnd = sound.Length() > 0 && sound.Position() >= sound.Length();
+        if (mode == mpPaused || !atEnd) {
+            StopMusicForClip();
+            try {
+                sound.Resume();
+            } catch (const EMCIDeviceError&) {
+            }
+            return;
+        }
+    }
+    if (!m_last) return;
+    const RLastClip last = *m_last;
+    PlayClip(last.File, last.Page, last.Mode);
+}
+
 void TMediaWindow::PlayClip(const std::string& file, const std::string& page, int mode)
 {
     if (!m_sound) return;
+    if (file.empty()) {
+        PlayOn();
+        return;
+    }
     TSound& sound = *m_sound;
     if (mode == 3) {
         if (sound.Mode() == mpPlaying) {
@@ -139,14 +172,10 @@ void TMediaWindow::PlayClip(const std::string& file, const std::string& page, in
     } else {
         sound.EndAction = mode;
     }
-    if (BGSound()) {
-        m_music->StopBGMusic(false);
-        SetBGSound(false);
-        if (mode == 3) sound.EndAction = kEndResumeMusic;
-    }
+    if (StopMusicForClip() && mode == 3) sound.EndAction = kEndResumeMusic;
     TWaitCursor hourglass;
     sound.FileName = file;
-    if (file.find(".wav") != std::string::npos || file.empty()) {
+    if (file.find(".wav") != std::string::npos) {
         try {
             sound.Open();
         } catch (const EMCIDeviceError&) {
@@ -174,6 +203,7 @@ void TMediaWindow::PlayClip(const std::string& file, const std::string& page, in
             }
         }
     }
+    if (sound.Opened()) m_last = RLastClip{file, page, mode};
     try {
         sound.Play();
     } catch (const EMCIDeviceError&) {
@@ -185,8 +215,8 @@ void TMediaWindow::ClipEnded()
     if (!m_sound || m_sound->NotifyValue() != nvSuccessful) return;
     switch (m_sound->EndAction) {
     case kEndCloseSound:
-        // The empty name cannot be opened: the player closes and nothing is left to do.
-        PlayClip({}, {}, 0);
+        m_sound->Close();
+        m_sound->EndAction = kEndNothing;
         break;
     case kEndClose:
         m_sound->Close();

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     void CreateClipPlayer(const TDynamicClipArray& clips);
 
     void ShowForScreen() override;
+    // Without a file (the command "play"): the clip that is open goes on where it stands; one
+    // that has played to its end, or was closed, plays again from its start.
     void PlayClip(const std::string& file, const std::string& page, int mode) override;
     void Stop() override;
     void SetNotify(bool notify) override;
@@ -85,9 +88,20 @@ protected:
     std::string SettingsKey() const;
 
 private:
+    struct RLastClip {
+        std::string File;
+        std::string Page;
+        int Mode = 0;
+    };
+    void PlayOn();
+    // A clip or sound about to play stops the music; true when it was on.
+    bool StopMusicForClip();
+
     IMainWindow& m_window;
     std::unique_ptr<TBGMusic> m_music;
     std::unique_ptr<TSound> m_sound;
+    // The last medium that opened, for "play" once it has been closed.
+    std::optional<RLastClip> m_last;
 };
 
 // The component factory of the start-up: the music's player with its event, and the clip areas.

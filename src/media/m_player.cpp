@@ -541,18 +541,23 @@ void TMPlayer::DropSurface()
 void TMPlayer::FrameArrived(const QVideoFrame& frame)
 {
     if (!m_surface || !frame.isValid()) return;
-    if (m_defaultWidth == 0 && m_defaultHeight == 0 && frame.size().isValid()) {
+    const bool sizeLearnt = m_defaultWidth == 0 && m_defaultHeight == 0 && !frame.size().isEmpty();
+    if (sizeLearnt) {
         // The header gave no size: the first picture does.
         m_defaultWidth = frame.width();
         m_defaultHeight = frame.height();
-        if (!m_displayRect) {
+        const QPoint at = m_displayRect ? m_displayRect->topLeft() : QPoint(0, 0);
+        if (!m_displayRect || (m_displayRect->width() == 0 && m_displayRect->height() == 0)) {
+            if (m_displayRect) m_displayRect = QRect(at, QSize(m_defaultWidth, m_defaultHeight));
             if (m_display)
-                m_surface->setGeometry(0, 0, m_defaultWidth, m_defaultHeight);
+                m_surface->setGeometry(QRect(at, QSize(m_defaultWidth, m_defaultHeight)));
             else
                 m_surface->resize(m_defaultWidth, m_defaultHeight);
         }
     }
     m_surface->SetFrame(frame);
+    // Last: the handler may place the video anew, or close the device.
+    if (sizeLearnt && OnPictureSize) OnPictureSize(this);
 }
 
 void TMPlayer::SetDisplayRect(const QRect& rect)

@@ -92,6 +92,8 @@ public:
     bool AutoRewind = false;
     bool Shareable = false;
     std::function<void(TMPlayer* sender)> OnNotify;
+    // Raised once when the first picture of a video gives the size its header did not.
+    std::function<void(TMPlayer* sender)> OnPictureSize;
 
     QWidget* Display() const { return m_display; }
     void SetDisplay(QWidget* display);
@@ -111,7 +113,8 @@ public:
     int Length();
     int Position();
     TMPModes Mode() const;
-    // Rectangles are left, top, width, height inside the display.
+    // Rectangles are left, top, width, height inside the display. An empty size is the picture's
+    // own, also when that is only known from the first picture.
     void SetDisplayRect(const QRect& rect);
     QRect GetDisplayRect() const;
     std::string ErrorMessage() const;

@@ -97,24 +97,22 @@ void TStartClip::StartPlaying()
         FinishStartClip();
         return;
     }
-    const QRect shown = StartClipPlayer->GetDisplayRect();
-    const int w = shown.width();
-    const int h = shown.height();
-    const QSize screen = ScreenSize();
     m_fullScreen = !m_background.empty() && m_background != "no";
     if (m_fullScreen) {
         QPalette colours = palette();
         colours.setColor(QPalette::Window, Qt::black);
         setPalette(colours);
         m_client->setPalette(colours);
-        setGeometry(0, 0, screen.width(), screen.height());
-        m_client->setGeometry(rect());
-        StartClipPlayer->SetDisplayRect(QRect(screen.width() / 2 - w / 2, screen.height() / 2 - h / 2, w, h));
-    } else {
-        setGeometry(screen.width() / 2 - w / 2 - 20, screen.height() / 2 - h / 2 - 20, w + 20, h + 20);
-        m_client->setGeometry(kBevel, kBevel, w, h);
-        StartClipPlayer->SetDisplayRect(QRect(0, 0, w, h));
     }
+    const QRect shown = StartClipPlayer->GetDisplayRect();
+    PlaceVideo(shown.width(), shown.height());
+    // A header that gives no size leaves it to the first picture; the window waits for it.
+    m_awaitingSize = StartClipPlayer->HasVideo() && shown.isEmpty();
+    StartClipPlayer->OnPictureSize = [this](TMPlayer* player) {
+        if (!m_awaitingSize) return;
+        m_awaitingSize = false;
+        PlaceVideo(player->DefaultWidth(), player->DefaultHeight());
+    };
     try {
         StartClipPlayer->Play();
     } catch (const EMCIDeviceError&) {
@@ -124,9 +122,24 @@ void TStartClip::StartPlaying()
     FWaitTimer.start();
 }
 
+void TStartClip::PlaceVideo(int w, int h)
+{
+    const QSize screen = ScreenSize();
+    if (m_fullScreen) {
+        setGeometry(0, 0, screen.width(), screen.height());
+        m_client->setGeometry(rect());
+        StartClipPlayer->SetDisplayRect(QRect(screen.width() / 2 - w / 2, screen.height() / 2 - h / 2, w, h));
+    } else {
+        setGeometry(screen.width() / 2 - w / 2 - 20, screen.height() / 2 - h / 2 - 20, w + 20, h + 20);
+        m_client->setGeometry(kBevel, kBevel, w, h);
+        StartClipPlayer->SetDisplayRect(QRect(0, 0, w, h));
+    }
+}
+
 void TStartClip::WaitForPlaying()
 {
-    if (StartClipPlayer->Mode() == mpPlaying) {
+    const bool playing = StartClipPlayer->Mode() == mpPlaying;
+    if (playing && !m_awaitingSize) {
         FWaitTimer.stop();
         FEndTimer.start();
         show();
@@ -140,10 +153,12 @@ void TStartClip::WaitForPlaying()
         FEndTimer.start();
         return;
     }
-    try {
-        StartClipPlayer->SetNotify(false);
-        StartClipPlayer->Play();
-    } catch (const EMCIDeviceError&) {
+    if (!playing) {
+        try {
+            StartClipPlayer->SetNotify(false);
+            StartClipPlayer->Play();
+        } catch (const EMCIDeviceError&) {
+        }
     }
     ++FTries;
 }

@@ -52,6 +52,8 @@ private:
     void Interrupt();
     void FinishStartClip();
     bool OpenClip();
+    // Sizes and centres the window and the video for a picture of w by h.
+    void PlaceVideo(int w, int h);
 
     std::string m_fileName;
     std::string m_background;
@@ -64,6 +66,7 @@ private:
     QTimer FEndTimer;
     int FTries = 0;
     bool m_fullScreen = false;
+    bool m_awaitingSize = false;
     bool m_done = false;
 };
 

@@ -259,6 +259,8 @@ private:
     // Above 0 while a search waits: only searches and posts are served then.
     int m_findDepth = 0;
     bool m_deferred = false;
+    // Searches a peer has not answered in time, kept open to see when it answers again.
+    std::map<std::uint32_t, std::unique_ptr<TCall>> m_unanswered;
 };
 
 TInstanceBus* g_bus = nullptr;
@@ -534,7 +536,8 @@ void TInstanceBus::ReadReply(TCall& call)
 }
 
 // Waits for the calls without the event loop, serving meanwhile only what reaches the bus: new
-// connections and their requests, handlers included unless a search is waiting.
+// connections and their requests, handlers included unless a search is waiting. A call still
+// waiting at the deadline is left open and unfinished.
 void TInstanceBus::Pump(const std::vector<TCall*>& calls, TClock::time_point deadline)
 {
     for (;;) {
@@ -576,11 +579,7 @@ void TInstanceBus::Pump(const std::vector<TCall*>& calls, TClock::time_point dea
                     Serve(connAt[i]);
                 }
         }
-        if (TClock::now() >= deadline) {
-            for (TCall* call : calls)
-                if (!call->finished) call->Finish(false);
-            return;
-        }
+        if (TClock::now() >= deadline) return;
     }
 }
 
@@ -745,17 +744,30 @@ std::vector<TWindowHandle> TInstanceBus::FindAll(const std::string& title)
     std::vector<TMatch> matches;
     if (const TMatch local = FindLocal(title); local.found) matches.push_back(local);
 
+    const std::vector<std::uint32_t> peers = Peers();
+    std::erase_if(m_unanswered, [&peers](const auto& entry) {
+        return std::find(peers.begin(), peers.end(), entry.first) == peers.end();
+    });
     std::vector<std::unique_ptr<TCall>> calls;
     const std::string payload = static_cast<char>(kFrameFind) + title;
-    for (const std::uint32_t pid : Peers()) {
+    for (const std::uint32_t pid : peers) {
+        if (const auto it = m_unanswered.find(pid); it != m_unanswered.end()) {
+            // Stopped or hung: it would keep every search waiting, so it counts as having nothing.
+            pollfd p{it->second->fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0) continue;
+            m_unanswered.erase(it);
+        }
         auto call = std::make_unique<TCall>();
         if (Open(*call, pid, payload, true)) calls.push_back(std::move(call));
     }
     std::vector<TCall*> waiting;
     for (const auto& call : calls) waiting.push_back(call.get());
     ++m_findDepth;
-    Pump(waiting, TClock::now() + std::chrono::milliseconds(kBusReplyTimeoutMs));
+    Pump(waiting, TClock::now() + std::chrono::milliseconds(kBusFindTimeoutMs));
     --m_findDepth;
+    for (auto& call : calls)
+        if (!call->finished) m_unanswered[call->pid] = std::move(call);
+    std::erase(calls, nullptr);
     if (m_findDepth == 0 && m_deferred) {
         m_deferred = false;
         QTimer::singleShot(0, this, [this] { ServeBuffered(); });

@@ -22,6 +22,10 @@ inline constexpr unsigned kWmUser = 0x400;
 // A peer that has not answered a send in this time counts as gone.
 inline constexpr int kBusReplyTimeoutMs = 5000;
 
+// A search for a window waits this long for all peers together; a peer that has not answered by
+// then counts as not having the window, and is not waited for again until it answers.
+inline constexpr int kBusFindTimeoutMs = 500;
+
 // The largest copy-data block a send carries.
 inline constexpr std::size_t kBusMaxCopyData = 60 * 1024;
 
@@ -45,7 +49,8 @@ TWindowHandle WindowHandleOf(const QWidget* window);
 // The first visible window with a non-empty title equal to the given one (Windows-1251, letter
 // case folded by LocaleSameText; a window's title counts up to 127 characters), the most
 // recently shown or activated first, among the registered windows of every live process of the
-// user, this one included. A server left by a dead process is skipped and its file removed.
+// user, this one included. A server left by a dead process is skipped and its file removed. The
+// peers are asked at once and waited for at most kBusFindTimeoutMs.
 bool FindWindowByTitle(const std::string& title, TWindowHandle& handle);
 // Every such window, one per process (each process answers with its own first), the first that
 // FindWindowByTitle gives first.

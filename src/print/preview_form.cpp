@@ -45,16 +45,26 @@ RPrinterSource& Source()
     return source;
 }
 
+// A PDF file is a printer wherever Qt can write one, so most desktops without a printer still
+// reach the preview and its file.
+bool PdfPrinterAvailable()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    return printer.isValid();
+}
+
 bool PrinterInstalled()
 {
     if (Source().Installed) return Source().Installed();
-    return TMetaFilePrinter::SystemPrinterAvailable();
+    return TMetaFilePrinter::SystemPrinterAvailable() || PdfPrinterAvailable();
 }
 
 std::unique_ptr<TMetaFilePrinter> MakeRecorder()
 {
     if (Source().MakeRecorder) return Source().MakeRecorder();
-    return std::make_unique<TMetaFilePrinter>(TPrinterChoice::pcSystemIfAny);
+    return std::make_unique<TMetaFilePrinter>(TMetaFilePrinter::SystemPrinterAvailable() ? TPrinterChoice::pcSystemIfAny
+                                                                                         : TPrinterChoice::pcPdfFile);
 }
 
 // The captions of the tables below, written in UTF-8 like every text of the system.
@@ -1024,9 +1034,7 @@ void TPreviewForm::PrintButClick()
         const int count = PageCount();
         TPrnStatusForm status(this);
         if (!RunPrintDialog(*printer, count, this)) return;
-        int first = 1, last = count;
-        ChosenPages(*printer, count, first, last);
-        if (status.PrintDocument(*FPrinter, *printer, first, last) == TPrintResult::prFailed)
+        if (status.PrintDocument(*FPrinter, *printer, ChosenPages(*printer, count)) == TPrintResult::prFailed)
             ShowWarning(this, unavailable);
     } catch (...) {
         ShowWarning(this, unavailable);

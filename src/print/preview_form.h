@@ -35,8 +35,9 @@ enum TPreviewCursor {
 };
 QCursor PreviewCursor(int number);
 
-// Where the preview's printer comes from: whether any printer is installed, and the recorder over
-// the printer. A test puts its own in place; an empty source puts the system's back.
+// Where the preview's printer comes from: whether anything can print, and the recorder over the
+// printer. The system's: its printers when it has some, else a PDF file. A test puts its own in
+// place; an empty source puts the system's back.
 struct RPrinterSource {
     std::function<bool()> Installed;
     std::function<std::unique_ptr<TMetaFilePrinter>()> MakeRecorder;

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The message that starts the job; posted before the modal loop runs.
@@ -83,9 +85,18 @@ bool TPrnStatusForm::FormatDocument(const QTextDocument& document, TMetaFilePrin
 TPrintResult TPrnStatusForm::PrintDocument(const TMetaFilePrinter& recorder, QPrinter& printer, int fromPage,
                                            int toPage)
 {
+    std::vector<int> pages;
+    for (int page = std::max(1, fromPage); page <= std::min(toPage, recorder.PageCount()); ++page)
+        pages.push_back(page);
+    return PrintDocument(recorder, printer, pages);
+}
+
+TPrintResult TPrnStatusForm::PrintDocument(const TMetaFilePrinter& recorder, QPrinter& printer,
+                                           const std::vector<int>& pages)
+{
     TPrintResult result = TPrintResult::prFailed;
     RunModal([&] {
-        result = PrintRecordedPages(recorder, printer, fromPage, toPage,
+        result = PrintRecordedPages(recorder, printer, pages,
                                     [this](int page, bool& stop) { ShowProgress(page, stop); });
     });
     if (result == TPrintResult::prDone && FCancelled) result = TPrintResult::prCancelled;

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPrinter;
@@ -28,6 +29,8 @@ public:
                         RPrintSettings settings);
     // Prints the recorded pages fromPage..toPage (from 1) on the printer.
     TPrintResult PrintDocument(const TMetaFilePrinter& recorder, QPrinter& printer, int fromPage, int toPage);
+    // Prints the recorded pages listed (from 1, in order) on the printer.
+    TPrintResult PrintDocument(const TMetaFilePrinter& recorder, QPrinter& printer, const std::vector<int>& pages);
 
     // The page progress of a job: page 0 before the first page, then each page done.
     void ShowProgress(int page, bool& stop);

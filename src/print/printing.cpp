@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPicture>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QTemporaryFile>
 
@@ -18,6 +20,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +41,33 @@ TWarningBox& WarningBox()
 }
 
 bool Landscape(const TMetaFilePrinter& recorder) { return recorder.PageOrientation() == TPageOrientation::poLandscape; }
+
+// Qt's print dialog hands the page list typed in it to the spooler as well, under this property of
+// the printer's engine (the job options, name and value in turn) and this option name.
+constexpr auto kSpoolerOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+const QString kSpoolerPageRanges = QStringLiteral("page-ranges");
+
+// A printout gets the mode of the file it replaces, else that of a file made in the ordinary way
+// under the user's umask: the temporary file's 0600 would shut everyone else out of it.
+std::filesystem::perms ModeForPrintout(const std::string& nativeTarget)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(nativeTarget, error);
+    if (!error && std::filesystem::is_regular_file(status)) return status.permissions() & std::filesystem::perms::all;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<std::filesystem::perms>(0666 & ~mask);
+}
+
+// The recorded pages sent are already the chosen ones.
+void DropSpoolerPageChoice(QPrinter& printer)
+{
+    QPrintEngine* engine = printer.printEngine();
+    if (!engine) return;
+    const QStringList options = engine->property(kSpoolerOptions).toStringList();
+    const QStringList kept = WithoutSpoolerPageChoice(options);
+    if (kept != options) engine->setProperty(kSpoolerOptions, kept);
+}
 
 } // namespace
 
@@ -95,9 +126,20 @@ double FitPrintZoom(TMetaFilePrinter& recorder, int width, int height)
 TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& printer, int firstPage, int lastPage,
                                 const TPrintProgress& progress)
 {
-    firstPage = std::max(1, firstPage);
-    lastPage = std::min(lastPage, recorder.PageCount());
-    if (firstPage > lastPage) return TPrintResult::prFailed;
+    std::vector<int> pages;
+    for (int page = std::max(1, firstPage); page <= std::min(lastPage, recorder.PageCount()); ++page)
+        pages.push_back(page);
+    return PrintRecordedPages(recorder, printer, pages, progress);
+}
+
+TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& printer, const std::vector<int>& listed,
+                                const TPrintProgress& progress)
+{
+    std::vector<int> pages;
+    for (int page : listed)
+        if (page >= 1 && page <= recorder.PageCount()) pages.push_back(page);
+    if (pages.empty()) return TPrintResult::prFailed;
+    DropSpoolerPageChoice(printer);
 
     // A recorded page plays its texts at the resolution of the device it is played on, as it was
     // recorded for the screen; the printer takes that resolution while it prints, which costs a
@@ -125,9 +167,13 @@ TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& prin
         if (!temporary.isEmpty()) {
             printer.setOutputFileName(target);
             if (result == TPrintResult::prDone) {
+                const std::string from = QFile::encodeName(temporary).toStdString();
+                const std::string to = QFile::encodeName(target).toStdString();
                 std::error_code error;
-                std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
-                                        QFile::encodeName(target).toStdString(), error);
+                // A mode that cannot be set leaves the printout private, which loses nothing.
+                std::filesystem::permissions(from, ModeForPrintout(to), error);
+                error.clear();
+                std::filesystem::rename(from, to, error);
                 if (error) result = TPrintResult::prFailed;
             }
             if (result != TPrintResult::prDone) QFile::remove(temporary);
@@ -150,8 +196,9 @@ TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& prin
     if (!painter.begin(&printer)) return finish(TPrintResult::prFailed);
     bool stop = false;
     if (progress) progress(0, stop);
-    for (int page = firstPage; page <= lastPage && !stop; ++page) {
-        if (page > firstPage && !printer.newPage()) {
+    for (std::size_t at = 0; at < pages.size() && !stop; ++at) {
+        const int page = pages[at];
+        if (at > 0 && !printer.newPage()) {
             painter.end();
             return finish(TPrintResult::prFailed);
         }
@@ -184,14 +231,35 @@ bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void ChosenPages(const QPrinter& printer, int pageCount, int& firstPage, int& lastPage)
+std::vector<int> PagesToPrint(bool pageRange, const QPageRanges& ranges, int pageCount)
 {
-    firstPage = 1;
-    lastPage = pageCount;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        firstPage = printer.fromPage();
-        lastPage = std::min(pageCount, std::max(printer.fromPage(), printer.toPage()));
+    std::vector<int> pages;
+    if (!pageRange || ranges.isEmpty()) {
+        for (int page = 1; page <= pageCount; ++page) pages.push_back(page);
+        return pages;
     }
+    std::vector<bool> listed(static_cast<std::size_t>(std::max(0, pageCount)) + 1, false);
+    for (const QPageRanges::Range& range : ranges.toRangeList())
+        for (int page = std::max(1, range.from); page <= std::min(range.to, pageCount); ++page) listed[page] = true;
+    for (int page = 1; page <= pageCount; ++page)
+        if (listed[page]) pages.push_back(page);
+    return pages;
+}
+
+std::vector<int> ChosenPages(const QPrinter& printer, int pageCount)
+{
+    return PagesToPrint(printer.printRange() == QPrinter::PageRange, printer.pageRanges(), pageCount);
+}
+
+QStringList WithoutSpoolerPageChoice(const QStringList& options)
+{
+    QStringList kept;
+    for (qsizetype at = 0; at < options.size(); at += 2) {
+        if (options[at] == kSpoolerPageRanges) continue;
+        kept << options[at];
+        if (at + 1 < options.size()) kept << options[at + 1];
+    }
+    return kept;
 }
 
 void SetWarningBox(TWarningBox box) { WarningBox() = std::move(box); }

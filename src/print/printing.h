@@ -3,9 +3,13 @@
 // The arithmetic of putting a picture on one sheet, and the road of recorded pages to a printer
 // or a PDF file, with the print dialog and the warning box a test can put its own in place of.
 
+#include <QStringList>
+
 #include <functional>
 #include <string>
+#include <vector>
 
+class QPageRanges;
 class QPrinter;
 class QWidget;
 class TMetaFilePrinter;
@@ -34,10 +38,14 @@ enum class TPrintResult { prDone, prCancelled, prFailed };
 // job after the page in hand.
 using TPrintProgress = std::function<void(int page, bool& stop)>;
 
-// Plays the recorded pages firstPage..lastPage (from 1) onto the printer at its own resolution,
-// each where it lies on the sheet. Output to a file goes to a temporary file beside it that is
-// renamed into place once complete, so a cancelled or failed job leaves the earlier file alone.
-// No page in the range fails.
+// Plays the recorded pages listed (from 1, in order) onto the printer at its own resolution, each
+// where it lies on the sheet; the printer's spooler is kept from picking pages of its own out of
+// them. Output to a file goes to a temporary file beside it that is renamed into place once
+// complete, so a cancelled or failed job leaves the earlier file alone. No recorded page among
+// them fails.
+TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& printer, const std::vector<int>& pages,
+                                const TPrintProgress& progress);
+// The pages firstPage..lastPage.
 TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& printer, int firstPage, int lastPage,
                                 const TPrintProgress& progress);
 
@@ -47,8 +55,14 @@ TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& prin
 using TPrintDialogRunner = std::function<bool(QPrinter& printer, int pageCount, QWidget* parent)>;
 void SetPrintDialogRunner(TPrintDialogRunner runner);
 bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent);
-// The pages the printer's range names once the dialog is confirmed, within 1..pageCount.
-void ChosenPages(const QPrinter& printer, int pageCount, int& firstPage, int& lastPage);
+// The pages a print range names, within 1..pageCount, each once and in order: every page unless
+// a range of pages is chosen, then the pages its list names ("2,5", "1-3,7").
+std::vector<int> PagesToPrint(bool pageRange, const QPageRanges& ranges, int pageCount);
+// The pages the printer's range names once the dialog is confirmed.
+std::vector<int> ChosenPages(const QPrinter& printer, int pageCount);
+// The spooler's job options (name, value, name, value, ...) less its own choice of pages, which
+// would pick pages out of those already chosen.
+QStringList WithoutSpoolerPageChoice(const QStringList& options);
 
 // A warning box with an OK button (the text Windows-1251). An empty box puts the system's back.
 using TWarningBox = std::function<void(QWidget* parent, const std::string& text)>;

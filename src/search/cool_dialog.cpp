@@ -651,6 +651,11 @@ void TCoolDialog::ShowResults(const RFindResult& results)
     for (const std::string& title : results.Titles) m_list->addItem(ToQString(title));
 }
 
+void TCoolDialog::ClearResults()
+{
+    if (m_list) m_list->clear();
+}
+
 void TCoolDialog::ResultClick(int row)
 {
     ITextSearch* search = m_window.WindowComponents().TextSearch.get();

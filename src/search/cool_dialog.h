@@ -110,6 +110,9 @@ public:
     // makes it 115 pixels high; a closed dialog lists nothing (its search layout lists the
     // results again when it opens).
     void ShowResults(const RFindResult& results) override;
+    // The rows of the last search go at once: a click on one would be taken for a page of the
+    // search that runs.
+    void ClearResults() override;
     void SetFindHint(const std::string& hint) override;
     QWidget* DialogWidget() override { return this; }
     QImage* ComposedPicture() override { return m_composed.isNull() ? nullptr : &m_composed; }

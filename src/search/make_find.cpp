@@ -132,27 +132,27 @@ bool TMakeFind::Find(const std::string& word, RFindResult& result, bool caseSens
         if (read < keyword) return false;
     }
 
-    std::vector<long> pages;
-    for (const std::string& piece : SplitText(":", pageList))
-        if (const auto number = PageNumber(piece)) pages.push_back(*number);
-
+    std::vector<std::string> lines; // files.idx, page n at n - 1
     {
         const auto files = OpenIndexFile(FileName("files.idx"), "files.idx");
         if (!files) return false;
-        std::string line;
-        bool more = true;
-        for (long number = 1; more; ++number) {
-            more = ReadTextLine(*files, line);
-            for (const long page : pages) {
-                if (page != number) continue;
-                // A line that does not name both a path and a title is no page to list.
-                const MyArray pieces = SplitText("#:#", line);
-                if (pieces.size() >= 2 && !pieces[0].empty()) {
-                    result.Files.push_back(pieces[0]);
-                    result.Titles.push_back(pieces[1]);
-                }
-                break;
-            }
+        for (bool more = true; more;) {
+            lines.emplace_back();
+            more = ReadTextLine(*files, lines.back());
+        }
+    }
+    // Each page once and in files.idx order, whatever the order and the repeats of the numbers.
+    std::vector<bool> listed(lines.size(), false);
+    for (const std::string& piece : SplitText(":", pageList))
+        if (const auto number = PageNumber(piece); number && *number >= 1 && static_cast<std::size_t>(*number) <= lines.size())
+            listed[static_cast<std::size_t>(*number - 1)] = true;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (!listed[n]) continue;
+        // A line that does not name both a path and a title is no page to list.
+        MyArray pieces = SplitText("#:#", lines[n]);
+        if (pieces.size() >= 2 && !pieces[0].empty()) {
+            result.Files.push_back(std::move(pieces[0]));
+            result.Titles.push_back(std::move(pieces[1]));
         }
     }
     return !result.Files.empty();

@@ -1220,7 +1220,9 @@ void AddWhiteSpaceRules(std::u16string_view css, TWhiteSpaceRules& rules, std::v
     AddRules(WithoutSheetComments(css), rules, imports, 0);
 }
 
-void ScanPageText(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules)
+namespace {
+
+void Scan(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules, std::u16string* title)
 {
     // A page copied from a word processor marks the part that counts; the rest is not read.
     constexpr std::u16string_view kStart = u"<!--StartFragment-->";
@@ -1231,15 +1233,28 @@ void ScanPageText(std::u16string_view html, TPageTextSink& sink, const TWhiteSpa
     }
     TParser parser(html, rules);
     parser.Parse();
+    if (title) {
+        // Every title element sets the document's title in turn.
+        title->clear();
+        for (const RNode& node : parser.Nodes())
+            if (node.Id == EId::Title) *title = parser.TextOf(node);
+    }
     TLineBreakingSink breaking(sink);
     TImporter importer(parser, breaking);
     importer.Import();
 }
 
-std::vector<std::u16string> PageParagraphs(std::u16string_view html, const TWhiteSpaceRules* rules)
+} // namespace
+
+void ScanPageText(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules)
+{
+    Scan(html, sink, rules, nullptr);
+}
+
+std::vector<std::u16string> PageParagraphs(std::u16string_view html, const TWhiteSpaceRules* rules, std::u16string* title)
 {
     TParagraphSink sink;
-    ScanPageText(html, sink, rules);
+    Scan(html, sink, rules, title);
     return sink.Take();
 }
 

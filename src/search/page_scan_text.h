@@ -50,8 +50,10 @@ void AddWhiteSpaceRules(std::u16string_view css, TWhiteSpaceRules& rules, std::v
 void ScanPageText(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules = nullptr);
 
 // The paragraphs of a page's markup as the viewer's search sees them: a no-break space reads as
-// a blank, and paragraphs without text are left out.
-std::vector<std::u16string> PageParagraphs(std::u16string_view html, const TWhiteSpaceRules* rules = nullptr);
+// a blank, and paragraphs without text are left out. With title, also the page's title as the
+// viewer gives it: the text of its last title element as it stands, empty when it has none.
+std::vector<std::u16string> PageParagraphs(std::u16string_view html, const TWhiteSpaceRules* rules = nullptr,
+                                           std::u16string* title = nullptr);
 
 // A page's bytes as the viewer decodes them: UTF-8 where the page declares so (a byte-order mark
 // or a meta charset near its start), Windows-1251 otherwise.

@@ -131,8 +131,9 @@ void AppendSheet(const RSheet& sheet, const std::string& base, TWhiteSpaceRules&
     rules.insert(rules.end(), sheet.Rules.begin(), sheet.Rules.end());
 }
 
-// The white-space rules of a page's style elements and linked sheets, in the page's order.
-TWhiteSpaceRules PageSheetRules(std::u16string_view html, const std::string& pagePath)
+// The white-space rules of a page's style elements and, with linked, of its linked sheets, in the
+// page's order.
+TWhiteSpaceRules PageSheetRules(std::u16string_view html, const std::string& pagePath, bool linked = true)
 {
     TWhiteSpaceRules rules;
     std::size_t pos = 0;
@@ -160,8 +161,8 @@ TWhiteSpaceRules PageSheetRules(std::u16string_view html, const std::string& pag
         const QString tag = QString::fromUtf16(html.data() + at, static_cast<qsizetype>(end + 1 - at));
         const QStringList rel = AttributeOf(tag, QStringLiteral("rel")).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const std::string reference = TrimBlanks(ToCp1251(AttributeOf(tag, QStringLiteral("href"))));
-        if (rel.contains(QLatin1String("stylesheet")) && !rel.contains(QLatin1String("alternate")) && !reference.empty() &&
-            !HasScheme(reference)) {
+        if (linked && rel.contains(QLatin1String("stylesheet")) && !rel.contains(QLatin1String("alternate")) &&
+            !reference.empty() && !HasScheme(reference)) {
             const std::string path = ExpandWinPath(pagePath, reference);
             AppendSheet(LinkedSheet(path), path, rules, 0);
         }
@@ -763,6 +764,16 @@ std::vector<std::u16string> PageParagraphsOf(const std::string& winPath)
     } catch (const std::exception&) {
         return {};
     }
+}
+
+RPageReading ReadPageBytes(std::string_view bytes)
+{
+    RPageReading page;
+    const std::u16string html = DecodePageBytes(bytes);
+    const TWhiteSpaceRules rules = PageSheetRules(html, {}, false);
+    std::vector<std::u16string> paragraphs = PageParagraphs(AsTheViewerShowsIt(html), &rules, &page.Title);
+    if (!IsFrameSetPage(html)) page.Paragraphs = std::move(paragraphs);
+    return page;
 }
 
 void ForgetPageSheets() { SheetCache().clear(); }

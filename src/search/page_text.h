@@ -19,5 +19,14 @@ bool PageBytesHoldText(std::string_view bytes, const std::string& query, bool ma
 // none for a page that cannot be read.
 std::vector<std::u16string> PageParagraphsOf(const std::string& winPath);
 
+// What a page held in memory shows: its title as the viewer gives it, and the paragraphs the
+// viewer's search would go through (none for a frame set, whose frames are pages of their own).
+// Of its sheets only its own style elements are read: nothing names the folder it stands in.
+struct RPageReading {
+    std::u16string Title;
+    std::vector<std::u16string> Paragraphs;
+};
+RPageReading ReadPageBytes(std::string_view bytes);
+
 // Forgets the style sheets read so far, for a manual whose files are replaced while it runs.
 void ForgetPageSheets();

@@ -311,6 +311,8 @@ void TFindTxtHtml::SearchAllPages(int index)
     TMakeFind makeFind;
     makeFind.SetIndexPath(ExeDir);
     m_results.Clear();
+    TComponents& components = m_window.WindowComponents();
+    if (components.Dialog) components.Dialog->ClearResults();
     if (makeFind.Find(query, m_results, false)) {
         for (std::string& file : m_results.Files) file = ExeDir + file;
     } else {
@@ -325,7 +327,6 @@ void TFindTxtHtml::SearchAllPages(int index)
         ScanPages(index, query);
         SetBusy(false);
     }
-    TComponents& components = m_window.WindowComponents();
     if (components.ScaleBar) components.ScaleBar->ResetScaleBar();
     if (components.Dialog) components.Dialog->ShowResults(m_results);
     if (m_results.Files.empty()) ShowStatus("Текст не найден"_w);

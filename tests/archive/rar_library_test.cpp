@@ -1,5 +1,6 @@
 #include "archive/rar_library.h"
 
+#include "common/test_env.h"
 #include "data/paths.h"
 #include "data/text.h"
 #include "generator/rar_writer.h"
@@ -14,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -216,6 +218,37 @@ TEST_F(RarLibraryTest, ExtractsBelowTheDestinationWithTheArchivePaths)
     EXPECT_EQ(Tree().filter(QStringLiteral("extracting")), QStringList());
 }
 
+TEST_F(RarLibraryTest, NamesTheCodePageLacksAreExtractedUnderTheirListedSpelling)
+{
+    // "Ω", "✓" and "é" have no Windows-1251 byte: the header spells them "_", and the file must
+    // land where the listing's link to that name points.
+    const std::vector<RRarEntry> entries = {
+        {QStringLiteral("Ωmega\\файл ✓.txt"), QByteArrayLiteral("one"), false, 0},
+        {QStringLiteral("café.txt"), QByteArrayLiteral("two"), false, 0},
+    };
+    const struct {
+        QString name;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("four.rar"), WriteRarArchive(entries)},
+        {QStringLiteral("five.rar"), WriteRar5Archive(entries)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        int end = 0;
+        const auto listed = ProcessAll(Save(c.name, c.bytes), kRarExtract, end);
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, int>>{{"_mega\\"_w + "файл _.txt"_w, kRarSuccess},
+                                                                    {"caf_.txt", kRarSuccess}}));
+        EXPECT_EQ(Read(QStringLiteral("dest/_mega/файл _.txt")), "one");
+        EXPECT_EQ(Read(QStringLiteral("dest/caf_.txt")), "two");
+        EXPECT_EQ(Tree().filter(QStringLiteral("dest/")),
+                  QStringList({QStringLiteral("dest/_mega"), QStringLiteral("dest/_mega/файл _.txt"),
+                               QStringLiteral("dest/caf_.txt")}));
+        QDir(Native(QStringLiteral("dest"))).removeRecursively();
+        QDir(dir.path()).mkpath(QStringLiteral("dest"));
+    }
+}
+
 TEST_F(RarLibraryTest, HostileEntriesWriteNothingOutsideTheDestination)
 {
     QByteArray arc = WriteRarArchive({
@@ -367,6 +400,14 @@ TEST_F(RarLibraryTest, BadInputGivesItsResultCodes)
     EXPECT_EQ(result, kRarBadData);
     EXPECT_EQ(Open(Save(QStringLiteral("short.rar"), QByteArray("Rar!\x1A\x07\x00", 7)), kRarOmList, result), nullptr);
     EXPECT_EQ(result, kRarBadData);
+
+    // Headers that only a password opens, in both formats.
+    for (const bool rar5 : {false, true}) {
+        SCOPED_TRACE(rar5);
+        const std::string sealed = Save(QStringLiteral("sealed.rar"), WriteRarEncryptedHeadersArchive(rar5));
+        EXPECT_EQ(Open(sealed, kRarOmList, result), nullptr);
+        EXPECT_EQ(result, kRarMissingPassword);
+    }
 }
 
 TEST_F(RarLibraryTest, TruncatedArchivesEndWithBrokenData)
@@ -539,6 +580,111 @@ TEST_F(RarLibraryTest, Rar5HostileEntriesWriteNothingOutsideTheDestination)
     EXPECT_EQ(after, QStringList({QStringLiteral("dest/alias"), QStringLiteral("dest/real.txt")}));
     EXPECT_EQ(QFileInfo(Native(QStringLiteral("dest/alias"))).symLinkTarget(), Native(QStringLiteral("dest/real.txt")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil5")));
+}
+
+// What a folder holds, by path below it: "=" and the bytes of a file, "->" and the target of a
+// link, "/" for a folder; links are not followed.
+std::map<std::string, std::string> FolderState(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> state;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string rel = e.path().lexically_relative(folder).string();
+        if (e.is_symlink()) state[rel] = "->" + fs::read_symlink(e.path()).string();
+        else if (e.is_directory()) state[rel] = "/";
+        else state[rel] = "=" + ReadNativeFile(e.path().string());
+    }
+    return state;
+}
+
+TEST_F(RarLibraryTest, Rar5LinksAreMadeInsideTheDestinationAndRefusedWhereTheyClimbOut)
+{
+    // Beside the destination, files that no link may read or write through.
+    const std::string dest = Native(QStringLiteral("dest")).toStdString();
+    const std::string outside = Native(QStringLiteral("outside")).toStdString();
+    const std::map<std::string, std::string> untouched = {{"secret.txt", "=secret"}, {"victim.txt", "=victim"}};
+    const RRarEntry real{QStringLiteral("real.txt"), QByteArrayLiteral("real"), false, 0};
+    auto link = [](const char* name, const std::string& target, bool hard) {
+        return RRarLink{QString::fromUtf8(name), QString::fromStdString(target), hard};
+    };
+    const struct {
+        const char* what;
+        std::vector<RRarEntry> entries;
+        std::vector<RRarLink> links;
+        std::map<std::string, std::string> planted; // links in the destination before, "@" for the outside folder
+        std::map<std::string, int> results;
+        std::map<std::string, std::string> state;
+    } cases[] = {
+        {"a hard link is a copy of its target",
+         {real},
+         {link("copy.txt", "real.txt", true)},
+         {},
+         {{"real.txt", kRarSuccess}, {"copy.txt", kRarSuccess}},
+         {{"real.txt", "=real"}, {"copy.txt", "=real"}}},
+        {"a hard link in another folder names its target from the archive's top",
+         {{QStringLiteral("docs\\a.txt"), QByteArrayLiteral("a"), false, 0}},
+         {link("b\\c.txt", "docs/a.txt", true)},
+         {},
+         {{"docs\\a.txt", kRarSuccess}, {"b\\c.txt", kRarSuccess}},
+         {{"docs", "/"}, {"docs/a.txt", "=a"}, {"b", "/"}, {"b/c.txt", "=a"}}},
+        {"a hard link and a symbolic link to a name the code page lacks find it under its spelling",
+         {{QStringLiteral("Ω.txt"), QByteArrayLiteral("omega"), false, 0}},
+         {link("copy.txt", "Ω.txt", true), link("alias", "Ω.txt", false)},
+         {},
+         {{"_.txt", kRarSuccess}, {"copy.txt", kRarSuccess}, {"alias", kRarSuccess}},
+         {{"_.txt", "=omega"}, {"copy.txt", "=omega"}, {"alias", "->_.txt"}}},
+        {"links standing where links go are replaced, never written through",
+         {real},
+         {link("alias", "real.txt", false), link("copy.txt", "real.txt", true)},
+         {{"alias", "@/victim.txt"}, {"copy.txt", "@/victim.txt"}},
+         {{"real.txt", kRarSuccess}, {"alias", kRarSuccess}, {"copy.txt", kRarSuccess}},
+         {{"real.txt", "=real"}, {"alias", "->real.txt"}, {"copy.txt", "=real"}}},
+        {"a hard link whose target is missing is not made",
+         {},
+         {link("copy.txt", "gone.txt", true)},
+         {},
+         {{"copy.txt", kRarECreate}},
+         {}},
+        {"hard links whose targets climb out are refused",
+         {},
+         {link("up.txt", "../outside/secret.txt", true), link("abs.txt", outside + "/secret.txt", true),
+          link("old.txt", "old/secret.txt", true)},
+         {{"old", "@"}},
+         {{"up.txt", kRarUnsafeEntry}, {"abs.txt", kRarUnsafeEntry}, {"old.txt", kRarUnsafeEntry}},
+         {{"old", "->@"}}},
+        {"symbolic links whose targets climb out are refused",
+         {real},
+         {link("up", "../outside/secret.txt", false), link("abs", outside, false)},
+         {},
+         {{"real.txt", kRarSuccess}, {"up", kRarUnsafeEntry}, {"abs", kRarUnsafeEntry}},
+         {{"real.txt", "=real"}}},
+    };
+    auto withOutside = [&](std::string text) {
+        if (const std::size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, outside);
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dest);
+        std::filesystem::create_directory(dest);
+        WriteNativeFile(outside + "/secret.txt", "secret");
+        WriteNativeFile(outside + "/victim.txt", "victim");
+        for (const auto& [at, target] : c.planted) std::filesystem::create_symlink(withOutside(target), dest + "/" + at);
+        std::map<std::string, std::string> state;
+        for (const auto& [at, what] : c.state) state[at] = withOutside(what);
+        const std::string arc = Save(QStringLiteral("links.rar"), WriteRar5Archive(c.entries, c.links));
+        // The second time over what the first left, as a listing's link extracts its archive again.
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            int end = 0;
+            std::map<std::string, int> results;
+            for (const auto& [name, result] : ProcessAll(arc, kRarExtract, end)) results[name] = result;
+            EXPECT_EQ(end, kRarEndArchive);
+            EXPECT_EQ(results, c.results);
+            EXPECT_EQ(FolderState(dest), state);
+            EXPECT_EQ(FolderState(outside), untouched);
+        }
+    }
 }
 
 TEST_F(RarLibraryTest, Rar5DamagedOrCutDataIsBrokenDataAndLeavesNoFile)

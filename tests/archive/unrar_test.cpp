@@ -234,6 +234,38 @@ TEST_F(UnRarTest, ADemoArchiveFileLinkExtractsTheArchiveAndOpensTheFile)
     EXPECT_FALSE(frame->ArchiveShown());
 }
 
+TEST_F(UnRarTest, AFileWhoseNameTheCodePageLacksOpensFromItsLink)
+{
+    const std::string arc =
+        Save("signs.rar", WriteRar5Archive({{QStringLiteral("Ωmega ✓.txt"), QByteArrayLiteral("omega"), false, 0}}));
+    Open(ExeDir + kDownloads);
+    List(arc);
+    ASSERT_EQ(Anchors(Bot()), std::vector<std::string>{"_mega _.txt"});
+    ClickLink(Bot(), "_mega _.txt");
+    EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), unrar->ListDir() + "_mega _.txt")) << viewer->CurrentFile();
+    EXPECT_NE(Text(viewer).find("omega"), std::string::npos);
+    EXPECT_EQ(dialog->shown, std::vector<std::string>());
+}
+
+TEST_F(UnRarTest, LinksOfTheArchiveAreMadeWithoutAMessageEveryTimeItIsExtracted)
+{
+    const std::string arc = Save("links.rar", WriteRar5Archive({{QStringLiteral("real.txt"), QByteArrayLiteral("real"), false, 0}},
+                                                               {{QStringLiteral("copy.txt"), QStringLiteral("real.txt"), true},
+                                                                {QStringLiteral("alias.txt"), QStringLiteral("real.txt")}}));
+    Open(ExeDir + kDownloads);
+    List(arc);
+    ASSERT_EQ(Anchors(Bot()), (std::vector<std::string>{"real.txt", "copy.txt", "alias.txt"}));
+    ClickLink(Bot(), "copy.txt");
+    EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), unrar->ListDir() + "copy.txt")) << viewer->CurrentFile();
+    EXPECT_NE(Text(viewer).find("real"), std::string::npos);
+    // Once more over what the first extraction left.
+    unrar->ExtractArchive(false, true);
+    const std::string list = Native(unrar->ListDir());
+    EXPECT_EQ(ReadNativeFile(list + "/copy.txt"), "real");
+    EXPECT_EQ(fs::read_symlink(list + "/alias.txt"), "real.txt");
+    EXPECT_EQ(dialog->shown, std::vector<std::string>());
+}
+
 TEST_F(UnRarTest, ASecondOpenShowsTheListingWithoutReadingTheArchive)
 {
     const std::string arc = Save("twice.rar", WriteRarArchive({{QStringLiteral("one.txt"), QByteArrayLiteral("1"), false, 0}}));
@@ -470,6 +502,7 @@ TEST_F(UnRarTest, BrokenArchivesGiveTheirMessagesAndNoCrash)
     // The second file header starts after the marker, the archive header and the first file.
     const qsizetype second = 7 + 13 + Le16(whole, 7 + 13 + 5) + 3000;
     const std::string missing = NativeToWin(folder + "/missing.rar");
+    const std::string kSealed = " зашифрован: его содержимое нельзя прочесть без пароля."_w;
     const struct {
         std::string name;
         QByteArray bytes;
@@ -481,6 +514,8 @@ TEST_F(UnRarTest, BrokenArchivesGiveTheirMessagesAndNoCrash)
         {"empty.rar", QByteArray(), "Файл "_w + "%" + " не является RAR архивом."_w, false},
         {"cut-header.rar", whole.left(second + 10), "У файла: one.txt испорчен заголовок."_w, true},
         {"missing.rar", {}, "Cannot open %", false},
+        {"sealed4.rar", WriteRarEncryptedHeadersArchive(false), "Архив "_w + "%" + kSealed, false},
+        {"sealed5.rar", WriteRarEncryptedHeadersArchive(true), "Архив "_w + "%" + kSealed, false},
         // The listing reads headers only: the missing data is found by the extraction below.
         {"cut-data.rar", whole.left(second + 40 + 1000), "", true},
     };

@@ -206,6 +206,44 @@ TEST_F(CarClipTest, TheClipLoopsFreezesOnAClickPlaysOnAndTheTwoDViewComesBack)
     Click(kSwitch);
 }
 
+TEST_F(CarClipTest, OtherScreensShowNothingOfTheClipAndTakeTheirOwnClicks)
+{
+    struct RCase {
+        const char* screen;
+        QPoint inClip; // a point of the rectangle on that screen: the media screen's "play" button
+    };
+    const RCase cases[] = {{"2", kInClip}, {"3", QPoint(57 + 12, 308 + 10)}};
+    std::vector<QImage> own;
+    std::vector<QImage> ownBuffer;
+    for (const RCase& c : cases) {
+        form->ExecCommand(c.screen, {}, true, kKindButton, 0);
+        own.push_back(OnWindow());
+        ownBuffer.push_back(InBackBuffer());
+        form->ExecCommand("1", {}, true, kKindButton, 0);
+    }
+    Click(kSwitch);
+    TMyAviPlayer* clip = Clip();
+    ASSERT_TRUE(clip && clip->Playing());
+    QWidget* video = clip->VideoControl();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const RCase& c = cases[i];
+        SCOPED_TRACE(std::string("screen ") + c.screen);
+        ASSERT_TRUE(FramesAdvance(clip, 5));
+        form->ExecCommand(c.screen, {}, true, kKindButton, 0);
+        EXPECT_EQ(OnWindow(), own[i]) << "the screen's own picture where the clip is on the first screen";
+        EXPECT_EQ(InBackBuffer(), ownBuffer[i]);
+        Click(c.inClip);
+        EXPECT_EQ(clip->Player()->Mode(), mpPaused) << "the click is the screen's, not the clip's";
+        EXPECT_FALSE(clip->UserPaused);
+        EXPECT_FALSE(video->isVisible());
+        EXPECT_EQ(OnWindow(), own[i]);
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            form->grab().save(QString::fromStdString(shots + "/car_clip_left_for_screen" + c.screen + ".png"));
+        form->ExecCommand("1", {}, true, kKindButton, 0);
+        ASSERT_TRUE(AwaitTrue([&] { return clip->Player()->Mode() == mpPlaying; }, 2000)) << "and it plays on back there";
+    }
+}
+
 TEST_F(CarClipTest, ClosingTheWindowReleasesThePlayer)
 {
     Click(kSwitch);

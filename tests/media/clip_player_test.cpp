@@ -199,6 +199,12 @@ TEST_F(ClipPlayerTest, ASoundWithoutMusicClosesWhenItEnds)
     ASSERT_TRUE(AwaitTrue([&] { return !media->Sound().Opened(); }));
     EXPECT_FALSE(window->Options->bgSound);
     EXPECT_FALSE(media->Music().Player().Opened());
+    // A sound that took over from another medium closes as well, and leaves nothing to do.
+    media->PlayClip(ExeDir + "short.wav", {}, 3);
+    media->Sound().EndAction = kEndCloseSound;
+    ASSERT_TRUE(AwaitTrue([&] { return !media->Sound().Opened(); }));
+    EXPECT_EQ(media->Sound().EndAction, kEndNothing);
+    EXPECT_FALSE(media->Music().Player().Opened());
 }
 
 TEST_F(ClipPlayerTest, AClipPlaysInTheAreaOfTheScreenWithItsPage)
@@ -233,6 +239,70 @@ TEST_F(ClipPlayerTest, AClipPlaysInTheAreaOfTheScreenWithItsPage)
     EXPECT_EQ(sound.Mode(), mpPaused);
     media->Stop();
     EXPECT_EQ(sound.Mode(), mpStopped);
+}
+
+TEST_F(ClipPlayerTest, PlayGoesOnWithTheClipOpenOrPlaysTheLastOneAgain)
+{
+    window->Options->bgSound = false;
+    enum TBefore { kPaused, kStopped, kEnded, kNothingPlayed };
+    struct RCase {
+        const char* name;
+        TBefore before;
+    };
+    const RCase cases[] = {
+        {"paused", kPaused}, {"stopped", kStopped}, {"played to its end and closed", kEnded}, {"nothing played yet", kNothingPlayed}};
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        media = std::make_unique<TMediaWindow>(*window);
+        media->CreateClipPlayer(window->Desc.ClipList);
+        TSound& sound = media->Sound();
+        window->Frame->shown.clear();
+        int at = 0;
+        std::uint16_t device = 0;
+        if (c.before != kNothingPlayed) {
+            media->PlayClip(ExeDir + "media\\clip2.avi", "html\\media2.htm", 4);
+            ASSERT_TRUE(AwaitTrue([&] { return sound.Position() > 1000; }));
+            device = sound.DeviceID();
+        }
+        switch (c.before) {
+        case kPaused:
+            media->SetNotify(false);
+            media->TogglePause();
+            break;
+        case kStopped: media->Stop(); break;
+        case kEnded:
+            media->StepForward();
+            ASSERT_TRUE(AwaitTrue([&] { return !sound.Opened(); }));
+            break;
+        case kNothingPlayed: break;
+        }
+        at = sound.Position();
+        window->Frame->shown.clear();
+
+        media->PlayClip({}, {}, 0); // the command "play"
+        if (c.before == kNothingPlayed) {
+            EXPECT_FALSE(sound.Opened());
+            continue;
+        }
+        ASSERT_TRUE(sound.Opened());
+        EXPECT_EQ(sound.Mode(), mpPlaying);
+        EXPECT_TRUE(sound.FileName.ends_with("media\\clip2.avi"));
+        EXPECT_EQ(sound.Display(), sound.Areas[0].data());
+        EXPECT_EQ(sound.EndAction, kEndClose) << "it still closes at its end";
+        if (c.before == kEnded) {
+            EXPECT_LT(sound.Position(), 1000) << "from its start";
+            EXPECT_EQ(window->Frame->shown, std::vector<std::string>{"3 html\\media2.htm"}) << "with its page";
+        } else {
+            EXPECT_EQ(sound.DeviceID(), device) << "the same clip, not opened again";
+            EXPECT_GE(sound.Position(), at) << "from where it stood";
+            EXPECT_TRUE(window->Frame->shown.empty());
+        }
+        const int frames = sound.Surface() ? sound.Surface()->FrameCount() : 0;
+        EXPECT_TRUE(AwaitTrue([&] { return sound.Surface() && sound.Surface()->FrameCount() > frames + 5; }));
+        media->PlayClip({}, {}, 0);
+        EXPECT_EQ(sound.Mode(), mpPlaying) << "a clip that plays plays on";
+        media->Stop();
+    }
 }
 
 TEST_F(ClipPlayerTest, AClipWantingADecoderIsRetriedAndNamedOnce)

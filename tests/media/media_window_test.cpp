@@ -100,9 +100,12 @@ TEST_F(MediaWindowTest, TheDemoPlaysItsMusicAndItsClipsThroughTheCommands)
     EXPECT_EQ(sound.Mode(), mpStopped);
     Exec("stepback");
     EXPECT_EQ(sound.Mode(), mpPlaying);
-    // "play" names no file: the player closes.
+    // "play" goes on with the clip on view.
+    Exec("stop");
     Exec("play");
-    EXPECT_FALSE(sound.Opened());
+    EXPECT_TRUE(sound.Opened());
+    EXPECT_EQ(sound.Mode(), mpPlaying);
+    EXPECT_TRUE(sound.FileName.ends_with("media\\clip1.avi"));
     // Back on another screen the area goes.
     Exec("screen2=html\\start.htm");
     EXPECT_FALSE(sound.Areas[0]->isVisible());

@@ -7,6 +7,7 @@
 #include "media_fixture.h"
 
 #include "app/main_form.h"
+#include "media/media_format.h"
 #include "data/pack_container.h"
 #include "data/text.h"
 #include "platform/registry.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -124,6 +126,54 @@ TEST_F(StartClipTest, AClipPlaysFramedOrOnABlackScreenAndGoesOnOnceAtItsEnd)
         EXPECT_FALSE(player->Opened());
         Drain(700);
         EXPECT_EQ(finished, 1) << "the end watch and the wait stop with the clip";
+    }
+}
+
+TEST_F(StartClipTest, AClipWhoseHeaderGivesNoSizeTakesTheSizeOfItsFirstPicture)
+{
+    const QSize screen = Screen();
+    struct RCase {
+        const char* file; // the demo's clip in another container, whose header the player does not read
+        std::string background;
+        QRect window;
+        QRect video; // in the window
+    };
+    const RCase cases[] = {
+        {"start.mp4", "no",
+         QRect(screen.width() / 2 - kClipW / 2 - 20, screen.height() / 2 - kClipH / 2 - 20, kClipW + 20, kClipH + 20),
+         QRect(TStartClip::kBevel, TStartClip::kBevel, kClipW, kClipH)},
+        {"start.mkv", "media\\start_bg.bmp", QRect(QPoint(0, 0), screen),
+         QRect(screen.width() / 2 - kClipW / 2, screen.height() / 2 - kClipH / 2, kClipW, kClipH)},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string native = run + "/media/" + c.file;
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                QString::fromStdString(run + "/media/start.avi"), QStringLiteral("-c"),
+                                                QStringLiteral("copy"), QString::fromStdString(native)});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+        ASSERT_EQ(ReadMediaFormat(native).Width, 0) << "a header that gives the size is another case";
+
+        finished = 0;
+        auto clip = Make(std::string("media\\") + c.file, c.background);
+        ASSERT_TRUE(AwaitTrue([&] { return clip->isVisible(); }));
+        TMPlayer* player = clip->Player();
+        EXPECT_EQ(clip->geometry(), c.window) << "shown at the picture's size";
+        const QRect video(clip->DisplayControl()->mapTo(clip.get(), player->GetDisplayRect().topLeft()),
+                          player->GetDisplayRect().size());
+        EXPECT_EQ(video, c.video);
+        ASSERT_TRUE(AwaitTrue([&] { return player->Surface() && player->Surface()->FrameCount() > 15; }));
+        const QImage shot = clip->grab().toImage();
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            shot.save(QString::fromStdString(shots + "/start_clip_" + c.file + ".png"));
+        for (const QPoint at : {c.video.center(), c.video.topLeft() + QPoint(60, 40), c.video.bottomRight() - QPoint(60, 40)}) {
+            const QColor picture = shot.pixelColor(at);
+            EXPECT_NE(picture, QColor(Qt::black)) << "the picture at " << at.x() << "," << at.y();
+            EXPECT_NE(picture, QColor(0, 0, 128));
+        }
+        QTest::keyClick(clip.get(), Qt::Key_Escape);
+        EXPECT_EQ(finished, 1);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -610,17 +611,17 @@ TEST(InstanceBusPeers, WhileASearchWaitsOnlySearchesAreServed)
     ASSERT_TRUE(slow.Ready());
     ASSERT_TRUE(caller.Ready());
 
-    // The slow peer is busy in a handler, so the search waits for its answer; meanwhile the
-    // other peer's synchronous call to this process is already on its way.
+    // The slow peer is busy in a handler, so the search waits for it to the end of its time;
+    // meanwhile the other peer's synchronous call to this process is already on its way. That
+    // peer, waiting in its call, still answers the search.
     ASSERT_TRUE(PostUserMessage(slow.Window(0), kStall, 1500, 0));
     ASSERT_TRUE(slow.WaitQuietly("user 0 " + std::to_string(kStall)));
     ASSERT_TRUE(PostUserMessage(caller.Window(0), kCallMeBack, main.handle, 7));
     ASSERT_TRUE(caller.WaitQuietly("user 0 " + std::to_string(kCallMeBack)));
 
     TWindowHandle found = 0;
-    ASSERT_TRUE(Inside([&] { return FindWindowByTitle("Тезаурус"_w, found); }));
-    EXPECT_EQ(found, slow.Window(0));
-    EXPECT_TRUE(slow.Has("stall-end 0"));
+    ASSERT_TRUE(Inside([&] { return FindWindowByTitle("Увеличенная картинка"_w, found); }));
+    EXPECT_EQ(found, caller.Window(0));
     // The call waited through the search and is served afterwards, from the event loop.
     EXPECT_TRUE(main.recorder.messages.empty());
     ASSERT_TRUE(WaitUntil([&] { return !main.recorder.messages.empty(); }));
@@ -637,6 +638,72 @@ TEST(InstanceBusPeers, PeerThatDoesNotAnswerCountsAsGone)
     EXPECT_FALSE(SendUserMessage(peer.Window(0), kStall, kBusReplyTimeoutMs + 1500, 0));
     ASSERT_TRUE(peer.WaitFor("stall-end 0"));
     EXPECT_TRUE(SendUserMessage(peer.Window(0), kWmUser + 1, 0, 0));
+}
+
+TEST(InstanceBusPeers, APeerThatDoesNotAnswerTheSearchInTimeCountsAsNotHavingTheWindow)
+{
+    struct Case {
+        const char* what;
+        bool stopped;  // else busy in a handler for longer than a search waits
+    };
+    const std::vector<Case> cases = {{"stopped", true}, {"busy", false}};
+    for (const auto& c : cases) {
+        TPeer live({QStringLiteral("--window"), Q("Увеличенная картинка")});
+        TPeer silent({QStringLiteral("--window"), Q("Увеличенная картинка")});
+        ASSERT_TRUE(live.Ready()) << c.what;
+        ASSERT_TRUE(silent.Ready()) << c.what;
+        TWindowHandle found = 0;
+        ASSERT_TRUE(FindWindowByTitle("Увеличенная картинка"_w, found)) << c.what;
+        ASSERT_EQ(found, silent.Window(0)) << c.what;
+
+        if (c.stopped) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(silent.Pid()), SIGSTOP), 0);
+        } else {
+            // It answers once the stall ends, well within the time a send waits.
+            ASSERT_TRUE(PostUserMessage(silent.Window(0), kStall, 3000, 0));
+            ASSERT_TRUE(silent.WaitQuietly("user 0 " + std::to_string(kStall)));
+        }
+        found = 0;
+        EXPECT_TRUE(FindWindowByTitle("Увеличенная картинка"_w, found)) << c.what;
+        EXPECT_EQ(found, live.Window(0)) << c.what;
+        if (c.stopped) ::kill(static_cast<pid_t>(silent.Pid()), SIGCONT);
+    }
+}
+
+TEST(InstanceBusPeers, ASearchDoesNotWaitAgainForAPeerThatHasNotAnsweredTheLastOne)
+{
+    TTestWindow own(Q("Тезаурус"));
+    // A server that takes connections and never answers; no process can have its number.
+    const std::string path = InstanceBusSocketPath(999999999u);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(server, 16), 0);
+    const auto takeConnections = [&] {
+        std::vector<int> taken;
+        for (int fd; (fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) taken.push_back(fd);
+        return taken;
+    };
+
+    TWindowHandle found = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(FindWindowByTitle("Тезаурус"_w, found));
+        EXPECT_EQ(found, own.handle);
+    }
+    std::vector<int> asked = takeConnections();
+    EXPECT_EQ(asked.size(), 1u);
+
+    // Once the server has dealt with the search, it is asked again.
+    for (const int fd : asked) ::close(fd);
+    EXPECT_TRUE(FindWindowByTitle("Тезаурус"_w, found));
+    EXPECT_EQ(found, own.handle);
+    asked = takeConnections();
+    EXPECT_EQ(asked.size(), 1u);
+    for (const int fd : asked) ::close(fd);
+    ::close(server);
+    ::unlink(path.c_str());
 }
 
 TEST(InstanceBusPeers, HostileFramesAreDroppedUnanswered)

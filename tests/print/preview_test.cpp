@@ -17,6 +17,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -229,6 +232,31 @@ TEST_F(PreviewTest, PagesTwoToThreeOfFivePrintToAPdfOfTwoPages)
     EXPECT_EQ(preview->PageCount(), 5);
 }
 
+TEST_F(PreviewTest, APageListTypedInTheDialogPrintsEachOfItsPagesOnce)
+{
+    Load(SectionedHtml(5));
+    auto preview = Open();
+    ASSERT_EQ(preview->PageCount(), 5);
+    const std::string folder = MakeTestFolder("print-list");
+    struct RCase {
+        const char* list;
+        std::vector<int> sections;
+    };
+    const std::vector<RCase> cases = {{"2,5", {2, 5}}, {"1-2,4", {1, 2, 4}}, {"3", {3}}};
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string file = folder + "/list.pdf";
+        ChoosePdfPages(file, c.list);
+        QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
+        ASSERT_EQ(PdfPageCount(file), int(c.sections.size()));
+        for (std::size_t page = 0; page < c.sections.size(); ++page) {
+            const std::string text = PdfPageText(file, int(page) + 1);
+            EXPECT_NE(text.find(Cp1251ToUtf8(SectionMark(c.sections[page]))), std::string::npos) << text;
+        }
+    }
+    EXPECT_TRUE(Warnings.empty());
+}
+
 TEST_F(PreviewTest, NoPrinterOrAnUnreachableOneFailsWithItsMessage)
 {
     Load(SectionedHtml(2));
@@ -273,6 +301,46 @@ TEST_F(PreviewTest, NoPrinterOrAnUnreachableOneFailsWithItsMessage)
     OnNextStatusWindow([](QWidget& status) { QTest::keyClick(&status, Qt::Key_Escape); });
     Open();
     EXPECT_TRUE(Failed);
+}
+
+TEST_F(PreviewTest, WithoutASystemPrinterThePreviewOpensAndPrintsToAPdfFile)
+{
+    // The machine's own printers; where there are none, a PDF file is the printer.
+    SetPrinterSource({});
+    const bool none = !TMetaFilePrinter::SystemPrinterAvailable();
+    Load(SectionedHtml(3));
+    auto preview = Open();
+    ASSERT_FALSE(Failed);
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->PageCount(), 3);
+    const std::string folder = MakeTestFolder("no-printer");
+    ChoosePdf(folder + "/chosen.pdf");
+    QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_EQ(PdfPageCount(folder + "/chosen.pdf"), 3);
+    if (!none) GTEST_SKIP() << "a printer is installed: the system's dialog would print on it";
+
+    // The system's print dialog offers the PDF file, and its print button writes it.
+    SetPrintDialogRunner({});
+    const std::string file = folder + "/dialog.pdf";
+    bool offered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        offered = name && name->isEnabled() && dialog->printer()->outputFormat() == QPrinter::PdfFormat;
+        if (name) name->setText(QString::fromStdString(file));
+        dialog->accept();
+    });
+    poll.start();
+    QTest::mouseClick(preview->PrintBut, Qt::LeftButton);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_EQ(PdfPageCount(file), 3);
 }
 
 TEST_F(PreviewTest, TheToolsSetTheirCursorsAndClosingGivesTheCursorBack)

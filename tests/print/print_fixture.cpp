@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPageRanges>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
 
@@ -38,7 +40,12 @@ void PrintTest::SetUp()
         if (!m_confirm) return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_pdf);
-        if (m_from > 0) {
+        if (!m_pages.isEmpty()) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setPageRanges(QPageRanges::fromString(m_pages));
+            printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(kSpoolerOptionsKey),
+                                               QStringList{QStringLiteral("page-ranges"), m_pages});
+        } else if (m_from > 0) {
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(m_from, m_to);
         } else {
@@ -62,7 +69,14 @@ void PrintTest::ChoosePdf(const std::string& nativeFile, int from, int to, bool 
     m_pdf = QString::fromStdString(nativeFile);
     m_from = from;
     m_to = to;
+    m_pages.clear();
     m_confirm = confirm;
+}
+
+void PrintTest::ChoosePdfPages(const std::string& nativeFile, const std::string& pages)
+{
+    ChoosePdf(nativeFile);
+    m_pages = QString::fromStdString(pages);
 }
 
 namespace {

@@ -33,6 +33,9 @@ protected:
     // The print dialog of the next print: the pages to print (0, 0: all) and the file it writes;
     // false makes the reader cancel it.
     void ChoosePdf(const std::string& nativeFile, int from = 0, int to = 0, bool confirm = true);
+    // The same with a list of pages typed in the dialog ("2,5"), handed to the spooler too, as
+    // Qt's dialog does.
+    void ChoosePdfPages(const std::string& nativeFile, const std::string& pages);
 
     THTMLViewer Viewer;
     // The texts of the warning boxes shown, Windows-1251.
@@ -48,8 +51,12 @@ private:
     QString m_pdf;
     int m_from = 0;
     int m_to = 0;
+    QString m_pages;
     bool m_confirm = true;
 };
+
+// Qt's printer engine property that holds the spooler's job options, name and value in turn.
+constexpr int kSpoolerOptionsKey = 0xfe00;
 
 // The number of pages of a PDF file (pdfinfo), -1 when unreadable.
 int PdfPageCount(const std::string& nativeFile);

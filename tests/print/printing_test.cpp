@@ -4,10 +4,16 @@
 #include "data/text.h"
 #include "print/printing.h"
 
+#include <QPageRanges>
+#include <QPaintEngine>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QTextDocument>
 
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,6 +98,139 @@ TEST(PrintArithmetic, FitPrintZoomChoosesTheOrientationAndTheZoomOfOneSheet)
     }
 }
 
+TEST(PrintPages, AListTypedInTheDialogNamesEachOfItsPagesOnceInOrder)
+{
+    struct RCase {
+        bool pageRange;
+        const char* list;
+        int pageCount;
+        std::vector<int> pages;
+    };
+    const std::vector<RCase> cases = {
+        {false, "", 4, {1, 2, 3, 4}},
+        {false, "2,5", 5, {1, 2, 3, 4, 5}},
+        {true, "2,5", 5, {2, 5}},
+        {true, "5,2", 5, {2, 5}},
+        {true, "2-3", 5, {2, 3}},
+        {true, "1-2,4", 5, {1, 2, 4}},
+        {true, "1-3,2-4", 5, {1, 2, 3, 4}},
+        {true, "4-9", 5, {4, 5}},
+        {true, "7,9", 5, {}},
+        {true, "", 3, {1, 2, 3}},
+        {true, "1", 0, {}},
+    };
+    for (const RCase& c : cases) {
+        const QPageRanges ranges = QPageRanges::fromString(QString::fromLatin1(c.list));
+        EXPECT_EQ(PagesToPrint(c.pageRange, ranges, c.pageCount), c.pages)
+            << c.pageRange << " \"" << c.list << "\" of " << c.pageCount;
+    }
+}
+
+TEST(PrintPages, TheSpoolerLosesItsOwnChoiceOfPagesAndKeepsItsOtherOptions)
+{
+    const QString ranges = QStringLiteral("page-ranges");
+    const QString set = QStringLiteral("page-set");
+    const QString odd = QStringLiteral("odd");
+    const QString list = QStringLiteral("2,5");
+    struct RCase {
+        QStringList options, kept;
+    };
+    const std::vector<RCase> cases = {
+        {{}, {}},
+        {{ranges, list}, {}},
+        {{set, odd, ranges, list}, {set, odd}},
+        {{ranges, list, set, odd}, {set, odd}},
+        // A value that happens to read like the option's name is a value.
+        {{set, ranges}, {set, ranges}},
+        {{set, odd, ranges}, {set, odd}},
+    };
+    for (const RCase& c : cases)
+        EXPECT_EQ(WithoutSpoolerPageChoice(c.options).join(u' ').toStdString(), c.kept.join(u' ').toStdString())
+            << c.options.join(u' ').toStdString();
+}
+
+// A printer that spools to a stand-in: the texts drawn on each sheet and the job options the
+// spooler holds when the job ends.
+class TSpooledPrinter : public QPrinter {
+public:
+    explicit TSpooledPrinter(const QStringList& options)
+    {
+        m_engine.Options = options;
+        setEngines(&m_engine, &m_engine);
+    }
+
+    std::vector<std::string> Sheets() const { return m_engine.Sheets; }
+    QStringList OptionsAtEnd() const { return m_engine.OptionsAtEnd; }
+
+private:
+    struct TEngine : QPrintEngine, QPaintEngine {
+        TEngine() : QPaintEngine(AllFeatures) {}
+        QStringList Options;
+        QStringList OptionsAtEnd;
+        std::vector<std::string> Sheets;
+        int Resolution = 96;
+        QPrinter::PrinterState State = QPrinter::Idle;
+
+        void setProperty(PrintEnginePropertyKey key, const QVariant& value) override
+        {
+            if (key == PrintEnginePropertyKey(kSpoolerOptionsKey)) Options = value.toStringList();
+            if (key == PPK_Resolution) Resolution = value.toInt();
+        }
+        QVariant property(PrintEnginePropertyKey key) const override
+        {
+            if (key == PrintEnginePropertyKey(kSpoolerOptionsKey)) return Options;
+            if (key == PPK_Resolution) return Resolution;
+            return {};
+        }
+        bool newPage() override
+        {
+            Sheets.emplace_back();
+            return true;
+        }
+        bool abort() override { return true; }
+        int metric(QPaintDevice::PaintDeviceMetric metric) const override
+        {
+            switch (metric) {
+            case QPaintDevice::PdmWidth: return Resolution * 8;
+            case QPaintDevice::PdmHeight: return Resolution * 11;
+            case QPaintDevice::PdmWidthMM: return 210;
+            case QPaintDevice::PdmHeightMM: return 297;
+            case QPaintDevice::PdmDpiX:
+            case QPaintDevice::PdmDpiY:
+            case QPaintDevice::PdmPhysicalDpiX:
+            case QPaintDevice::PdmPhysicalDpiY: return Resolution;
+            case QPaintDevice::PdmDepth: return 32;
+            case QPaintDevice::PdmDevicePixelRatio: return 1;
+            case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+            default: return 0;
+            }
+        }
+        QPrinter::PrinterState printerState() const override { return State; }
+
+        bool begin(QPaintDevice*) override
+        {
+            State = QPrinter::Active;
+            Sheets.emplace_back();
+            return true;
+        }
+        bool end() override
+        {
+            State = QPrinter::Idle;
+            OptionsAtEnd = Options;
+            return true;
+        }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& text) override
+        {
+            Sheets.back() += text.text().toStdString() + " ";
+        }
+        Type type() const override { return User; }
+    } m_engine;
+};
+
 class RecordedPagesTest : public PrintTest {
 protected:
     void SetUp() override
@@ -164,6 +303,50 @@ TEST_F(RecordedPagesTest, AStoppedOrFailedJobLeavesTheEarlierFileAlone)
     Printer->setOutputFileName(QString::fromStdString(file));
     EXPECT_EQ(PrintRecordedPages(Recorder, *Printer, 1, 5, {}), TPrintResult::prDone);
     EXPECT_EQ(PdfPageCount(file), 5);
+}
+
+TEST_F(RecordedPagesTest, TheSpoolerGetsTheListedPagesOnceEachAndNoChoiceOfItsOwn)
+{
+    TSpooledPrinter printer({QStringLiteral("page-set"), QStringLiteral("odd"), QStringLiteral("page-ranges"),
+                             QStringLiteral("2,5")});
+    EXPECT_EQ(PrintRecordedPages(Recorder, printer, std::vector<int>{2, 5}, {}), TPrintResult::prDone);
+    const std::vector<std::string> sheets = printer.Sheets();
+    ASSERT_EQ(sheets.size(), 2u);
+    for (std::size_t sheet = 0; sheet < 2; ++sheet) {
+        const std::string mark = Cp1251ToUtf8(SectionMark(sheet == 0 ? 2 : 5));
+        EXPECT_NE(sheets[sheet].find(mark), std::string::npos) << sheets[sheet];
+    }
+    EXPECT_EQ(printer.OptionsAtEnd().join(u' ').toStdString(), "page-set odd");
+}
+
+TEST_F(RecordedPagesTest, ANewPrintoutTakesTheUsersUmaskAndOneWrittenOverKeepsItsMode)
+{
+    struct RCase {
+        mode_t umask;
+        int existing; // -1: no earlier file
+        int mode;
+    };
+    const std::vector<RCase> cases = {
+        {022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {002, -1, 0664},
+        {022, 0604, 0604}, {077, 0664, 0664},
+    };
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        const RCase& c = cases[at];
+        SCOPED_TRACE(at);
+        const std::string file = Folder + "/mode" + std::to_string(at) + ".pdf";
+        if (c.existing >= 0) {
+            WriteNativeFile(file, "earlier");
+            ASSERT_EQ(::chmod(file.c_str(), c.existing), 0);
+        }
+        Printer->setOutputFileName(QString::fromStdString(file));
+        const mode_t own = ::umask(c.umask);
+        const TPrintResult result = PrintRecordedPages(Recorder, *Printer, 1, 2, {});
+        ::umask(own);
+        ASSERT_EQ(result, TPrintResult::prDone);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode_t(c.mode)) << std::oct << (st.st_mode & 0777);
+    }
 }
 
 } // namespace

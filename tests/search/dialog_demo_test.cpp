@@ -1,16 +1,19 @@
 // The dialog of the demo manual as the start-up makes it: its search layout with the result
 // list, the status and the progress bar drawn on it, and its message layout widened by a long
 // message; the pictures are saved for a person to look at. Then the main window with the
-// program's factories: the dialog, its status line and the font installer's page folder.
+// program's factories: the dialog, its status line, the font installer's page folder and the
+// result list during a new search.
 
 #include "search/cool_dialog.h"
 #include "search/scale_bar.h"
+#include "search/text_search.h"
 
 #include "app/main_form.h"
 #include "data/pack_container.h"
 #include "settings/font_installer.h"
 #include "settings/small_controls.h"
 #include "viewer/html_frame.h"
+#include "viewer/tree_views.h"
 
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
@@ -25,7 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -140,17 +145,24 @@ TEST_F(DemoDialogTest, MessagesAreCentredOrWidenTheLayout)
     SaveShot(dialog, "dialog_message_wide_demo.png");
 }
 
-TEST(DemoMainWindow, OpensTheDialogDrawsItsStatusOnItAndTellsTheFontInstallerItsPages)
+// The factories in the order of the program's own start, once per process.
+void RegisterProgramFactories()
 {
-    // The factories in the order of the program's own start.
     static const bool registered = [] {
         AddComponentFactory(BuildCoolDialog);
         AddComponentFactory(BuildFontInstaller);
         AddComponentFactory(BuildHtmlFrame);
+        AddComponentFactory(BuildTextSearch);
+        AddComponentFactory(BuildTreeViews);
         AddComponentFactory(BuildScaleBar);
         return true;
     }();
-    ASSERT_TRUE(registered);
+    (void)registered;
+}
+
+TEST(DemoMainWindow, OpensTheDialogDrawsItsStatusOnItAndTellsTheFontInstallerItsPages)
+{
+    RegisterProgramFactories();
     OpenDemoManual(DEMO_RUN_DIR);
     auto form = std::make_unique<TMainForm>();
     ASSERT_TRUE(form->StartUp());
@@ -180,6 +192,61 @@ TEST(DemoMainWindow, OpensTheDialogDrawsItsStatusOnItAndTellsTheFontInstallerIts
     // Esc on the dialog is the main window's: with no search running it closes the dialog.
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.Visible());
+    form.reset();
+    ClosePackFile();
+}
+
+TEST(DemoMainWindow, ANewSearchEmptiesTheOldListSoAClickWhereARowWasOpensNothing)
+{
+    RegisterProgramFactories();
+    OpenDemoManual(DEMO_RUN_DIR);
+    auto form = std::make_unique<TMainForm>();
+    ASSERT_TRUE(form->StartUp());
+    TComponents& components = form->WindowComponents();
+    auto& dialog = static_cast<TCoolDialog&>(*components.Dialog);
+    auto* search = static_cast<TFindTxtHtml*>(components.TextSearch.get());
+    ASSERT_NE(search, nullptr);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
+    form->ExecCommand("findnext", {}, true, kKindButton, 0);
+    ASSERT_TRUE(WaitFor([&] { return dialog.Visible() && !dialog.Fade().Running(); }));
+
+    // A word the index does not know: the pages are scanned, letting events through.
+    dialog.DialogCommand("findtxtall", "no");
+    search->Field(0)->setText(QString::fromUtf8("тормозн"));
+    dialog.DialogCommand("findnext1", "no");
+    const RFindResult first = *search->Results();
+    ASSERT_GE(first.Files.size(), 2u);
+    const QPointer<QListWidget> list = dialog.ResultList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), static_cast<int>(first.Files.size()));
+    const QPoint firstRow = list->visualItemRect(list->item(0)).center();
+    const std::string onView = components.HtmlFrame->CurrentDocument();
+
+    // The same search again; once it has found a page, the user clicks where the first row was.
+    int rowsAtStart = -1;
+    int rowsAtClick = -1;
+    bool clicked = false;
+    SetComprStreamReadHook([&](const std::string& name) {
+        if (LocaleLower(name).find(".htm") == std::string::npos) return;
+        if (rowsAtStart < 0) rowsAtStart = list ? list->count() : 0;
+        if (clicked || search->Results()->Files.empty()) return;
+        clicked = true;
+        QTimer::singleShot(0, &dialog, [&] {
+            rowsAtClick = list ? list->count() : 0;
+            if (list) QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+        });
+    });
+    dialog.DialogCommand("findnext1", "no");
+    SetComprStreamReadHook({});
+
+    EXPECT_EQ(rowsAtStart, 0);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(rowsAtClick, 0);
+    EXPECT_EQ(components.HtmlFrame->CurrentDocument(), onView);
+    // The scan went on to the end.
+    EXPECT_EQ(search->Results()->Files, first.Files);
+    ASSERT_NE(dialog.ResultList(), nullptr);
+    EXPECT_EQ(dialog.ResultList()->count(), static_cast<int>(first.Files.size()));
     form.reset();
     ClosePackFile();
 }

@@ -241,6 +241,22 @@ TEST_F(IndexFindTest, LineEndsOfAnyKindAndUnterminatedLastLines)
     EXPECT_EQ(Found("brakeoil"), (std::vector<std::string>{"html\\a.htm|A"}));
 }
 
+// A damaged pair: a long page list of numbers out of order, repeated, past the end, zero, too
+// large for any number and not numbers at all, over a long files.idx.
+TEST_F(IndexFindTest, ADamagedPairListsEachNamedPageOnceInFilesOrder)
+{
+    std::vector<std::string> files;
+    for (int n = 1; n <= 3000; ++n) files.push_back("html\\p" + std::to_string(n) + ".htm#:#P" + std::to_string(n));
+    files[1499] = "no separator";
+    std::string list = "0:99999999999999999999999:3001:x:-2";
+    for (int n = 3000; n >= 1; n -= 2) list += ":" + std::to_string(n) + ":" + std::to_string(n) + ": 1500 ";
+    WriteIndex("w", list, Lines(files));
+    std::vector<std::string> expected;
+    for (int n = 2; n <= 3000; n += 2)
+        if (n != 1500) expected.push_back("html\\p" + std::to_string(n) + ".htm|P" + std::to_string(n));
+    EXPECT_EQ(Found("w"), expected);
+}
+
 TEST_F(IndexFindTest, AKeywordBeyondTheEndOfIndexIdxFindsNothing)
 {
     WriteIndex(Lines({"a", "b", "c"}), Lines({"1", "1"}), "html\\a.htm#:#A");

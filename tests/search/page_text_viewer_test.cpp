@@ -185,6 +185,11 @@ const std::vector<RFixture>& Fixtures()
          "<div class=box>i  j<span>k  l\nm</span></div><p id=keep>n  o\np</p><b>q  r</b>"
          "<table><tr><td class=k>s   t</td></tr></table><p class=Code>u  v</p></body>"},
         {"letters of every kind", "<p>Ёлка ЁЖ µм &mu;м &#383;top &#8490;elvin №5 «кавычки» x&nbsp;y Ђђ Ѓѓ Її Ўў Ґґ</p>"},
+        {"an XML declaration", "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"no\"?>\n"
+                               "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"xhtml1-strict.dtd\">"
+                               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Снятие колеса</p></body></html>"},
+        {"elements inside words", "<p>Дв<code>игатель</code> <acronym>ABS</acronym>ing ма<blink>сл</blink>о "
+                                  "<abbr>Nm</abbr>x <kbd>Сня</kbd><tt>ть</tt> <ins>ко</ins><del>ле</del>со</p>"},
         {"definition lists and captions", "<table><caption>Подпись</caption><tr><th>Заг</th><td>знач</td></tr></table>"
                                           "<dl><dd>без термина<dt>термин</dl>"},
     };
@@ -252,6 +257,30 @@ TEST_F(PageTextFixtures, ExportedLookingPagesFindWhatTheViewerFinds)
     for (const RFixture& fixture : Fixtures()) {
         SCOPED_TRACE(fixture.name);
         ExpectSameFinds(viewer, WritePage("q" + std::to_string(n++) + ".htm", fixture.markup));
+    }
+}
+
+// The title the viewer gives a page is the one the page reader reads.
+TEST_F(PageTextFixtures, PagesHaveTheViewersTitle)
+{
+    std::vector<RFixture> pages = {
+        {"blanks and references", "<head><title> Тормоза\n и  &amp; &laquo;диски&raquo; </title></head><p>x</p>"},
+        {"markup inside", "<head><title>Масло <b>и</b> фильтр</title></head><p>x</p>"},
+        {"two titles", "<head><title>первый</title><title>второй</title></head><p>x</p>"},
+        {"a title in the body", "<body><p>x</p><title>поздний</title></body>"},
+        {"a fragment", "<head><title>вне</title></head><!--StartFragment--><p>x</p><!--EndFragment-->"},
+        {"none", "<p>без заголовка</p>"},
+    };
+    for (const RFixture& fixture : Fixtures()) pages.push_back(fixture);
+    THTMLViewer viewer;
+    viewer.resize(800, 600);
+    int n = 0;
+    for (const RFixture& page : pages) {
+        SCOPED_TRACE(page.name);
+        const std::string path = WritePage("t" + std::to_string(n++) + ".htm", page.markup);
+        viewer.LoadFromFile(path);
+        const std::u16string title = ReadPageBytes(*Utf8ToCp1251(page.markup)).Title;
+        EXPECT_EQ(Cp1251ToUtf8(FromQString(QString::fromStdU16String(title))), Cp1251ToUtf8(viewer.DocumentTitle()));
     }
 }
 

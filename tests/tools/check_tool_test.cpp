@@ -144,6 +144,7 @@ struct RDamage {
     // Damages the copy and gives the file and line (from 1) the one finding must name.
     std::function<std::pair<std::string, int>(TDemoCopy&)> damage;
     TCheckKind kind;
+    TCheckLevel level = TCheckLevel::Error;
 };
 
 class CheckToolDamage : public ::testing::TestWithParam<RDamage> {};
@@ -159,8 +160,25 @@ TEST_P(CheckToolDamage, ReportsExactlyThatFindingOnItsLine)
     EXPECT_EQ(f.File, file) << f.Message;
     EXPECT_EQ(f.Line, line) << f.Message;
     EXPECT_EQ(f.Kind, d.kind) << f.Message;
-    EXPECT_EQ(report.ExitStatus(), 1);
-    EXPECT_NE(report.Text().find(file + ":" + std::to_string(line) + ": "), std::string::npos);
+    EXPECT_EQ(f.Level, d.level) << f.Message;
+    // A note is printed, and leaves the manual clean.
+    const bool error = d.level == TCheckLevel::Error;
+    EXPECT_EQ(report.ExitStatus(), error ? 1 : 0);
+    const std::string text = report.Text();
+    EXPECT_EQ(text.rfind(file + ":" + std::to_string(line) + (error ? ": error: " : ": note: "), 0), 0u) << text;
+    EXPECT_NE(text.find(error ? "\n1 error(s) in 1 file(s)\n" : "\nclean: nothing the viewer would skip or misread, 1 note(s)\n"),
+              std::string::npos)
+        << text;
+}
+
+// The line of tezaurus.idx (from 0) whose target is replaced by a page that exists nowhere.
+std::pair<std::string, int> BreakThesaurusLine(TDemoCopy& c, int at)
+{
+    TDynamicStringArray lines = IndexLines(c, "tezaurus.idx");
+    std::string& line = lines[static_cast<std::size_t>(at)];
+    line = line.substr(0, line.find('~')) + "~tezaurus\\none.htm";
+    SetIndexLines(c, "tezaurus.idx", lines);
+    return {"tezaurus.idx", at + 1};
 }
 
 const RDamage kDamages[] = {
@@ -247,7 +265,7 @@ const RDamage kDamages[] = {
          WriteNativeFile(c.run + "/html/" + name + ".gif", "GIF89a");
          return std::pair<std::string, int>{"html/" + name + ".gif", 0};
      },
-     TCheckKind::UnstorableName},
+     TCheckKind::UnstorableName, TCheckLevel::Note},
     {"missing-sound",
      [](TDemoCopy& c) {
          return std::pair<std::string, int>{"Struct.cfs", EditMemberLine(c, "Struct.cfs", "wav=sounds\\popup.wav",
@@ -337,6 +355,17 @@ const RDamage kDamages[] = {
          return std::pair<std::string, int>{"html/start.htm", 0};
      },
      TCheckKind::UnstorableName},
+    {"thesaurus-opening-page-missing", [](TDemoCopy& c) { return BreakThesaurusLine(c, 0); }, TCheckKind::IndexMismatch},
+    {"thesaurus-later-page-missing", [](TDemoCopy& c) { return BreakThesaurusLine(c, 3); }, TCheckKind::IndexMismatch,
+     TCheckLevel::Note},
+    {"index-lines-past-the-keywords",
+     [](TDemoCopy& c) {
+         TDynamicStringArray index = IndexLines(c, "index.idx");
+         index.push_back("1");
+         SetIndexLines(c, "index.idx", index);
+         return std::pair<std::string, int>{"index.idx", static_cast<int>(index.size())};
+     },
+     TCheckKind::IndexMismatch, TCheckLevel::Note},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demo, CheckToolDamage, ::testing::ValuesIn(kDamages),

@@ -19,7 +19,33 @@ TEST(IndexBuilder, VisibleTextAndTitleOfAPage)
         "<h1>Снятие</h1><p><b>Дв</b>игатель&nbsp;V8 &amp; &#1050;ПП &lt;x&gt;</p></body></html>");
     const RPageText page = ExtractPageText(html);
     EXPECT_EQ(page.title, "Тормоза и диски"_w);
-    EXPECT_EQ(page.text, "Снятие Двигатель V8 & КПП <x>"_w);
+    EXPECT_EQ(page.text, "Снятие\nДвигатель V8 & КПП <x>"_w);
+}
+
+// A page is indexed under the words the viewer shows: an element inside a word, whatever its
+// name, joins it; the XML declaration of an XHTML page and the options of a drop-down list are
+// no text of the page.
+TEST(IndexBuilder, IndexesTheWordsTheViewerShows)
+{
+    struct RCase {
+        const char* html;
+        std::vector<const char*> words; // every keyword of the page, in byte order
+    };
+    const std::vector<RCase> cases = {
+        {"<p>Дв<code>игатель</code> <acronym>GIMP</acronym>ing ма<blink>сл</blink>о <kbd>Сня</kbd><tt>ть</tt></p>",
+         {"gimping", "двигатель", "масло", "снять"}},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"xhtml1-strict.dtd\">"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Колесо</title></head><body><p>Снятие</p></body></html>",
+         {"снятие"}},
+        {"<p>Выберите <select name=part><option>Первый<option selected>Второй</select> узел</p>", {"выберите", "узел"}},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.html);
+        std::string expected;
+        for (const char* word : c.words) expected += (expected.empty() ? "" : "\r\n") + *Utf8ToCp1251(word);
+        EXPECT_EQ(Cp1251ToUtf8(BuildWordIndex({{"html\\a.htm", *Utf8ToCp1251(c.html)}}).keywords), Cp1251ToUtf8(expected));
+    }
 }
 
 TEST(IndexBuilder, CharacterReferencesReadAsThePageShowsThem)
@@ -28,9 +54,9 @@ TEST(IndexBuilder, CharacterReferencesReadAsThePageShowsThem)
         const char* html;
         const char* text;
     };
-    // The words of a reference the page shows as a sign are no words of the page; one the viewer
-    // does not know stays as the text it shows.
-    for (const RCase& c : {RCase{"4&times;4 &plusmn;5 &middot; &rarr; &sup3;", "4 4 ±5 ·"},
+    // The words of a reference the page shows as a sign are no words of the page (a sign the code
+    // page lacks reads as a blank); one the viewer does not know stays as the text it shows.
+    for (const RCase& c : {RCase{"4&times;4 &plusmn;5 &middot; &rarr; &sup3;", "4 4 ±5 ·    "},
                            RCase{"&laquo;Нива&raquo; &ndash; &#x41A;&#1055;&#1055;", "«Нива» – КПП"},
                            RCase{"&unknownname; &amp", "&unknownname; &amp"}}) {
         const std::string html = "<html><body><p>" + *Utf8ToCp1251(c.html) + "</p></body></html>";
@@ -57,7 +83,7 @@ TEST(IndexBuilder, PagesDeclaringUtf8AreConverted)
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
         "<title>Коробка</title></head><body>Сцепление 漢</body></html>");
     EXPECT_EQ(page.title, "Коробка"_w);
-    EXPECT_EQ(page.text, "Сцепление"_w);
+    EXPECT_EQ(page.text, "Сцепление  "_w);
 }
 
 TEST(IndexBuilder, WordsAreRunsOfLettersInSmallLetters)

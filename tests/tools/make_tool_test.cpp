@@ -267,6 +267,19 @@ TEST_F(MakeTool, MakesEveryPartOfTheManual)
     for (const RFixturePage& p : fixture.pages) EXPECT_NE(keywords.find(p.word), std::string::npos) << p.word;
 }
 
+// The picture whose name is too long for the container stays on disk, where the viewer reads it:
+// worth a note, no error.
+TEST_F(MakeTool, AMadeManualChecksClean)
+{
+    const std::string out = base + "/manual";
+    ASSERT_EQ(Make(out).exitCode, 0);
+    const RToolRun check = RunTool({"check", out + "/run"});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_NE(check.out.find("html/" + fixture.longPicture + ":0: note: "), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("\nclean: nothing the viewer would skip or misread, 1 note(s)\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("error:"), std::string::npos) << check.out;
+}
+
 TEST_F(MakeTool, TheSameInputGivesTheSameBytes)
 {
     ASSERT_EQ(Make(base + "/one", {"--threads", "1"}).exitCode, 0);

@@ -1,11 +1,9 @@
 #include "index_builder.h"
 
 #include "authoring/file_input.h"
-#include "platform/html/html_names.h"
-#include "search/page_scan_text.h"
+#include "search/page_text.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,41 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Tags that sit inside a word (<b>Дв</b>игатель is one word); every other tag separates words.
-constexpr std::array<std::string_view, 13> kInlineTags = {
-    "a", "b", "big", "em", "font", "i", "s", "small", "span", "strong", "sub", "sup", "u",
-};
-
-// Enough for the longest character reference the viewer knows, and a long numeric one.
-constexpr std::size_t kLongestReference = 64;
-
-char ToCp1251OrBlank(char32_t u)
-{
-    const int b = cp1251::FromUnicode(u);
-    return b < 0 ? ' ' : static_cast<char>(b);
-}
-
-
-std::string Utf8ToCp1251Lenient(std::string_view s)
+// The page's text in the code page: a character it lacks reads as a blank, so that it ends a word.
+std::string ToCp1251OrBlanks(std::u16string_view text)
 {
     std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) out += ToCp1251OrBlank(cp1251::NextUtf8(s, i));
-    return out;
-}
-
-// The character reference at text[i] == '&' as the viewer reads it; advances i past it. A
-// reference the viewer does not know stays as text, as it does on screen.
-std::string DecodeEntity(const std::string& text, std::size_t& i)
-{
-    std::u16string window;
-    const std::size_t end = std::min(text.size(), i + 1 + kLongestReference);
-    for (std::size_t k = i + 1; k < end; ++k)
-        window.push_back(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(text[k]))));
-    std::u16string chars;
-    i += 1 + ReadCharacterReference(window, 0, chars);
-    std::string out;
-    for (const char16_t c : chars) out += c == 0xA0 ? ' ' : ToCp1251OrBlank(c);
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        const int b = cp1251::FromUnicode(c);
+        out += b < 0 ? ' ' : static_cast<char>(b);
+    }
     return out;
 }
 
@@ -66,13 +38,6 @@ std::string CollapseBlanks(const std::string& s)
     }
     if (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
-}
-
-std::size_t FindAsciiBlind(const std::string& text, std::string_view what, std::size_t from)
-{
-    for (std::size_t i = from; i + what.size() <= text.size(); ++i)
-        if (AsciiSameText(std::string_view(text).substr(i, what.size()), what)) return i;
-    return std::string::npos;
 }
 
 bool IsLetterOrDigit(char c)
@@ -95,64 +60,15 @@ std::string DropSeparators(std::string title)
 
 } // namespace
 
-RPageText ExtractPageText(const std::string& rawHtml)
+RPageText ExtractPageText(const std::string& html)
 {
-    const std::string html = DeclaresUtf8(rawHtml) ? Utf8ToCp1251Lenient(rawHtml) : rawHtml;
+    const RPageReading reading = ReadPageBytes(html);
     RPageText page;
-    std::string titleRaw;
-    std::string* sink = &page.text;
-    std::size_t i = 0;
-    while (i < html.size()) {
-        const char c = html[i];
-        if (c == '&') {
-            *sink += DecodeEntity(html, i);
-            continue;
-        }
-        if (c != '<') {
-            *sink += c;
-            ++i;
-            continue;
-        }
-        if (html.compare(i, 4, "<!--") == 0) {
-            const auto end = html.find("-->", i + 4);
-            i = end == std::string::npos ? html.size() : end + 3;
-            continue;
-        }
-        std::size_t j = i + 1;
-        const bool closing = j < html.size() && html[j] == '/';
-        if (closing) ++j;
-        const std::size_t nameStart = j;
-        while (j < html.size() && (std::isalnum(static_cast<unsigned char>(html[j])) || html[j] == '!')) ++j;
-        if (j == nameStart) {
-            *sink += c;
-            ++i;
-            continue;
-        }
-        const std::string name = AsciiLower(std::string_view(html).substr(nameStart, j - nameStart));
-        char quote = 0;
-        while (j < html.size() && (quote || html[j] != '>')) {
-            if (quote && html[j] == quote) quote = 0;
-            else if (!quote && (html[j] == '"' || html[j] == '\'')) quote = html[j];
-            ++j;
-        }
-        i = std::min(j + 1, html.size());
-        if (!closing && (name == "script" || name == "style")) {
-            const auto end = FindAsciiBlind(html, "</" + name, i);
-            i = end == std::string::npos ? html.size() : end;
-            continue;
-        }
-        if (name == "title") {
-            sink = closing ? &page.text : &titleRaw;
-            continue;
-        }
-        if (std::find(kInlineTags.begin(), kInlineTags.end(), name) == kInlineTags.end()) *sink += ' ';
+    page.title = CollapseBlanks(ToCp1251OrBlanks(reading.Title));
+    for (const std::u16string& paragraph : reading.Paragraphs) {
+        if (!page.text.empty()) page.text += '\n';
+        page.text += ToCp1251OrBlanks(paragraph);
     }
-    page.title = CollapseBlanks(titleRaw);
-    // A frame set shows its frames, pages of their own; the text it holds for readers without
-    // frames is never on screen.
-    const std::size_t frameSet = FindAsciiBlind(html, "<frameset", 0);
-    if (frameSet != std::string::npos && frameSet < FindAsciiBlind(html, "<body", 0)) page.text.clear();
-    page.text = CollapseBlanks(page.text);
     return page;
 }
 

@@ -13,8 +13,10 @@ struct RIndexPage {
     std::string html;
 };
 
-// What a page shows: its title and its visible text, both Windows-1251. A page that declares
-// UTF-8 is converted; everything else is taken as Windows-1251.
+// What a page shows, read by the search's own page reader: its title with its blanks collapsed,
+// and its text, one line per paragraph the viewer's search goes through, both Windows-1251 (a
+// character the code page lacks reads as a blank). A page that declares UTF-8 is converted;
+// everything else is taken as Windows-1251.
 struct RPageText {
     std::string title;
     std::string text;

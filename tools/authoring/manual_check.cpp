@@ -195,9 +195,16 @@ public:
     void Run();
 
 private:
-    void Add(const std::string& file, int line, TCheckKind kind, const std::string& message)
+    // Something the viewer will misread or miss.
+    void Error(const std::string& file, int line, TCheckKind kind, const std::string& message)
     {
-        m_report.Findings.push_back(RCheckFinding{file, line, kind, message});
+        m_report.Findings.push_back(RCheckFinding{file, line, kind, TCheckLevel::Error, message});
+    }
+    // Something that works as it stands and is worth knowing; the reason why it works is part of
+    // the message.
+    void Note(const std::string& file, int line, TCheckKind kind, const std::string& message)
+    {
+        m_report.Findings.push_back(RCheckFinding{file, line, kind, TCheckLevel::Note, message});
     }
 
     bool Exists(const std::string& winPath) const { return PackFileExists(winPath); }
@@ -243,14 +250,14 @@ void TChecker::CheckContainer()
         OpenPackFile(pack);
         SetPackBasePath(DataDir);
     } catch (const std::exception& e) {
-        Add("interface.dat", 0, TCheckKind::Unreadable, std::string("cannot be read: ") + e.what());
+        Error("interface.dat", 0, TCheckKind::Unreadable, std::string("cannot be read: ") + e.what());
         return;
     }
     WalkPackFiles(true, [this](const std::string& path, int) {
         std::string normal = path;
         PackNormalise(normal);
         if (normal != path)
-            Add("interface.dat", 0, TCheckKind::UnstorableName,
+            Error("interface.dat", 0, TCheckKind::UnstorableName,
                 "\"" + Utf8(path) + "\" is not stored in the normalised form (capitals, \"\\\"): no lookup finds it");
     });
 }
@@ -259,13 +266,13 @@ bool TChecker::ReadCoded(const std::string& member, bool lowerCase, bool require
 {
     lines.clear();
     if (!m_bundle.Exists(member)) {
-        if (required) Add("Mev.dhl", 0, TCheckKind::Unreadable, "has no member " + member);
+        if (required) Error("Mev.dhl", 0, TCheckKind::Unreadable, "has no member " + member);
         return false;
     }
     std::string block;
     const int size = m_bundle.ReadToBuffer(member, block);
     if (size < 0) {
-        Add("Mev.dhl", 0, TCheckKind::Unreadable, member + " cannot be read from the bundle");
+        Error("Mev.dhl", 0, TCheckKind::Unreadable, member + " cannot be read from the bundle");
         return false;
     }
     DecodeCfs(block, size, lines, lowerCase);
@@ -278,7 +285,7 @@ bool TChecker::ReadCoded(const std::string& member, bool lowerCase, bool require
             if ((b < 0x20 && b != '\t') || b == 0x7F || b == 0x98) {
                 char code[8];
                 std::snprintf(code, sizeof code, "0x%02X", b);
-                Add(member, static_cast<int>(i + 1), TCheckKind::Unreadable,
+                Error(member, static_cast<int>(i + 1), TCheckKind::Unreadable,
                     std::string("does not decode to text (byte ") + code + " in column " + std::to_string(col + 1) +
                         "): it is not a coded file, and the viewer reads noise");
                 return false;
@@ -301,7 +308,7 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
             if (InOwnKindWord(head, hit, scan.start, kindOf)) continue;
             const std::string why = MisplacedKey(text(hit.line), hit.pos, hit.key.size());
             if (!why.empty())
-                Add(file, hit.line + 1, TCheckKind::KeyInValue,
+                Error(file, hit.line + 1, TCheckKind::KeyInValue,
                     "the key \"" + hit.key + "\" of the " + what + " of line " + std::to_string(scan.start + 1) +
                         " is found " + Utf8(why) + "; the viewer reads " + hit.key + "=" +
                         Utf8(GetStrValue(text(hit.line), static_cast<int>(hit.pos + hit.key.size() + 2))));
@@ -314,7 +321,7 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
                 what + " lacks the key \"" + scan.missingKey + "\": the scan runs to the end of the file";
             if (scan.phase == TPhase::Elements && later > 0)
                 message += ", and the " + std::to_string(later) + " element line(s) after it are never read";
-            Add(file, scan.start + 1, TCheckKind::MissingKey, message);
+            Error(file, scan.start + 1, TCheckKind::MissingKey, message);
             continue;
         }
         if (scan.phase != TPhase::Elements || scan.hits.empty()) continue;
@@ -326,7 +333,7 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
             if (word.empty() || !StandsAlone(text(l), word)) continue;
             const auto taken = std::find_if(scan.hits.begin(), scan.hits.end(),
                                             [l](const RHit& h) { return h.line >= l && !h.textKey; });
-            Add(file, scan.start + 1, TCheckKind::MissingKey,
+            Error(file, scan.start + 1, TCheckKind::MissingKey,
                 what + " lacks the key \"" + taken->key + "\" before the next element (line " + std::to_string(l + 1) +
                     "): it takes the key from line " + std::to_string(taken->line + 1) + ", and the element of line " +
                     std::to_string(l + 1) + " is never read");
@@ -349,11 +356,11 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
             if (word.empty() || !isHeading(l, word)) continue;
             const int n = GetIntValue(text(l), 1);
             if (n < 1 || n > kMaxScreenNumber)
-                Add(file, l + 1, TCheckKind::MissingKey,
+                Error(file, l + 1, TCheckKind::MissingKey,
                     std::string(word) + " carries no screen number from 1 to " + std::to_string(kMaxScreenNumber) +
                         " before its keys: the viewer reads it and drops it");
             else if (!declared.count(n))
-                Add(file, l + 1, TCheckKind::MissingKey,
+                Error(file, l + 1, TCheckKind::MissingKey,
                     std::string(word) + " stands on screen " + std::to_string(n) + ", which no " +
                         std::string(screenWord) + " line declares: " +
                         (screenWord == "_screen" && !declared.empty() && n < *declared.rbegin()
@@ -367,7 +374,7 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
         const std::string& head = text(scan.start);
         const std::string_view word = kindOf(head);
         if (word.empty() || StandsAlone(head, word)) continue;
-        Add(file, scan.start + 1, TCheckKind::KeyInValue,
+        Error(file, scan.start + 1, TCheckKind::KeyInValue,
             "the word \"" + std::string(word) + "\" inside \"" + Utf8(WordAround(head, head.find(word))) +
                 "\" makes this line an element of its own");
     }
@@ -375,7 +382,7 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
         const std::string& line = text(hit.line);
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == hit.pos) continue;
-        Add(file, hit.line + 1, TCheckKind::KeyInValue,
+        Error(file, hit.line + 1, TCheckKind::KeyInValue,
             "the header word \"" + hit.key + "\" stands in the middle of the line (in \"" +
                 Utf8(TrimBlanks(line.substr(first == std::string::npos ? 0 : first))) +
                 "\"): the header pass reads this line as its " + hit.key + " section");
@@ -385,7 +392,7 @@ void TChecker::CheckScans(const std::string& file, const TDynamicStringArray& li
 void TChecker::CheckPicture(const std::string& file, int line, const std::string& name)
 {
     if (name.empty() || m_bundle.Exists(name)) return;
-    Add(file, line, TCheckKind::MissingName, "the picture \"" + Utf8(name) + "\" is not a member of Mev.dhl");
+    Error(file, line, TCheckKind::MissingName, "the picture \"" + Utf8(name) + "\" is not a member of Mev.dhl");
 }
 
 void TChecker::CheckCommand(const std::string& file, int line, const std::string& command)
@@ -393,7 +400,7 @@ void TChecker::CheckCommand(const std::string& file, int line, const std::string
     const RCommand c = RecogniseCommand(command);
     const auto check = [&](const std::string& path, const char* what) {
         if (!path.empty() && path != "no" && !Exists(Cut(path, '#')))
-            Add(file, line, TCheckKind::MissingName,
+            Error(file, line, TCheckKind::MissingName,
                 std::string("the ") + what + " \"" + Utf8(Shown(path)) + "\" of the command \"" + Utf8(command) +
                     "\" exists neither in interface.dat nor on disk");
     };
@@ -446,17 +453,17 @@ void TChecker::CheckNames(const std::string& file, const TDynamicStringArray& li
             } else if (hit.key == "wav") {
                 const std::string sound = valueOf(hit);
                 if (!sound.empty() && sound != "no" && !RunFileExists(sound))
-                    Add(file, at, TCheckKind::MissingName,
+                    Error(file, at, TCheckKind::MissingName,
                         "the sound \"" + Utf8(sound) + "\" exists neither in interface.dat nor on disk");
             } else if (hit.key == "fn" && htmlPages && (kind == "_html" || helpwin)) {
                 const std::string page = ExpandPath(valueOf(hit));
                 if (!page.empty() && !Exists(Cut(page, '#')))
-                    Add(file, at, TCheckKind::MissingName,
+                    Error(file, at, TCheckKind::MissingName,
                         "the page \"" + Utf8(valueOf(hit)) + "\" exists neither in interface.dat nor on disk");
             } else if (hit.key == "dir" && kind == "_image") {
                 std::string dir = ExpandPath(valueOf(hit));
                 if (!WinDirectoryExists(dir))
-                    Add(file, at, TCheckKind::MissingName,
+                    Error(file, at, TCheckKind::MissingName,
                         "the picture folder \"" + Utf8(valueOf(hit)) + "\" does not exist");
             }
         }
@@ -469,7 +476,7 @@ void TChecker::CheckNames(const std::string& file, const TDynamicStringArray& li
             CheckPicture(file, at, value);
         } else if (hit.key == "rolic") {
             if (!value.empty() && value != "no" && !RunFileExists(value))
-                Add(file, at, TCheckKind::MissingName,
+                Error(file, at, TCheckKind::MissingName,
                     "the start clip \"" + Utf8(value) + "\" exists neither in interface.dat nor on disk");
         } else if (hit.key == "bgsounddef") {
             int index = hit.line;
@@ -477,7 +484,7 @@ void TChecker::CheckNames(const std::string& file, const TDynamicStringArray& li
             GetListValue(lines, index, items);
             for (const std::string& item : items)
                 if (!item.empty() && !Exists(item))
-                    Add(file, at, TCheckKind::MissingName,
+                    Error(file, at, TCheckKind::MissingName,
                         "the music \"" + Utf8(Shown(item)) + "\" exists neither in interface.dat nor on disk");
         }
     }
@@ -548,7 +555,7 @@ void TChecker::CheckTree(const std::string& member)
         const RTreeLine entry = ParseTreeLine(line);
         if (entry.Page.empty()) continue;
         if (!RunFileExists(Cut(entry.Page, '#')))
-            Add(member, static_cast<int>(i + 1), TCheckKind::TreePage,
+            Error(member, static_cast<int>(i + 1), TCheckKind::TreePage,
                 "the entry \"" + Utf8(entry.Caption) + "\" opens \"" + Utf8(entry.Page) +
                     "\", which exists neither in interface.dat nor on disk");
     }
@@ -580,7 +587,7 @@ void TChecker::CheckIndex()
     if (!present[0] && !present[1] && !present[2]) return;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (!present[i])
-            Add(names[i], 0, TCheckKind::IndexMismatch, "is missing: the search never uses the other index files");
+            Error(names[i], 0, TCheckKind::IndexMismatch, "is missing: the search never uses the other index files");
     if (!present[0] || !present[1] || !present[2]) return;
     const TDynamicStringArray& keywords = files[0];
     const TDynamicStringArray& index = files[1];
@@ -591,23 +598,23 @@ void TChecker::CheckIndex()
     for (std::size_t n = 0; n < pages.size(); ++n) {
         const MyArray pieces = SplitText("#:#", pages[n]);
         if (pieces.size() < 2 || pieces[0].empty()) {
-            Add("files.idx", static_cast<int>(n + 1), TCheckKind::IndexMismatch,
+            Error("files.idx", static_cast<int>(n + 1), TCheckKind::IndexMismatch,
                 "is not \"path#:#title\": the search cannot list it");
             continue;
         }
         paths[n] = pieces[0];
         pageExists[n] = RunFileExists(Cut(pieces[0], '#'));
         if (!pageExists[n])
-            Add("files.idx", static_cast<int>(n + 1), TCheckKind::IndexMismatch,
+            Error("files.idx", static_cast<int>(n + 1), TCheckKind::IndexMismatch,
                 "names the page \"" + Utf8(pieces[0]) + "\", which exists neither in interface.dat nor on disk");
     }
     if (index.size() > keywords.size())
-        Add("index.idx", static_cast<int>(keywords.size() + 1), TCheckKind::IndexMismatch,
-            "has more lines (" + std::to_string(index.size()) + ") than keywords.idx has keywords (" +
-                std::to_string(keywords.size()) + ")");
+        Note("index.idx", static_cast<int>(keywords.size() + 1), TCheckKind::IndexMismatch,
+             "has more lines (" + std::to_string(index.size()) + ") than keywords.idx has keywords (" +
+                 std::to_string(keywords.size()) + "); the search never reads the lines after the last keyword's");
     for (std::size_t k = 0; k < keywords.size(); ++k) {
         if (k >= index.size()) {
-            Add("keywords.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
+            Error("keywords.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
                 "the keyword \"" + Utf8(keywords[k]) + "\" has no line in index.idx: it is never found");
             continue;
         }
@@ -621,15 +628,15 @@ void TChecker::CheckIndex()
                 used = 0;
             }
             if (number.empty() || used != number.size() || value < 1) {
-                Add("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
+                Error("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
                     "\"" + Utf8(number) + "\" is not a page number");
             } else if (static_cast<std::size_t>(value) > pages.size()) {
-                Add("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
+                Error("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
                     "the page number " + number + " lies past the last line of files.idx (" +
                         std::to_string(pages.size()) + ")");
             } else if (const std::size_t n = static_cast<std::size_t>(value - 1); pageExists[n]) {
                 if (!PageShows(paths[n], keywords[k]))
-                    Add("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
+                    Error("index.idx", static_cast<int>(k + 1), TCheckKind::IndexMismatch,
                         "lists the page \"" + Utf8(paths[n]) + "\" for the keyword \"" + Utf8(keywords[k]) +
                             "\", which the page's text does not hold: the index is older than the page");
             }
@@ -657,16 +664,24 @@ void TChecker::CheckThesaurusIndex()
 {
     TDynamicStringArray lines;
     if (!ReadIndexLines(ExeDir + "tezaurus.idx", lines)) return;
+    // Only the first line counts: its page is the one the thesaurus opens at, and the viewer reads
+    // no other line.
     for (std::size_t n = 0; n < lines.size(); ++n) {
+        const auto add = [&](const std::string& message) {
+            if (n == 0)
+                Error("tezaurus.idx", 1, TCheckKind::IndexMismatch, message + ": the thesaurus never opens");
+            else
+                Note("tezaurus.idx", static_cast<int>(n + 1), TCheckKind::IndexMismatch,
+                     message + "; the viewer reads only the first line");
+        };
         const MyArray pieces = SplitText("~", lines[n]);
         if (pieces.size() < 2) {
-            Add("tezaurus.idx", static_cast<int>(n + 1), TCheckKind::IndexMismatch, "holds no \"term~page\"");
+            add("holds no \"term~page\"");
             continue;
         }
         const std::string target = TrimBlanks(pieces[1]);
         if (!RunFileExists(Cut(target, '#')))
-            Add("tezaurus.idx", static_cast<int>(n + 1), TCheckKind::IndexMismatch,
-                "names the page \"" + Utf8(target) + "\", which exists neither in interface.dat nor on disk");
+            add("names the page \"" + Utf8(target) + "\", which exists neither in interface.dat nor on disk");
     }
 }
 
@@ -692,13 +707,13 @@ void TChecker::CheckDiskNames()
         if (shown.rfind("..", 0) == 0) shown = path.lexically_relative(fs::path(*root)).string();
         const auto cp = Utf8ToCp1251(name);
         if (!cp) {
-            Add(shown, 0, TCheckKind::UnstorableName, "the name cannot be written in Windows-1251");
+            Error(shown, 0, TCheckKind::UnstorableName, "the name cannot be written in Windows-1251");
             continue;
         }
         if (cp->size() > kPackMaxName) {
-            Add(shown, 0, TCheckKind::UnstorableName,
-                "the name is " + std::to_string(cp->size()) + " bytes long; the container stores at most " +
-                    std::to_string(kPackMaxName) + ", so the file can only stay on disk");
+            Note(shown, 0, TCheckKind::UnstorableName,
+                 "the name is " + std::to_string(cp->size()) + " bytes long; the container stores at most " +
+                     std::to_string(kPackMaxName) + ", so the file stays on disk, where the viewer reads it");
         }
         const auto winPath = Utf8ToCp1251(path.lexically_relative(fs::path(*root)).string());
         if (!winPath) continue;
@@ -706,8 +721,9 @@ void TChecker::CheckDiskNames()
         PackNormalise(key);
         const auto [at, inserted] = seen.emplace(key, shown);
         if (!inserted)
-            Add(shown, 0, TCheckKind::UnstorableName,
-                "differs from \"" + at->second + "\" only in letter case: the container holds one of them");
+            Error(shown, 0, TCheckKind::UnstorableName,
+                  "differs from \"" + at->second +
+                      "\" only in letter case: the viewer finds names without regard to it and reads one of them for both");
     }
 }
 
@@ -717,7 +733,7 @@ void TChecker::Run()
     try {
         m_bundle.Open(ExeDir + "Mev.dhl");
     } catch (const std::exception& e) {
-        Add("Mev.dhl", 0, TCheckKind::Unreadable, std::string("cannot be read whole: ") + e.what());
+        Error("Mev.dhl", 0, TCheckKind::Unreadable, std::string("cannot be read whole: ") + e.what());
     }
     CheckScreenDescription("Struct.cfs", true);
     CheckDialog();
@@ -732,22 +748,33 @@ void TChecker::Run()
 
 } // namespace
 
+std::size_t RCheckReport::Errors() const
+{
+    return static_cast<std::size_t>(std::count_if(Findings.begin(), Findings.end(),
+                                                  [](const RCheckFinding& f) { return f.Level == TCheckLevel::Error; }));
+}
+
 int RCheckReport::ExitStatus() const
 {
     if (!IsManual) return 2;
-    return Findings.empty() ? 0 : 1;
+    return Errors() == 0 ? 0 : 1;
 }
 
 std::string RCheckReport::Text() const
 {
     std::string out;
-    for (const RCheckFinding& f : Findings) out += f.File + ":" + std::to_string(f.Line) + ": " + f.Message + "\n";
+    for (const RCheckFinding& f : Findings)
+        out += f.File + ":" + std::to_string(f.Line) + (f.Level == TCheckLevel::Error ? ": error: " : ": note: ") + f.Message +
+               "\n";
     if (!IsManual) return out;
     std::set<std::string> files;
-    for (const RCheckFinding& f : Findings) files.insert(f.File);
-    if (Findings.empty()) out += "clean: nothing the viewer would skip or misread\n";
-    else
-        out += std::to_string(Findings.size()) + " finding(s) in " + std::to_string(files.size()) + " file(s)\n";
+    for (const RCheckFinding& f : Findings)
+        if (f.Level == TCheckLevel::Error) files.insert(f.File);
+    const std::size_t errors = Errors();
+    const std::size_t notes = Findings.size() - errors;
+    const std::string noted = notes == 0 ? std::string() : ", " + std::to_string(notes) + " note(s)";
+    if (errors == 0) out += "clean: nothing the viewer would skip or misread" + noted + "\n";
+    else out += std::to_string(errors) + " error(s) in " + std::to_string(files.size()) + " file(s)" + noted + "\n";
     return out;
 }
 

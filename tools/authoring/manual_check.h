@@ -18,10 +18,15 @@ enum class TCheckKind {
     UnstorableName, // a name the container cannot store (or stores so that it is never found)
 };
 
+// How much a finding matters: an error is something the viewer will misread or miss; a note is
+// something that works as it stands and is worth knowing. Only errors make a manual fail.
+enum class TCheckLevel { Error, Note };
+
 struct RCheckFinding {
     std::string File; // relative to the run folder, or a bundle member's name; UTF-8
     int Line = 0;     // from 1; 0 for the file as a whole
     TCheckKind Kind = TCheckKind::Unreadable;
+    TCheckLevel Level = TCheckLevel::Error;
     std::string Message; // UTF-8
 };
 
@@ -32,9 +37,12 @@ struct RCheckReport {
     // Sorted by file and line.
     std::vector<RCheckFinding> Findings;
 
-    // 0 clean, 1 with findings, 2 not a manual.
+    // The findings that are errors.
+    std::size_t Errors() const;
+    // 0 without errors (notes alone leave a manual clean), 1 with errors, 2 not a manual.
     int ExitStatus() const;
-    // One "FILE:LINE: message" line per finding and the summary line, UTF-8.
+    // One "FILE:LINE: error: message" or "FILE:LINE: note: message" line per finding and the
+    // summary line, UTF-8.
     std::string Text() const;
 };
 

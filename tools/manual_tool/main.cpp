@@ -30,7 +30,7 @@ const char* const kHelp =
 int main(int argc, char** argv)
 {
     // make checks what it made. The names it keeps on disk only are in its own report already;
-    // everything else the check finds is printed and fails the run.
+    // an error the check finds is printed with the rest and fails the run.
     MakeCheckHook() = [](const std::string& runDir) {
         RCheckReport report = CheckManual(runDir);
         std::erase_if(report.Findings, [](const RCheckFinding& f) { return f.Kind == TCheckKind::UnstorableName; });

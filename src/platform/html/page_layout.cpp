@@ -3,6 +3,7 @@
 #include "platform/html/page_container.h"
 #include "platform/html/page_defaults.h"
 #include "platform/html/page_margins.h"
+#include "platform/html/page_sheets.h"
 
 #include "data/qt_text.h"
 
@@ -109,6 +110,8 @@ struct TPageLayout::RImpl {
     void ForEachElement(const std::function<void(const litehtml::element::ptr&)>& visit) const;
 
     TPageContainer Container;
+    QString Source;
+    std::string Path;
     std::shared_ptr<litehtml::context> Context;
     litehtml::document::ptr Document;
     QString Text;
@@ -191,12 +194,14 @@ TPageLayout::~TPageLayout() = default;
 
 void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
 {
+    m->Source = html;
+    m->Path = winPath;
     m->Document.reset();
     m->Runs.clear();
     m->Text.clear();
     m->Selection = {};
     m->Container.SetDocumentPath(winPath);
-    QString source = html;
+    QString source = ReadableMarkup(html);
     // Paper without table backgrounds: a sheet after the page's own, whose rules win over them.
     if (!m->Container.Look().TableBackgrounds)
         source += QStringLiteral("<style>table, thead, tbody, tfoot, tr, td, th { background-color: transparent !important; "
@@ -354,6 +359,66 @@ std::optional<int> TPageLayout::AnchorTop(const QString& name) const
         }
     });
     return exact ? exact : folded;
+}
+
+std::vector<RPageLink> TPageLayout::Links() const
+{
+    std::vector<RPageLink> links;
+    const litehtml::element* current = nullptr;
+    for (const RImpl::RRun& run : m->Runs) {
+        const litehtml::element* anchor = nullptr;
+        for (litehtml::element* up = run.Element; up; up = up->parent().get())
+            if (IsTag(*up, "a") && up->get_attr("href")) {
+                anchor = up;
+                break;
+            }
+        if (!anchor) {
+            current = nullptr;
+            continue;
+        }
+        const int end = run.Start + static_cast<int>(run.Text.size());
+        if (anchor == current && !links.empty()) {
+            links.back().Text.End = end;
+            continue;
+        }
+        current = anchor;
+        links.push_back({FromQString(AttrOf(*anchor, "href")), FromQString(AttrOf(*anchor, "target")), {run.Start, end}});
+    }
+    return links;
+}
+
+QRect TPageLayout::LinkBox(const std::string& href) const
+{
+    const QString wanted = ToQString(href);
+    QRect box;
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (!box.isEmpty() || !IsTag(*el, "a") || !el->get_attr("href") || AttrOf(*el, "href") != wanted) return;
+        // An inline link is the union of its pieces on each line; its first word is where a click lands.
+        for (const RImpl::RRun& run : m->Runs)
+            for (litehtml::element* up = run.Element; up; up = up->parent().get())
+                if (up == el.get()) {
+                    if (!run.Text.trimmed().isEmpty()) box = box.isEmpty() ? run.Box : box;
+                    break;
+                }
+        if (box.isEmpty()) {
+            const litehtml::position pos = el->get_placement();
+            box = QRect(pos.x, pos.y, pos.width, pos.height);
+            if (box.isEmpty() && el->get_children_count() > 0) {
+                const litehtml::position inner = el->get_child(0)->get_placement();
+                box = QRect(inner.x, inner.y, inner.width, inner.height);
+            }
+        }
+    });
+    return box;
+}
+
+void TPageLayout::SetTableBackgrounds(bool on)
+{
+    RPageLook look = m->Container.Look();
+    if (look.TableBackgrounds == on) return;
+    look.TableBackgrounds = on;
+    m->Container.SetLook(look);
+    SetHtml(QString(m->Source), std::string(m->Path));
 }
 
 QRect TPageLayout::PictureBox(const QString& source) const

@@ -11,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QTextDocument>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,7 +50,7 @@ void OpenAndLayOutPage(benchmark::State& state)
     const std::string page = ExeDir + "html\\Maintenance\\torques.htm";
     for (auto _ : state) {
         viewer.LoadFromFile(page);
-        benchmark::DoNotOptimize(viewer.document()->documentLayout()->documentSize());
+        benchmark::DoNotOptimize(viewer.PlainText().size());
     }
 }
 BENCHMARK(OpenAndLayOutPage)->Unit(benchmark::kMillisecond);
@@ -65,7 +63,7 @@ void LoadPagesHiddenWithoutPictures(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
             viewer.LoadFromFile(ExeDir + kPages[i % kPages.size()]);
-            benchmark::DoNotOptimize(viewer.document()->characterCount());
+            benchmark::DoNotOptimize(viewer.PlainText().size());
         }
     }
     state.counters["pages"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
@@ -139,7 +137,7 @@ void OpenContentsPage(benchmark::State& state)
     viewer.resize(640, 421);
     for (auto _ : state) {
         viewer.LoadFromFile(page);
-        benchmark::DoNotOptimize(viewer.document()->documentLayout()->documentSize());
+        benchmark::DoNotOptimize(viewer.PlainText().size());
     }
     state.SetLabel(state.range(0) ? "with its sheet" : "without a sheet");
 }

@@ -41,8 +41,7 @@ std::vector<std::u16string> ViewerParagraphs(THTMLViewer& viewer, const std::str
     THTMLViewer* reader = viewer.ActiveViewer();
     if (!reader) return {};
     std::vector<std::u16string> paragraphs;
-    for (QTextBlock block = reader->document()->begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
+    for (QString text : reader->PlainText().split(QLatin1Char('\n'))) {
         text.replace(QChar::Nbsp, QLatin1Char(' '));
         if (!text.isEmpty()) paragraphs.push_back(text.toStdU16String());
     }
@@ -52,7 +51,7 @@ std::vector<std::u16string> ViewerParagraphs(THTMLViewer& viewer, const std::str
 // Whether the viewer's own search, from the top of the page, finds the query.
 bool ViewerFinds(THTMLViewer& viewer, const std::string& query, bool matchCase)
 {
-    if (THTMLViewer* reader = viewer.ActiveViewer()) reader->moveCursor(QTextCursor::Start);
+    if (THTMLViewer* reader = viewer.ActiveViewer()) reader->MoveCaretToStart();
     return viewer.FindText(query, matchCase);
 }
 

@@ -168,6 +168,8 @@ void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
     static const QRegularExpression baseRe(QStringLiteral("<base\\b[^>]{0,2048}>"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch base = baseRe.match(html);
     m_baseTarget = base.hasMatch() ? FromQString(AttributeOf(base.captured(0), QStringLiteral("target"))) : std::string();
+    m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
+                               palette().color(QPalette::Active, QPalette::HighlightedText));
     m_pageHtml = ReplaceDropDowns(html);
     m_page->SetHtml(m_pageHtml, basePath);
     m_loaded = true;
@@ -737,6 +739,19 @@ QRect THTMLViewer::LinkRect(const std::string& href) const
 {
     if (!m_page) return {};
     return m_page->LinkBox(href).translated(-PagePoint(QPoint(0, 0)));
+}
+
+std::optional<int> THTMLViewer::AnchorPosition(const std::string& name) const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->AnchorPosition(name);
+    if (!m_page) return std::nullopt;
+    return m_page->AnchorTop(ToQString(name));
+}
+
+std::vector<RPageLink> THTMLViewer::Links() const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->Links();
+    return m_page ? m_page->Links() : std::vector<RPageLink>();
 }
 
 QRect THTMLViewer::TextRect(int position) const

@@ -7,6 +7,7 @@
 // and hands the reading operations to the frame the reader works in.
 
 #include "platform/html/page_files.h"
+#include "platform/html/page_layout.h"
 #include "platform/html/page_objects.h"
 
 #include <QAbstractScrollArea>
@@ -26,8 +27,6 @@
 
 class QComboBox;
 class QSplitter;
-class TPageLayout;
-struct RPageLook;
 
 class THTMLViewer : public QAbstractScrollArea {
     Q_OBJECT
@@ -145,6 +144,10 @@ public:
     // Where the first link to href (as written) is drawn, in viewport coordinates; empty when the
     // page has none.
     QRect LinkRect(const std::string& href) const;
+    // Where an anchor (a name or an id) stands on the page, in page pixels; nullopt when none.
+    std::optional<int> AnchorPosition(const std::string& name) const;
+    // The links of the page that show text, in reading order.
+    std::vector<RPageLink> Links() const;
     // Where the character at a position of PlainText is drawn, in viewport coordinates.
     QRect TextRect(int position) const;
     // The size of the last picture read for a document.

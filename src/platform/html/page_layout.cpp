@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -272,19 +273,43 @@ std::vector<int> TPageLayout::PageBreaks(int pageHeight) const
         const litehtml::position pos = el->get_placement();
         keep.emplace_back(pos.y, pos.y + pos.height);
     });
+    // Where the page asks for a new sheet: before or after an element.
+    std::vector<int> forced;
+    const auto asks = [](const litehtml::element& el, const char* property, const char* modern) {
+        const char* value = el.get_style_property(property, false, nullptr);
+        const char* other = el.get_style_property(modern, false, nullptr);
+        return (value && (std::strcmp(value, "always") == 0 || std::strcmp(value, "page") == 0)) ||
+               (other && std::strcmp(other, "page") == 0);
+    };
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (el->get_display() == litehtml::display_inline_text || el->get_display() == litehtml::display_none) return;
+        const litehtml::position pos = el->get_placement();
+        if (asks(*el, "page-break-before", "break-before")) forced.push_back(pos.y - el->padding_top() - el->border_top());
+        if (asks(*el, "page-break-after", "break-after"))
+            forced.push_back(pos.y + pos.height + el->padding_bottom() + el->border_bottom());
+    });
+    std::sort(forced.begin(), forced.end());
     const int height = Size().height();
     int top = 0;
-    while (top + pageHeight < height) {
+    for (;;) {
         int bottom = top + pageHeight;
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const auto& [from, to] : keep)
-                if (from < bottom && to > bottom && to - from <= pageHeight && from > top) {
-                    bottom = from;
-                    moved = true;
-                }
+        const auto next = std::upper_bound(forced.begin(), forced.end(), top);
+        const bool force = next != forced.end() && *next < bottom && *next < height;
+        if (force) {
+            bottom = *next;
+        } else if (bottom >= height) {
+            break;
+        } else {
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const auto& [from, to] : keep)
+                    if (from < bottom && to > bottom && to - from <= pageHeight && from > top) {
+                        bottom = from;
+                        moved = true;
+                    }
+            }
+            if (bottom <= top) bottom = top + pageHeight;
         }
-        if (bottom <= top) bottom = top + pageHeight;
         breaks.push_back(bottom);
         top = bottom;
     }

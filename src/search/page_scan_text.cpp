@@ -601,7 +601,7 @@ private:
         node.Wsm = parent.Wsm;
         if (node.Id == EId::Br) {
             ClearText(node);
-            AppendText(std::u16string_view(&kLineSeparator, 1));
+            AppendText(std::u16string_view(&kParagraphSeparator, 1));
         }
     }
 
@@ -773,8 +773,6 @@ private:
         case EId::Tr:
             return false;
         case EId::Img: {
-            const char16_t object = kObject;
-            Emit(std::u16string_view(&object, 1));
             m_compress = ECompress::Collapse;
             m_hasBlock = false;
             return false;

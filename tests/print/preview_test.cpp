@@ -147,7 +147,7 @@ TEST_F(PreviewTest, AWidePictureTurnsTheSheetAndATallOneIsShrunkToOneSheet)
     ASSERT_FALSE(Failed);
     EXPECT_EQ(wide->Printer()->PageOrientation(), TPageOrientation::poLandscape);
     EXPECT_TRUE(wide->PageOrientationBut->isChecked());
-    EXPECT_LT(wide->StartPrintZoom(), 1.0);
+    EXPECT_LE(wide->StartPrintZoom(), 1.0); // it fits the turned sheet as it stands
     EXPECT_EQ(wide->PageCount(), 1);
     Shot(*wide, "preview-wide-picture.png");
 

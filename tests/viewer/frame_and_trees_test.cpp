@@ -161,8 +161,9 @@ TEST_F(FrameAndTreesTest, APageChosenInTheTreeIsKnownByItsFullPath)
     // The link back to it from the chapter's page shows as visited.
     Entry("Двигатель")->SetSelected(true);
     ASSERT_TRUE(Shows("engine.htm"));
+    ASSERT_FALSE(viewer->LinkRect("pistons.htm").isEmpty());
+    viewer->SetVScrollPos(viewer->VScrollPos() + viewer->LinkRect("pistons.htm").top() - 10);
     const QRect link = viewer->LinkRect("pistons.htm");
-    ASSERT_FALSE(link.isEmpty());
     EXPECT_GT(PixelsNear(viewer->viewport()->grab().toImage(), link, viewer->DefVisitedLinkColor()), 0);
 }
 

@@ -203,10 +203,16 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
     m->Selection = {};
     m->Container.SetDocumentPath(winPath);
     QString source = ReadableMarkup(html);
-    // Paper without table backgrounds: a sheet after the page's own, whose rules win over them.
-    if (!m->Container.Look().TableBackgrounds)
-        source += QStringLiteral("<style>table, thead, tbody, tfoot, tr, td, th { background-color: transparent !important; "
-                                 "background-image: none !important; }</style>");
+    // What the viewer's look puts over the page's own sheets comes after them and wins: the
+    // colours of visited links and of the link under the pointer, paper without table backgrounds.
+    const RPageLook& look = m->Container.Look();
+    QString over = QStringLiteral("a:visited { color: %1 !important; }").arg(CssColor(look.VisitedColor));
+    if (look.OverLinkColor.isValid())
+        over += QStringLiteral(" a:link:hover, a:visited:hover { color: %1 !important; }").arg(CssColor(look.OverLinkColor));
+    if (!look.TableBackgrounds)
+        over += QStringLiteral(" table, thead, tbody, tfoot, tr, td, th { background-color: transparent !important; "
+                               "background-image: none !important; }");
+    source += QStringLiteral("<style>") + over + QStringLiteral("</style>");
     const QByteArray utf8 = source.toUtf8();
     m->Document = litehtml::document::createFromUTF8(utf8.constData(), &m->Container, m->Context.get());
     if (m->Document) {

@@ -345,11 +345,13 @@ void TMainForm::SkinnedWindow()
     move(place);
     if (!m_standardForm->savedOutline.isEmpty()) setMask(m_standardForm->savedOutline);
     if (PanelBkgrd && m_standardForm->hadPanel) PanelBkgrd->setGeometry(m_standardForm->savedPanel);
-    if (Components.HtmlFrame) Components.HtmlFrame->FitArea();
     if (Components.TextSearch) Components.TextSearch->HideFindFields(false);
     if (PathInput) PathInput->HidePathInputs(false);
     setAcceptDrops(true);
     show();
+    // Changing the frame hid the window and the page with it; a hidden page is taken for one
+    // that could not be shown and is left where it is.
+    if (Components.HtmlFrame) Components.HtmlFrame->FitArea();
 }
 
 void TMainForm::ShowHelpTopic(const std::string& topic)

@@ -513,6 +513,27 @@ TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
     EXPECT_EQ(form->mask(), skin);
 }
 
+// The media screen's page stands on the window itself, not in the content panel.
+TEST_F(DemoWindowTest, BackFromTheStandardFormThePageOfAScreenWithoutThePanelIsInItsAreaAgain)
+{
+    StartMainViewer();
+    form->ExecCommand("3", {}, true, kKindButton, 0);
+    ASSERT_EQ(form->CurScreen, 2);
+    QWidget* viewer = form->Components.HtmlFrame->ActiveViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    ASSERT_EQ(viewer->parentWidget(), form.get());
+    const QRect area(24, 340, 320, 206);
+    ASSERT_EQ(viewer->geometry(), area);
+    form->ExecCommand("standartwin", {}, true, kKindButton, 0);
+    ASSERT_GT(viewer->width(), area.width());
+    auto* bar = qobject_cast<QToolBar*>(form->ToolBar());
+    ASSERT_TRUE(bar);
+    bar->actions().at(1)->trigger();
+    EXPECT_EQ(viewer->geometry(), area);
+    EXPECT_TRUE(viewer->isVisible());
+    Shot(*form, "media-screen-after-standard.png");
+}
+
 TEST_F(DemoWindowTest, HelpAndF1AskForTheTopicOfTheScreen)
 {
     StartMainViewer();

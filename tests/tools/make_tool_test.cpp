@@ -377,3 +377,51 @@ TEST_F(MakeTool, TheViewerBesideTheToolIsLinkedIntoTheRunFolder)
     EXPECT_FALSE(fs::exists(fs::symlink_status(base + "/without/run/manual-viewer")));
     EXPECT_NE(ReadNativeFile(base + "/without/README.txt").find("не найдена"), std::string::npos);
 }
+
+TEST_F(MakeTool, APageIsTakenBelowTheSourceFolderOrByAPathThatLeadsIntoIt)
+{
+    fs::create_directory_symlink(src, base + "/link");
+    WriteNativeFile(base + "/loose.htm", "<html><head><title>Чужая</title></head></html>");
+    struct RCase {
+        const char* what;
+        std::string folder; // the current folder of the run; empty: the test's own
+        std::string source;
+        std::string option;
+        std::string page;
+        std::string refusal; // empty: taken
+    };
+    const std::vector<RCase> cases = {
+        {"below the source folder", {}, src, "--start", "brakes/../brakes/brakes.htm", {}},
+        {"absolute", {}, src, "--start", src + "/brakes/brakes.htm", {}},
+        {"from the current folder", base, src, "--start", "source/brakes/brakes.htm", {}},
+        {"up from the current folder", src + "/engine", src, "--start", "../brakes/brakes.htm", {}},
+        {"through a link to the source folder", base, src, "--start", "link/brakes/brakes.htm", {}},
+        {"the source folder by its link", {}, base + "/link", "--start", src + "/brakes/brakes.htm", {}},
+        {"the contents page, absolute", {}, src, "--contents", src + "/index.htm", {}},
+        {"outside the source folder", {}, src, "--start", base + "/loose.htm", "lies outside"},
+        {"up out of the source folder", src, src, "--contents", "../loose.htm", "lies outside"},
+        {"no such file", base, src, "--start", "source/none.htm", "no such page"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const RCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string out = base + "/out" + std::to_string(i);
+        const RToolRun run = RunToolIn(c.folder, {"make", c.source, out, c.option, c.page});
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find(c.option + " " + c.page + ": " + c.refusal), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (run.exitCode != 0) continue;
+        if (c.option == "--contents") {
+            EXPECT_NE(run.out.find("contents from the contents page"), std::string::npos) << run.out;
+            continue;
+        }
+        const auto lines = DecodedMember(out + "/run/Mev.dhl", "Struct.cfs");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("html\\brakes\\brakes.htm") != std::string::npos;
+        }));
+    }
+}

@@ -492,13 +492,29 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
         const auto it = pagesByName.find(Normalised(relW));
         return it == pagesByName.end() ? nullptr : it->second;
     };
+    auto pageBelow = [&](const fs::path& rel) -> const RSourceFile* {
+        const auto relW = Utf8ToCp1251(rel.lexically_normal().generic_string());
+        return relW ? findPage(*relW) : nullptr;
+    };
+    // A page is named below the source folder, or by a path a shell completes: absolute or from
+    // the current folder, leading into the source folder, through links and ".." as the system
+    // resolves them. The file's own name is kept, so a linked page is found by its link.
     auto optionPage = [&](const std::string& given, const char* what, const RSourceFile*& page) -> std::string {
         if (given.empty()) return {};
-        const std::string rel = fs::path(given).lexically_normal().generic_string();
-        const auto relW = Utf8ToCp1251(rel);
-        page = relW ? findPage(*relW) : nullptr;
-        if (!page) return std::string(what) + " " + given + ": no such page in " + options.srcDir;
-        return {};
+        const fs::path path(given);
+        if (path.is_relative()) page = pageBelow(path);
+        if (page) return {};
+        std::error_code error;
+        if (fs::is_regular_file(path, error)) {
+            const fs::path folder = fs::canonical(fs::absolute(path, error).parent_path(), error);
+            if (!error && !Within(folder, src))
+                return std::string(what) + " " + given + ": lies outside " + options.srcDir +
+                       "; the page must be one of the source folder";
+            const fs::path rel = error ? fs::path() : fs::relative(folder, src, error);
+            if (!error) page = pageBelow(rel / path.filename());
+            if (page) return {};
+        }
+        return std::string(what) + " " + given + ": no such page in " + options.srcDir;
     };
     const RSourceFile* contentsPage = nullptr;
     const RSourceFile* startPage = nullptr;

@@ -18,7 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -184,6 +188,109 @@ TEST(MakePack, ParallelPackingGivesTheBytesOfTheSequentialOne)
     ASSERT_EQ(LoadFromPack("DIR2\\F39.HTM", stream), 0);
     EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(root.children[4].children[39].bytes.size()));
     ClosePackFile();
+}
+
+// The container WritePackFile writes of a tree into a new file of a folder.
+std::string Streamed(const RPackNode& root, const std::string& folder, const RPackWriteOptions& options)
+{
+    const std::string path = folder + "/streamed.dat";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    try {
+        WritePackFile(root, fd, path, options);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return ReadNativeFile(path);
+}
+
+TEST(MakePack, StreamedPackingGivesTheBytesOfTheInMemoryOneWhateverTheWindow)
+{
+    // Files read from disk (pictures that do not compress, text that does, empty ones, some far
+    // over a quarter of the small windows) and files held in memory, in two folders.
+    const std::string source = MakeTestFolder("stream-source");
+    std::mt19937 random(7);
+    RPackNode root;
+    root.isDir = true;
+    for (int d = 0; d < 2; ++d) {
+        RPackNode dir;
+        dir.isDir = true;
+        dir.name = "DIR" + std::to_string(d);
+        for (int f = 0; f < 12; ++f) {
+            std::string bytes(static_cast<std::size_t>(f * f * 1500 % 70000), '\0');
+            for (char& c : bytes) c = f % 3 == 0 ? static_cast<char>(random()) : "ab c\n"[random() % 5];
+            RPackNode file;
+            file.name = "F" + std::to_string(f) + (f % 3 == 0 ? ".JPG" : ".HTM");
+            if (f % 4 == 1) {
+                file.bytes = bytes;
+            } else {
+                file.source = source + "/" + dir.name + file.name;
+                WriteNativeFile(file.source, bytes);
+            }
+            dir.children.push_back(std::move(file));
+        }
+        root.children.push_back(std::move(dir));
+    }
+    const std::string folder = MakeTestFolder("stream-out");
+    using C = TPackCompression;
+    for (const C files : {C::Auto, C::Never, C::Always, C::StoredBlocks}) {
+        for (const C directory : {C::Auto, C::Never}) {
+            RPackImage image = LayoutPack(root, files);
+            image.directoryCompression = directory;
+            const std::string expected = WritePackImage(image);
+            struct RCase {
+                unsigned threads;
+                std::size_t window;
+            };
+            for (const RCase c : {RCase{1, 1}, RCase{3, 1000}, RCase{0, 40000}, RCase{5, std::size_t{64} << 20}}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(files)) + "/" + std::to_string(static_cast<int>(directory)) +
+                             ": " + std::to_string(c.threads) + " threads, window " + std::to_string(c.window));
+                EXPECT_EQ(Streamed(root, folder, {directory, files, 9, c.threads, c.window}), expected);
+            }
+        }
+    }
+    // Another level gives the bytes of that level in memory.
+    EXPECT_EQ(Streamed(root, folder, {C::Auto, C::Auto, 1, 2, 5000}),
+              WritePackImage(LayoutPackParallel(root, 1, C::Auto, 1)));
+}
+
+TEST(MakePack, AFileThatCannotBeReadStopsTheWritingAndIsNamed)
+{
+    const std::string folder = MakeTestFolder("stream-fail");
+    RPackNode root;
+    root.isDir = true;
+    for (int f = 0; f < 30; ++f) {
+        RPackNode file;
+        file.name = "F" + std::to_string(100 + f);
+        file.source = folder + "/" + file.name;
+        WriteNativeFile(file.source, std::string(static_cast<std::size_t>(3000 + f), 'x'));
+        root.children.push_back(std::move(file));
+    }
+    const std::string missing = root.children[17].source;
+    fs::remove(missing);
+    const std::string inFolder = root.children[23].source;
+    fs::remove(inFolder);
+    fs::create_directory(inFolder);
+    const std::set<std::string> before = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    }();
+    for (const std::size_t window : {std::size_t{1}, std::size_t{10000}, std::size_t{1} << 26}) {
+        SCOPED_TRACE(window);
+        try {
+            Streamed(root, folder, {TPackCompression::Auto, TPackCompression::Auto, 9, 4, window});
+            ADD_FAILURE() << "no error";
+        } catch (const EPackWriteError& e) {
+            EXPECT_EQ(e.File(), missing); // the first in the stored order, whichever thread read it
+            EXPECT_NE(e.Problem().find("cannot be read"), std::string::npos) << e.what();
+        }
+    }
+    std::set<std::string> after;
+    for (const auto& e : fs::directory_iterator(folder)) after.insert(e.path().filename().string());
+    after.erase("streamed.dat");
+    EXPECT_EQ(after, before);
 }
 
 class MakeTool : public ::testing::Test {

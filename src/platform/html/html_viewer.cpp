@@ -1,6 +1,8 @@
 #include "platform/html/html_viewer.h"
 
+#include "platform/html/frame_splitter.h"
 #include "platform/html/html_markup.h"
+#include "platform/html/page_layout.h"
 
 #include "data/errors.h"
 #include "data/pack_container.h"
@@ -37,39 +39,6 @@
 
 namespace {
 
-// Lays its frames out by the rows or cols list until the reader moves a divider.
-class TFrameSplitter : public QSplitter {
-public:
-    TFrameSplitter(Qt::Orientation orientation, std::string sizes)
-        : QSplitter(orientation)
-        , m_sizes(std::move(sizes))
-    {
-        connect(this, &QSplitter::splitterMoved, this, [this] { m_moved = true; });
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QSplitter::resizeEvent(event);
-        if (!m_moved) ApplySizes();
-    }
-
-private:
-    void ApplySizes()
-    {
-        const int n = count();
-        if (n == 0) return;
-        const int extent = (orientation() == Qt::Horizontal ? width() : height()) - handleWidth() * (n - 1);
-        const std::vector<int> extents = FrameSetExtents(m_sizes, std::max(0, extent));
-        QList<int> list;
-        for (int i = 0; i < n; ++i) list.append(i < static_cast<int>(extents.size()) ? extents[i] : 0);
-        setSizes(list);
-    }
-
-    std::string m_sizes;
-    bool m_moved = false;
-};
-
 // The format of the character at a document position.
 QTextCharFormat FormatAt(const QTextDocument* document, int position)
 {
@@ -81,15 +50,8 @@ QTextCharFormat FormatAt(const QTextDocument* document, int position)
     return {};
 }
 
-std::uint64_t g_filesRead = 0;
-
 // Reads a whole file through the container, counted.
-std::string ReadFile(const std::string& winPath)
-{
-    const TComprStream stream(winPath, kFmOpenReadDenyWrite);
-    ++g_filesRead;
-    return std::string(stream.View());
-}
+std::string ReadFile(const std::string& winPath) { return ReadPageFile(winPath); }
 
 // Linked sheets are shared by hundreds of pages and do not change while the manual is read:
 // each is read and cut down once. Style elements are cached by their text.
@@ -237,12 +199,11 @@ void MendMargins(QTextDocument* document)
 
 } // namespace
 
-std::uint64_t HtmlFilesRead() { return g_filesRead; }
-
 void ForgetStyleSheets()
 {
     LinkedSheets().clear();
     PageSheets().clear();
+    ForgetPageSheets();
 }
 
 THTMLViewer::THTMLViewer(QWidget* parent)

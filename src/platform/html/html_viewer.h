@@ -5,6 +5,8 @@
 // strings; Qt sees only opaque resource keys.
 
 #include "platform/html/html_markup.h"
+#include "platform/html/page_files.h"
+#include "platform/html/page_objects.h"
 
 #include <QColor>
 #include <QHash>
@@ -26,22 +28,6 @@
 
 class QComboBox;
 class QSplitter;
-
-// A drop-down list of a form on view: its name, the chosen entry's value (its text when it has no
-// value) and text, Windows-1251.
-struct RFormControl {
-    std::string Name;
-    std::string Value;
-    std::string Text;
-};
-
-// What lies under a point of a page: a picture (its full Windows path and its title, else its alt
-// text) or text.
-struct RHtmlObject {
-    bool IsPicture = false;
-    std::string Source;
-    std::string ToolTip;
-};
 
 // The viewer of one document at a time, with its own history and visited links. A frame-set
 // document is shown as nested frames, each a viewer of its own; the top viewer keeps the history
@@ -284,8 +270,6 @@ private:
     TNotifyEvent m_onHistoryChange;
 };
 
-// Files the viewers have read through TComprStream in this process: documents, sheets, pictures.
-std::uint64_t HtmlFilesRead();
 // Forgets the style sheets read so far; for a manual whose files are replaced while it runs.
 void ForgetStyleSheets();
 

@@ -1,5 +1,8 @@
 #include "page_recorder.h"
 
+#include "platform/html/page_layout.h"
+
+
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -256,17 +259,32 @@ bool ReportProgress(const RPrintSettings& settings, int page) {
     return stop;
 }
 
-// Lays a copy of the document out into pages and records those from firstPage (from 1) on,
-// up to lastPage; 0 as lastPage means to the end.
-int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
-           double scale, const RPrintSettings& settings) {
+// Where a printout's pages go on the sheet: the factors from document pixels to printer dots,
+// the printable content's size in dots and in document pixels, and its offset on the canvas.
+struct RSheetGeometry {
+    double FactorX = 1;
+    double FactorY = 1;
+    double HeaderFactorX = 1; // the header keeps its size at every zoom, in the top margin
+    double HeaderFactorY = 1;
+    int ContentWidth = 1;
+    int ContentHeight = 1;
+    double Left = 0;
+    double Top = 0;
+    double PageWidth = 1;
+    double PageHeight = 1;
+};
+
+RSheetGeometry SheetGeometry(TMetaFilePrinter& recorder, double scale, const RPrintSettings& settings) {
     // A zoom outside what the preview offers would make pages of absurd sizes.
     if (!std::isfinite(scale) || scale <= 0.0) scale = 1.0;
     scale = std::clamp(scale, 0.01, 100.0);
     recorder.RefreshMetrics();
     const double ppi = ScreenPixelsPerInch();
-    const double factorX = std::max(1L, std::lround(scale * recorder.DpiX())) / ppi;
-    const double factorY = std::max(1L, std::lround(scale * recorder.DpiY())) / ppi;
+    RSheetGeometry sheet;
+    sheet.FactorX = std::max(1L, std::lround(scale * recorder.DpiX())) / ppi;
+    sheet.FactorY = std::max(1L, std::lround(scale * recorder.DpiY())) / ppi;
+    sheet.HeaderFactorX = recorder.DpiX() / ppi;
+    sheet.HeaderFactorY = recorder.DpiY() / ppi;
 
     // Margins are measured from the sheet's edge; the canvas starts at the printable area.
     auto dots = [](double cm, int dpi) { return static_cast<int>(std::max(0.0, cm) / 2.54 * dpi); };
@@ -274,24 +292,23 @@ int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstP
     const int marginRight = dots(settings.PrintMarginRight, recorder.DpiX());
     const int marginTop = dots(settings.PrintMarginTop, recorder.DpiY());
     const int marginBottom = dots(settings.PrintMarginBottom, recorder.DpiY());
-    const int contentWidth = std::max(1, recorder.PaperWidth() - marginLeft - marginRight);
-    const int contentHeight = std::max(1, recorder.PaperHeight() - marginTop - marginBottom);
-    const double left = marginLeft - recorder.OffsetX();
-    const double top = marginTop - recorder.OffsetY();
-    const double pageWidth = contentWidth / factorX;
-    const double pageHeight = contentHeight / factorY;
+    sheet.ContentWidth = std::max(1, recorder.PaperWidth() - marginLeft - marginRight);
+    sheet.ContentHeight = std::max(1, recorder.PaperHeight() - marginTop - marginBottom);
+    sheet.Left = marginLeft - recorder.OffsetX();
+    sheet.Top = marginTop - recorder.OffsetY();
+    sheet.PageWidth = sheet.ContentWidth / sheet.FactorX;
+    sheet.PageHeight = sheet.ContentHeight / sheet.FactorY;
+    return sheet;
+}
 
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    CopyImageResources(document, *copy);
-    if (!settings.PrintTableBackground) ClearTableBackgrounds(copy->rootFrame());
-    copy->setPageSize(QSizeF(pageWidth, pageHeight));
-    const int pageCount = copy->pageCount();
+// Records pages firstPage..lastPage (from 1; 0 as lastPage means to the end) of pageCount, each
+// drawn by drawPage onto a canvas in document pixels at the top left of the content, then the
+// header with the canvas at headerScale.
+int RecordPages(TMetaFilePrinter& recorder, const RSheetGeometry& sheet, int pageCount, int firstPage, int lastPage,
+                const RPrintSettings& settings, bool zoomedHeader,
+                const std::function<void(QPainter& canvas, int page)>& drawPage) {
     if (lastPage <= 0 || lastPage > pageCount) lastPage = pageCount;
     firstPage = std::max(1, firstPage);
-
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
-
     recorder.BeginDoc();
     int recorded = 0;
     bool stop = ReportProgress(settings, 0);
@@ -300,16 +317,17 @@ int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstP
             if (recorded > 0) recorder.NewPage();
             QPainter* canvas = recorder.Canvas();
             canvas->save();
-            canvas->translate(left, top);
-            canvas->setClipRect(QRectF(0, 0, contentWidth, contentHeight));
-            canvas->scale(factorX, factorY);
-            canvas->translate(0, -(page - 1) * pageHeight);
-            context.clip = QRectF(0, (page - 1) * pageHeight, pageWidth, pageHeight);
-            copy->documentLayout()->draw(canvas, context);
+            canvas->translate(sheet.Left, sheet.Top);
+            canvas->setClipRect(QRectF(0, 0, sheet.ContentWidth, sheet.ContentHeight));
+            canvas->scale(sheet.FactorX, sheet.FactorY);
+            drawPage(*canvas, page);
             canvas->restore();
             if (recorder.FPrintPageNumbers && settings.OnPrintHeader) {
                 canvas->save();
-                canvas->scale(factorX, factorY);
+                if (zoomedHeader)
+                    canvas->scale(sheet.FactorX, sheet.FactorY);
+                else
+                    canvas->scale(sheet.HeaderFactorX, sheet.HeaderFactorY);
                 settings.OnPrintHeader(*canvas, page);
                 canvas->restore();
             }
@@ -320,6 +338,43 @@ int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstP
     }
     recorder.EndDoc();
     return recorder.PageCount();
+}
+
+// Lays a copy of the document out into pages and records those from firstPage (from 1) on,
+// up to lastPage; 0 as lastPage means to the end.
+int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
+           double scale, const RPrintSettings& settings) {
+    const RSheetGeometry sheet = SheetGeometry(recorder, scale, settings);
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    CopyImageResources(document, *copy);
+    if (!settings.PrintTableBackground) ClearTableBackgrounds(copy->rootFrame());
+    copy->setPageSize(QSizeF(sheet.PageWidth, sheet.PageHeight));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    return RecordPages(recorder, sheet, copy->pageCount(), firstPage, lastPage, settings, true,
+                       [&](QPainter& canvas, int page) {
+                           canvas.translate(0, -(page - 1) * sheet.PageHeight);
+                           context.clip = QRectF(0, (page - 1) * sheet.PageHeight, sheet.PageWidth, sheet.PageHeight);
+                           copy->documentLayout()->draw(&canvas, context);
+                       });
+}
+
+// Lays the page out at the width of the paper and records its sheets, broken between lines.
+int LayOut(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int lastPage, double scale,
+           const RPrintSettings& settings) {
+    const RSheetGeometry sheet = SheetGeometry(recorder, scale, settings);
+    const int pageHeight = std::max(1, static_cast<int>(std::floor(sheet.PageHeight)));
+    page.Layout(std::max(1, static_cast<int>(std::floor(sheet.PageWidth))), pageHeight);
+    std::vector<int> breaks = page.PageBreaks(pageHeight);
+    breaks.push_back(std::max(page.Size().height(), breaks.back() + 1));
+    return RecordPages(recorder, sheet, static_cast<int>(breaks.size()) - 1, firstPage, lastPage, settings, false,
+                       [&](QPainter& canvas, int number) {
+                           const int top = breaks[static_cast<std::size_t>(number - 1)];
+                           const int bottom = breaks[static_cast<std::size_t>(number)];
+                           canvas.setClipRect(QRectF(0, 0, sheet.PageWidth, bottom - top), Qt::IntersectClip);
+                           canvas.translate(0, -top);
+                           page.PaintSheet(canvas, top, bottom);
+                       });
 }
 
 }  // namespace
@@ -336,6 +391,21 @@ int PrintRange(const QTextDocument& document, TMetaFilePrinter& recorder, int fi
         return 0;
     }
     const int recorded = LayOut(document, recorder, firstPage, lastPage, scale, settings);
+    if (recorded > 0) recorder.SendToPrinter();
+    return recorded;
+}
+
+int PrintPreview(TPageLayout& page, TMetaFilePrinter& recorder, double scale, const RPrintSettings& settings) {
+    return LayOut(page, recorder, 1, 0, scale, settings);
+}
+
+int PrintRange(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int lastPage, double scale,
+               const RPrintSettings& settings) {
+    if (lastPage < firstPage || lastPage < 1) {
+        recorder.ClearPages();
+        return 0;
+    }
+    const int recorded = LayOut(page, recorder, firstPage, lastPage, scale, settings);
     if (recorded > 0) recorder.SendToPrinter();
     return recorded;
 }

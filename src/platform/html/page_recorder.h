@@ -13,6 +13,7 @@
 class QPainter;
 class QPrinter;
 class QTextDocument;
+class TPageLayout;
 
 enum class TPageOrientation { poPortrait, poLandscape };
 enum class TPrintUnits { unInches, unCentimeters };
@@ -127,3 +128,9 @@ int PrintPreview(const QTextDocument& document, TMetaFilePrinter& recorder, doub
 // is one. Returns the number of pages recorded.
 int PrintRange(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
                double scale, const RPrintSettings& settings = {});
+
+// The same for a page of the CSS engine: laid out anew at the paper's width (the caller's layout
+// of it is replaced) and broken between lines; the header stays in the top margin at every zoom.
+int PrintPreview(TPageLayout& page, TMetaFilePrinter& recorder, double scale, const RPrintSettings& settings = {});
+int PrintRange(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int lastPage, double scale,
+               const RPrintSettings& settings = {});

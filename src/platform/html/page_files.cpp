@@ -1,0 +1,16 @@
+#include "platform/html/page_files.h"
+
+#include "data/pack_container.h"
+
+namespace {
+std::uint64_t g_filesRead = 0;
+}
+
+std::string ReadPageFile(const std::string& winPath)
+{
+    const TComprStream stream(winPath, kFmOpenReadDenyWrite);
+    ++g_filesRead;
+    return std::string(stream.View());
+}
+
+std::uint64_t HtmlFilesRead() { return g_filesRead; }

@@ -1,0 +1,463 @@
+#include "platform/html/page_layout.h"
+
+#include "platform/html/page_container.h"
+#include "platform/html/page_defaults.h"
+#include "platform/html/page_margins.h"
+
+#include "data/qt_text.h"
+
+#include <el_text.h>
+
+#include <QPainter>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+QString CssColor(const QColor& color) { return color.name(QColor::HexRgb); }
+
+QString CssFamily(const QString& name)
+{
+    QString quoted = name;
+    quoted.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The rules the viewer's look adds to the HTML defaults; they stand below every sheet of the page.
+QString LookSheet(const RPageLook& look)
+{
+    QString css;
+    css += QStringLiteral("html { color: %1; }\n").arg(CssColor(look.FontColor));
+    css += QStringLiteral("body { font-family: %1; font-size: %2px; }\n").arg(CssFamily(look.FontName)).arg(look.FontPixels);
+    css += QStringLiteral("pre, code, kbd, samp, tt, listing, plaintext, xmp { font-family: %1, monospace; }\n")
+               .arg(CssFamily(look.PreFontName));
+    css += QStringLiteral("a:link { color: %1; }\na:visited { color: %2; }\n")
+               .arg(CssColor(look.LinkColor), CssColor(look.VisitedColor));
+    if (!look.NoLinkUnderline) css += QStringLiteral("a:link, a:visited { text-decoration: underline; }\n");
+    if (look.OverLinkColor.isValid())
+        css += QStringLiteral("a:link:hover, a:visited:hover { color: %1; }\n").arg(CssColor(look.OverLinkColor));
+    return css;
+}
+
+// The master sheet is parsed once per look: every page of a viewer shares it.
+std::shared_ptr<litehtml::context> ContextFor(const RPageLook& look)
+{
+    static std::map<QString, std::shared_ptr<litehtml::context>> contexts;
+    const QString sheet = QString::fromUtf8(kPageDefaultsCss) + LookSheet(look);
+    auto& context = contexts[sheet];
+    if (!context) {
+        if (contexts.size() > 16) contexts.clear(), context = nullptr;
+        context = std::make_shared<litehtml::context>();
+        context->load_master_stylesheet(sheet.toUtf8().constData());
+    }
+    return context;
+}
+
+bool IsBlockLike(litehtml::style_display display)
+{
+    switch (display) {
+    case litehtml::display_block:
+    case litehtml::display_list_item:
+    case litehtml::display_table:
+    case litehtml::display_table_caption:
+    case litehtml::display_table_cell:
+    case litehtml::display_table_row:
+    case litehtml::display_table_row_group:
+    case litehtml::display_table_header_group:
+    case litehtml::display_table_footer_group: return true;
+    default: return false;
+    }
+}
+
+QString AttrOf(const litehtml::element& el, const char* name)
+{
+    const char* value = el.get_attr(name);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+bool IsTag(const litehtml::element& el, const char* tag)
+{
+    const char* name = el.get_tagName();
+    return name && qstricmp(name, tag) == 0;
+}
+
+} // namespace
+
+struct TPageLayout::RImpl {
+    // One word or space of the page as laid out: where it stands and which characters of the text it is.
+    struct RRun {
+        litehtml::element* Element = nullptr;
+        QString Text;
+        QRect Box;
+        int Start = 0;
+        const TPageContainer::RFont* Font = nullptr;
+    };
+
+    RImpl(TPageFileReader reader, const RPageLook& look)
+        : Container(std::move(reader), look)
+        , Context(ContextFor(look))
+    {
+    }
+
+    void CollectRuns();
+    void CollectRuns(const litehtml::element::ptr& el, bool& breakPending);
+    int XOffset(const RRun& run, int index) const
+    {
+        return run.Font ? run.Font->Metrics.horizontalAdvance(run.Text.left(index)) : 0;
+    }
+    void ForEachElement(const std::function<void(const litehtml::element::ptr&)>& visit) const;
+
+    TPageContainer Container;
+    std::shared_ptr<litehtml::context> Context;
+    litehtml::document::ptr Document;
+    QString Text;
+    std::vector<RRun> Runs;
+    RTextRange Selection;
+    QColor SelectionBackground = QColor(0x33, 0x66, 0xcc);
+    QColor SelectionText = Qt::white;
+};
+
+void TPageLayout::RImpl::ForEachElement(const std::function<void(const litehtml::element::ptr&)>& visit) const
+{
+    if (!Document || !Document->root()) return;
+    std::vector<litehtml::element::ptr> stack{Document->root()};
+    while (!stack.empty()) {
+        const litehtml::element::ptr el = stack.back();
+        stack.pop_back();
+        visit(el);
+        for (std::size_t i = el->get_children_count(); i-- > 0;) stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+}
+
+void TPageLayout::RImpl::CollectRuns()
+{
+    Text.clear();
+    Runs.clear();
+    if (!Document || !Document->root()) return;
+    bool breakPending = false;
+    CollectRuns(Document->root(), breakPending);
+}
+
+void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& breakPending)
+{
+    const litehtml::style_display display = el->get_display();
+    if (display == litehtml::display_none || el->get_visibility() != litehtml::visibility_visible) {
+        if (display == litehtml::display_none) return;
+    }
+    if (auto* text = dynamic_cast<litehtml::el_text*>(el.get())) {
+        litehtml::tstring raw;
+        text->get_text(raw);
+        QString word = QString::fromUtf8(raw.c_str());
+        const bool pre = el->get_white_space() == litehtml::white_space_pre ||
+                         el->get_white_space() == litehtml::white_space_pre_wrap;
+        if (el->is_white_space()) {
+            if (!pre) {
+                if (Text.isEmpty() || Text.endsWith(QLatin1Char(' ')) || Text.endsWith(QLatin1Char('\n'))) return;
+                word = QStringLiteral(" ");
+            }
+        } else if (breakPending && !Text.isEmpty()) {
+            if (Text.endsWith(QLatin1Char(' '))) Text.chop(1);
+            if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
+        }
+        if (!el->is_white_space()) breakPending = false;
+        RRun run;
+        run.Element = el.get();
+        run.Text = word;
+        const litehtml::position pos = el->get_placement();
+        run.Box = QRect(pos.x, pos.y, pos.width, pos.height);
+        run.Start = static_cast<int>(Text.size());
+        run.Font = Container.FontOf(el->get_font());
+        Text += word;
+        Runs.push_back(std::move(run));
+        return;
+    }
+    if (el->is_break()) {
+        if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
+        return;
+    }
+    const bool block = IsBlockLike(display);
+    if (block) breakPending = true;
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) CollectRuns(el->get_child(static_cast<int>(i)), breakPending);
+    if (block) breakPending = true;
+}
+
+TPageLayout::TPageLayout(TPageFileReader reader, const RPageLook& look)
+    : m(std::make_unique<RImpl>(std::move(reader), look))
+{
+}
+
+TPageLayout::~TPageLayout() = default;
+
+void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
+{
+    m->Document.reset();
+    m->Runs.clear();
+    m->Text.clear();
+    m->Selection = {};
+    m->Container.SetDocumentPath(winPath);
+    QString source = html;
+    // Paper without table backgrounds: a sheet after the page's own, whose rules win over them.
+    if (!m->Container.Look().TableBackgrounds)
+        source += QStringLiteral("<style>table, thead, tbody, tfoot, tr, td, th { background-color: transparent !important; "
+                                 "background-image: none !important; }</style>");
+    const QByteArray utf8 = source.toUtf8();
+    m->Document = litehtml::document::createFromUTF8(utf8.constData(), &m->Container, m->Context.get());
+    if (m->Document) {
+        const QString head = html.left(1024).trimmed();
+        CollapseBlockMargins(*m->Document, !head.contains(QLatin1String("<!doctype"), Qt::CaseInsensitive));
+    }
+}
+
+void TPageLayout::Layout(int width, int viewHeight)
+{
+    if (!m->Document) return;
+    m->Container.SetViewport(width, viewHeight);
+    m->Document->media_changed();
+    m->Document->render(std::max(1, width));
+    m->CollectRuns();
+}
+
+bool TPageLayout::IsEmpty() const { return !m->Document || !m->Document->root(); }
+
+QSize TPageLayout::Size() const
+{
+    return m->Document ? QSize(m->Document->width(), m->Document->height()) : QSize();
+}
+
+void TPageLayout::Paint(QPainter& painter, const QRect& clip) const
+{
+    if (!m->Document) return;
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    m->Container.SetPainter(&painter);
+    const litehtml::position clipPos(clip.x(), clip.y(), clip.width(), clip.height());
+    m->Document->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, 0, &clipPos);
+    m->Container.SetPainter(nullptr);
+
+    const RTextRange sel = m->Selection;
+    if (!sel.IsEmpty()) {
+        for (const RImpl::RRun& run : m->Runs) {
+            const int runEnd = run.Start + static_cast<int>(run.Text.size());
+            if (runEnd <= sel.Start || run.Start >= sel.End || !run.Box.intersects(clip)) continue;
+            const int from = std::max(sel.Start, run.Start) - run.Start;
+            const int to = std::min(sel.End, runEnd) - run.Start;
+            const int x0 = run.Box.x() + m->XOffset(run, from);
+            const int x1 = run.Box.x() + m->XOffset(run, to);
+            painter.fillRect(QRect(x0, run.Box.y(), std::max(1, x1 - x0), run.Box.height()), m->SelectionBackground);
+            if (run.Font && run.Text.trimmed().size() > 0) {
+                painter.setFont(run.Font->Font);
+                painter.setPen(m->SelectionText);
+                painter.drawText(QPoint(x0, run.Box.y() + run.Font->Metrics.ascent()), run.Text.mid(from, to - from));
+            }
+        }
+    }
+    painter.restore();
+}
+
+std::vector<int> TPageLayout::PageBreaks(int pageHeight) const
+{
+    std::vector<int> breaks{0};
+    if (!m->Document || pageHeight <= 0) return breaks;
+    // What a break must not pass through: the lines of text and the pictures.
+    std::vector<std::pair<int, int>> keep; // top, bottom
+    for (const RImpl::RRun& run : m->Runs) keep.emplace_back(run.Box.top(), run.Box.top() + run.Box.height());
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (!el->is_replaced()) return;
+        const litehtml::position pos = el->get_placement();
+        keep.emplace_back(pos.y, pos.y + pos.height);
+    });
+    const int height = Size().height();
+    int top = 0;
+    while (top + pageHeight < height) {
+        int bottom = top + pageHeight;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& [from, to] : keep)
+                if (from < bottom && to > bottom && to - from <= pageHeight && from > top) {
+                    bottom = from;
+                    moved = true;
+                }
+        }
+        if (bottom <= top) bottom = top + pageHeight;
+        breaks.push_back(bottom);
+        top = bottom;
+    }
+    return breaks;
+}
+
+void TPageLayout::PaintSheet(QPainter& painter, int top, int bottom) const
+{
+    if (!m->Document) return;
+    m->Container.SetTextBand(top, bottom);
+    Paint(painter, QRect(0, top, std::max(Size().width(), 1), bottom - top));
+    m->Container.ClearTextBand();
+}
+
+QString TPageLayout::Title() const { return m->Container.Caption(); }
+
+QSize TPageLayout::LastPictureSize() const { return m->Container.LastPictureSize(); }
+
+bool TPageLayout::PointerMoved(QPoint pagePoint)
+{
+    if (!m->Document) return false;
+    litehtml::position::vector boxes;
+    return m->Document->on_mouse_over(pagePoint.x(), pagePoint.y(), pagePoint.x(), pagePoint.y(), boxes);
+}
+
+bool TPageLayout::PointerLeft()
+{
+    if (!m->Document) return false;
+    litehtml::position::vector boxes;
+    return m->Document->on_mouse_leave(boxes);
+}
+
+QString TPageLayout::Cursor() const { return m->Container.Cursor(); }
+
+RPageHit TPageLayout::HitAt(QPoint pagePoint) const
+{
+    RPageHit hit;
+    if (!m->Document || !m->Document->root()) return hit;
+    for (const RImpl::RRun& run : m->Runs)
+        if (run.Box.contains(pagePoint) && !run.Text.trimmed().isEmpty()) {
+            hit.IsText = true;
+            break;
+        }
+    litehtml::element::ptr el =
+        m->Document->root()->get_element_by_point(pagePoint.x(), pagePoint.y(), pagePoint.x(), pagePoint.y());
+    for (; el; el = el->parent()) {
+        if (!hit.IsPicture && IsTag(*el, "img")) {
+            hit.IsPicture = true;
+            hit.PictureSource = m->Container.ResolveReference(el->get_attr("src", ""));
+            hit.PictureTitle = FromQString(AttrOf(*el, "title"));
+            hit.PictureAlt = FromQString(AttrOf(*el, "alt"));
+        }
+        if (IsTag(*el, "a") && el->get_attr("href")) {
+            hit.Href = FromQString(AttrOf(*el, "href"));
+            hit.Target = FromQString(AttrOf(*el, "target"));
+            break;
+        }
+    }
+    return hit;
+}
+
+std::optional<int> TPageLayout::AnchorTop(const QString& name) const
+{
+    std::optional<int> exact, folded;
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (exact) return;
+        QString candidates[2] = {AttrOf(*el, "id"), IsTag(*el, "a") ? AttrOf(*el, "name") : QString()};
+        for (const QString& candidate : candidates) {
+            if (candidate.isEmpty()) continue;
+            if (candidate == name) exact = el->get_placement().y;
+            else if (!folded && candidate.compare(name, Qt::CaseInsensitive) == 0) folded = el->get_placement().y;
+        }
+    });
+    return exact ? exact : folded;
+}
+
+QRect TPageLayout::PictureBox(const QString& source) const
+{
+    QRect box;
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (!box.isEmpty() || !IsTag(*el, "img") || AttrOf(*el, "src") != source) return;
+        const litehtml::position pos = el->get_placement();
+        box = QRect(pos.x, pos.y, pos.width, pos.height);
+    });
+    return box;
+}
+
+std::string TPageLayout::ResolveLink(const std::string& href) const
+{
+    return m->Container.ResolveReference(ToQString(href).toUtf8().constData());
+}
+
+bool TPageLayout::MarkVisited(const std::function<bool(const std::string& winPath)>& visited)
+{
+    if (!m->Document || !m->Document->root()) return false;
+    bool changed = false;
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        const char* href = el->get_attr("href");
+        if (!href || !IsTag(*el, "a")) return;
+        const std::string path = m->Container.ResolveReference(href);
+        const bool on = !path.empty() && visited(path);
+        changed |= el->set_pseudo_class("visited", on);
+        changed |= el->set_pseudo_class("link", !on);
+    });
+    if (changed) {
+        litehtml::position::vector boxes;
+        m->Document->root()->find_styles_changes(boxes, 0, 0);
+    }
+    return changed;
+}
+
+const QString& TPageLayout::PlainText() const { return m->Text; }
+
+int TPageLayout::TextPositionAt(QPoint p) const
+{
+    const RImpl::RRun* best = nullptr;
+    long bestDistance = 0;
+    for (const RImpl::RRun& run : m->Runs) {
+        const QRect& box = run.Box;
+        const long dy = p.y() < box.top() ? box.top() - p.y() : p.y() > box.bottom() ? p.y() - box.bottom() : 0;
+        const long dx = p.x() < box.left() ? box.left() - p.x() : p.x() > box.right() ? p.x() - box.right() : 0;
+        const long distance = dy * 100000 + dx; // the line first, then along it
+        if (!best || distance < bestDistance) best = &run, bestDistance = distance;
+        if (distance == 0) break;
+    }
+    if (!best) return 0;
+    const int length = static_cast<int>(best->Text.size());
+    int index = 0;
+    for (; index < length; ++index) {
+        const int mid = (m->XOffset(*best, index) + m->XOffset(*best, index + 1)) / 2;
+        if (p.x() < best->Box.x() + mid) break;
+    }
+    return best->Start + index;
+}
+
+RTextRange TPageLayout::WordAt(int position) const
+{
+    const QString& text = m->Text;
+    const auto isWord = [&text](int i) { return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_')); };
+    int start = std::clamp(position, 0, static_cast<int>(text.size()));
+    if (!isWord(start) && isWord(start - 1)) --start;
+    if (!isWord(start)) return {start, start};
+    int end = start;
+    while (isWord(start - 1)) --start;
+    while (isWord(end)) ++end;
+    return {start, end};
+}
+
+QRect TPageLayout::TextRect(int position) const
+{
+    for (const RImpl::RRun& run : m->Runs) {
+        if (position < run.Start || position >= run.Start + run.Text.size()) continue;
+        const int index = position - run.Start;
+        const int x0 = m->XOffset(run, index);
+        const int x1 = m->XOffset(run, index + 1);
+        return QRect(run.Box.x() + x0, run.Box.y(), std::max(1, x1 - x0), run.Box.height());
+    }
+    return {};
+}
+
+void TPageLayout::SetSelection(RTextRange range)
+{
+    const int size = static_cast<int>(m->Text.size());
+    range.Start = std::clamp(range.Start, 0, size);
+    range.End = std::clamp(range.End, 0, size);
+    if (range.End < range.Start) std::swap(range.Start, range.End);
+    m->Selection = range;
+}
+
+RTextRange TPageLayout::Selection() const { return m->Selection; }
+
+QString TPageLayout::SelectedText() const
+{
+    return m->Text.mid(m->Selection.Start, m->Selection.End - m->Selection.Start);
+}
+
+void TPageLayout::SetSelectionColors(const QColor& background, const QColor& text)
+{
+    m->SelectionBackground = background;
+    m->SelectionText = text;
+}

@@ -1,0 +1,851 @@
+#include "platform/html/page_viewer.h"
+
+#include "platform/html/frame_splitter.h"
+#include "platform/html/html_markup.h"
+#include "platform/html/html_names.h"
+#include "platform/html/page_files.h"
+#include "platform/html/page_layout.h"
+
+#include "data/errors.h"
+#include "data/pack_container.h"
+#include "data/qt_text.h"
+#include "data/text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// A page's file for the layout: nothing when it exists nowhere or cannot be read.
+std::optional<std::string> ReadIfThere(const std::string& winPath)
+{
+    try {
+        if (winPath.empty() || !PackFileExists(winPath)) return std::nullopt;
+        return ReadPageFile(winPath);
+    } catch (const std::exception&) {
+        return std::nullopt; // a file that cannot be read is left out of the page
+    }
+}
+
+int PointsToPixels(int points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
+
+QString PlaceholderKey(std::size_t index) { return QStringLiteral("ctl:%1").arg(index); }
+
+} // namespace
+
+TPageViewer::TPageViewer(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+}
+
+TPageViewer::~TPageViewer() = default;
+
+RPageLook TPageViewer::Look() const
+{
+    RPageLook look;
+    look.FontName = ToQString(m_fontName);
+    look.PreFontName = ToQString(m_preFontName);
+    look.FontPixels = PointsToPixels(m_fontSize);
+    look.FontColor = m_fontColor;
+    look.LinkColor = m_hotSpotColor;
+    look.VisitedColor = m_visitedColor;
+    look.OverLinkColor = m_overLinkColor;
+    look.Background = m_background;
+    look.NoLinkUnderline = m_noLinkUnderline;
+    look.ViewImages = m_viewImages;
+    return look;
+}
+
+void TPageViewer::SetDefFontName(const std::string& name) { m_fontName = name.empty() ? "Arial" : name; }
+
+void TPageViewer::SetDefBackground(const QColor& color)
+{
+    m_background = color;
+    viewport()->update();
+}
+
+void TPageViewer::LoadFromFile(const std::string& winPath)
+{
+    // "page.htm#anchor" opens the page at the anchor, unless a file is named so.
+    std::string document = winPath;
+    std::string anchor;
+    const std::size_t hash = winPath.find('#', std::min(winPath.size(), winPath.find_last_of("\\/") + 1));
+    if (hash != std::string::npos && hash > 0 && !PackFileExists(ExpandWinPath({}, winPath))) {
+        document = winPath.substr(0, hash);
+        anchor = winPath.substr(hash + 1);
+    }
+    SaveScrollPos();
+    ShowDocument(document);
+    AddHistoryEntry(m_currentFile);
+    if (!anchor.empty()) ScrollToAnchor(anchor);
+    NotifyHistoryChange();
+}
+
+void TPageViewer::LoadFromString(const std::string& html, const std::string& basePath)
+{
+    ResetPage();
+    m_fromString = true;
+    m_stringSource = html;
+    m_currentFile = basePath;
+    ShowHtml(ToQString(html), basePath);
+}
+
+std::string TPageViewer::DocumentTitle() const { return m_page ? FromQString(m_page->Title()) : std::string(); }
+
+void TPageViewer::Reload()
+{
+    // A frame set is laid out afresh, its frames at their own documents' tops.
+    const int pos = HasFrames() ? 0 : VScrollPos();
+    if (m_fromString) {
+        LoadFromString(std::string(m_stringSource), std::string(m_currentFile));
+    } else {
+        if (m_currentFile.empty()) return;
+        ShowDocument(std::string(m_currentFile));
+        if (m_historyIndex >= 0) m_history[m_historyIndex].Title = DocumentTitle();
+    }
+    if (!HasFrames()) SetVScrollPos(pos);
+}
+
+std::string TPageViewer::HTMLExpandFilename(const std::string& link) const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->HTMLExpandFilename(link);
+    const std::string path = link.substr(0, link.find('#'));
+    if (path.empty()) return m_currentFile;
+    return ExpandWinPath(m_currentFile, path);
+}
+
+void TPageViewer::ShowDocument(const std::string& winPath)
+{
+    const std::string full = winPath.empty() ? std::string() : ExpandWinPath({}, winPath);
+    if (full.empty() || !PackFileExists(full)) throw EFOpenError("Can't locate file: " + full);
+    const std::string content = ReadPageFile(full);
+
+    ResetPage();
+    m_fromString = false;
+    m_stringSource.clear();
+    m_currentFile = full;
+    const std::string ext = ExtensionOf(full);
+    const QString title = ToQString(FileNameOf(full)).toHtmlEscaped();
+    if (IsPictureExt(ext)) {
+        ShowHtml(QStringLiteral("<html><head><title>%1</title></head><body><img src=\"%2\"></body></html>")
+                     .arg(title, ToQString(full).toHtmlEscaped()),
+                 full);
+        return;
+    }
+    if (IsPlainTextExt(ext)) {
+        ShowHtml(QStringLiteral("<html><head><title>%1</title></head><body><pre>%2</pre></body></html>")
+                     .arg(title, ToQString(content).toHtmlEscaped()),
+                 full);
+        return;
+    }
+    ShowHtml(DecodeText(content), full);
+}
+
+void TPageViewer::ShowHtml(const QString& html, const std::string& basePath)
+{
+    m_page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    if (ShowFrameSet(html, basePath)) {
+        m_loaded = true;
+        viewport()->update();
+        return;
+    }
+    static const QRegularExpression baseRe(QStringLiteral("<base\\b[^>]{0,2048}>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch base = baseRe.match(html);
+    m_baseTarget = base.hasMatch() ? FromQString(AttributeOf(base.captured(0), QStringLiteral("target"))) : std::string();
+    m_page->SetHtml(ReplaceDropDowns(html), basePath);
+    m_loaded = true;
+    m_layoutWidth = -1;
+    Relayout();
+    m_lastPictureSize = m_page->LastPictureSize();
+    CheckVisitedLinks();
+}
+
+void TPageViewer::ResetPage()
+{
+    m_pendingAnchor.clear();
+    m_baseTarget.clear();
+    m_caret = 0;
+    m_selectAnchor = -1;
+    m_selecting = false;
+    m_pressedHref.clear();
+    ClearDropDowns();
+    ClearFrames();
+    m_page.reset();
+    m_layoutWidth = -1;
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void TPageViewer::Relayout()
+{
+    if (!m_page || HasFrames()) return;
+    const int width = viewport()->width();
+    if (width == m_layoutWidth) return;
+    m_layoutWidth = width;
+    m_page->Layout(width, viewport()->height());
+    UpdateScrollBars();
+    PlaceDropDowns();
+    ScrollToPendingAnchor();
+    viewport()->update();
+}
+
+void TPageViewer::UpdateScrollBars()
+{
+    const QSize page = m_page && !HasFrames() ? m_page->Size() : QSize();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, page.width() - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setRange(0, std::max(0, page.height() - view.height()));
+    verticalScrollBar()->setPageStep(std::max(1, view.height() - 20));
+}
+
+QPoint TPageViewer::PagePoint(QPoint viewportPoint) const
+{
+    return viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void TPageViewer::ScrollToAnchor(const std::string& anchor)
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->ScrollToAnchor(anchor);
+    if (anchor.empty()) return;
+    m_pendingAnchor = ToQString(anchor);
+    ScrollToPendingAnchor();
+}
+
+void TPageViewer::ScrollToPendingAnchor()
+{
+    if (m_pendingAnchor.isEmpty() || !m_page || m_layoutWidth < 0) return;
+    if (const std::optional<int> top = m_page->AnchorTop(m_pendingAnchor)) verticalScrollBar()->setValue(*top);
+    // Kept until the view is shown at its final size: a page laid out narrower puts the anchor elsewhere.
+    if (isVisible()) m_pendingAnchor.clear();
+}
+
+void TPageViewer::ScrollIntoView(const QRect& rect)
+{
+    const QRect view(PagePoint(QPoint(0, 0)), viewport()->size());
+    if (view.contains(rect)) return;
+    // A hit off the screen comes to the middle of the view.
+    verticalScrollBar()->setValue(rect.center().y() - viewport()->height() / 2);
+    if (rect.left() < view.left() || rect.right() > view.right())
+        horizontalScrollBar()->setValue(rect.center().x() - viewport()->width() / 2);
+}
+
+void TPageViewer::AddVisitedLink(const std::string& winPath)
+{
+    // The frames of a frame set share the top viewer's list.
+    if (m_parentViewer) {
+        Top()->AddVisitedLink(winPath);
+        return;
+    }
+    const auto same = [&](const std::string& p) { return LocaleSameText(p, winPath); };
+    m_visited.erase(std::remove_if(m_visited.begin(), m_visited.end(), same), m_visited.end());
+    m_visited.insert(m_visited.begin(), winPath);
+    if (m_visited.size() > static_cast<std::size_t>(kVisitedMaxCount)) m_visited.resize(kVisitedMaxCount);
+}
+
+void TPageViewer::CheckVisitedLinks()
+{
+    const std::vector<std::string>& visited = Top()->m_visited;
+    if (m_page && !HasFrames()) {
+        const bool changed = m_page->MarkVisited([&visited](const std::string& path) {
+            return std::any_of(visited.begin(), visited.end(), [&](const std::string& p) { return LocaleSameText(p, path); });
+        });
+        if (changed) viewport()->update();
+    }
+    for (const RFrameEntry& frame : m_frames)
+        if (frame.Viewer) frame.Viewer->CheckVisitedLinks();
+}
+
+void TPageViewer::HotSpotClick(const std::string& href, const std::string& target)
+{
+    // A frame hands its links to the top viewer's handler, as the frame the reader works in.
+    TPageViewer* top = Top();
+    if (top != this) top->m_activeFrame = this;
+    bool handled = false;
+    if (top->m_onHotSpotClick) top->m_onHotSpotClick(href, target, handled);
+    if (handled) return;
+    if (m_parentViewer)
+        RouteFrameLink(href, target);
+    else
+        FollowLink(href);
+}
+
+void TPageViewer::RouteFrameLink(const std::string& href, const std::string& target)
+{
+    const std::string name = AsciiLower(target);
+    if (name.empty() || name == "_self") {
+        FollowLink(href);
+        return;
+    }
+    // Another viewer takes the link as this frame's document resolves it.
+    std::string full = href;
+    if (!href.empty() && !HasScheme(href)) {
+        const std::size_t hash = href.find('#');
+        full = HTMLExpandFilename(href) + (hash == std::string::npos ? std::string() : href.substr(hash));
+    }
+    TPageViewer* into = nullptr;
+    if (name == "_parent")
+        into = m_parentViewer;
+    else if (name != "_top" && name != "_blank")
+        into = Top()->FrameViewer(target);
+    if (!into) into = Top();
+    into->FollowLink(full);
+}
+
+void TPageViewer::FollowLink(const std::string& href)
+{
+    if (href.empty() || HasScheme(href)) return;
+    const std::size_t hash = href.find('#');
+    const std::string anchor = hash == std::string::npos ? std::string() : href.substr(hash + 1);
+    if (hash != 0) {
+        const std::string full = HTMLExpandFilename(href);
+        if (m_currentFile.empty() || !LocaleSameText(full, m_currentFile) || hash == std::string::npos) {
+            LoadFromFile(full);
+            AddVisitedLink(full);
+            CheckVisitedLinks();
+        }
+    }
+    if (!anchor.empty()) ScrollToAnchor(anchor);
+}
+
+TPageViewer* TPageViewer::Top()
+{
+    TPageViewer* viewer = this;
+    while (viewer->m_parentViewer) viewer = viewer->m_parentViewer;
+    return viewer;
+}
+
+const TPageViewer* TPageViewer::Top() const { return const_cast<TPageViewer*>(this)->Top(); }
+
+TPageViewer* TPageViewer::ActiveViewer() const
+{
+    auto* self = const_cast<TPageViewer*>(this);
+    if (!m_loaded) return nullptr;
+    if (m_frames.empty()) return self;
+    TPageViewer* active = Top()->m_activeFrame.data();
+    if (!active || !m_frameRoot || !m_frameRoot->isAncestorOf(active)) {
+        active = nullptr;
+        for (const RFrameEntry& frame : m_frames)
+            if (frame.Viewer) {
+                active = frame.Viewer;
+                break;
+            }
+    }
+    if (!active) return self;
+    TPageViewer* inner = active->ActiveViewer();
+    return inner ? inner : active;
+}
+
+TPageViewer* TPageViewer::Reader() const
+{
+    TPageViewer* active = ActiveViewer();
+    return active ? active : const_cast<TPageViewer*>(this);
+}
+
+TPageViewer* TPageViewer::FrameViewer(const std::string& name) const
+{
+    if (name.empty()) return nullptr;
+    for (const RFrameEntry& frame : m_frames)
+        if (frame.Viewer && LocaleSameText(frame.Name, name)) return frame.Viewer;
+    for (const RFrameEntry& frame : m_frames)
+        if (frame.Viewer)
+            if (TPageViewer* inner = frame.Viewer->FrameViewer(name)) return inner;
+    return nullptr;
+}
+
+void TPageViewer::CopyLookFrom(const TPageViewer& other)
+{
+    m_fontName = other.m_fontName;
+    m_fontColor = other.m_fontColor;
+    m_fontSize = other.m_fontSize;
+    m_preFontName = other.m_preFontName;
+    m_hotSpotColor = other.m_hotSpotColor;
+    m_visitedColor = other.m_visitedColor;
+    m_background = other.m_background;
+    m_noLinkUnderline = other.m_noLinkUnderline;
+    m_overLinkColor = other.m_overLinkColor;
+    m_viewImages = other.m_viewImages;
+    m_noSelect = other.m_noSelect;
+}
+
+bool TPageViewer::ShowFrameSet(const QString& html, const std::string& basePath)
+{
+    if (!IsFrameSetPage(html)) return false;
+    static const QRegularExpression titleRe(QStringLiteral("<title\\b[^>]{0,256}>([^<]{0,4096})</title"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch title = titleRe.match(html);
+    m_page->SetHtml(QStringLiteral("<html><head><title>%1</title></head><body></body></html>")
+                        .arg(title.hasMatch() ? title.captured(1) : QString()),
+                    basePath);
+    // A frame document that is a frame set in turn, too deep, shows nothing.
+    if (m_frameDepth >= kMaxViewerNesting) return true;
+    const RFrameNode root = ParseFrameSet(html);
+    std::vector<std::pair<TPageViewer*, std::string>> loads;
+    const std::function<QSplitter*(const RFrameNode&)> build = [&](const RFrameNode& set) {
+        auto* splitter = new TFrameSplitter(set.Rows ? Qt::Vertical : Qt::Horizontal, FromQString(set.Sizes));
+        const int entries = SizeEntries(set.Sizes);
+        for (int i = 0; i < entries && i < static_cast<int>(set.Children.size()); ++i) {
+            const RFrameNode& node = set.Children[i];
+            if (node.IsSet) {
+                splitter->addWidget(build(node));
+                continue;
+            }
+            auto* frame = new TPageViewer;
+            frame->m_parentViewer = this;
+            frame->m_frameDepth = m_frameDepth + 1;
+            frame->m_frameName = FromQString(node.Name.trimmed());
+            frame->CopyLookFrom(*this);
+            // The frame set's sizes rule, not the scroll area's wish for room.
+            frame->setMinimumSize(1, 1);
+            splitter->addWidget(frame);
+            m_frames.push_back({frame, frame->m_frameName});
+            const std::string src = TrimBlanks(FromQString(node.Src));
+            if (!src.empty()) loads.emplace_back(frame, ExpandWinPath(basePath, src));
+        }
+        return splitter;
+    };
+    QSplitter* rootSplitter = build(root);
+    rootSplitter->setParent(this);
+    rootSplitter->setGeometry(rect());
+    m_frameRoot = rootSplitter;
+    for (const auto& [frame, path] : loads) {
+        try {
+            frame->LoadFromFile(path);
+        } catch (const std::exception&) {
+            // A frame whose document is gone stays empty; the others still show theirs.
+        }
+    }
+    rootSplitter->show();
+    rootSplitter->raise();
+    if (!m_frames.empty() && m_frames.front().Viewer) setFocusProxy(m_frames.front().Viewer);
+    UpdateScrollBars();
+    return true;
+}
+
+void TPageViewer::ClearFrames()
+{
+    if (!m_frameRoot && m_frames.empty()) return;
+    TPageViewer* top = Top();
+    if (top->m_activeFrame && m_frameRoot && m_frameRoot->isAncestorOf(top->m_activeFrame)) top->m_activeFrame = nullptr;
+    setFocusProxy(nullptr);
+    m_frames.clear();
+    // Later: the link that replaces the frame set may still be running inside one of its frames.
+    if (m_frameRoot) {
+        m_frameRoot->hide();
+        m_frameRoot->deleteLater();
+        m_frameRoot = nullptr;
+    }
+}
+
+QString TPageViewer::ReplaceDropDowns(const QString& html)
+{
+    static const QRegularExpression optionRe(QStringLiteral("<option\\b[^>]{0,4096}>"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    qsizetype pos = 0;
+    while (static_cast<int>(m_dropDowns.size()) < kMaxDropDowns) {
+        const qsizetype open = html.indexOf(QLatin1String("<select"), pos, Qt::CaseInsensitive);
+        if (open < 0) break;
+        const qsizetype after = open + 7;
+        if (after < html.size() && !html[after].isSpace() && html[after] != QLatin1Char('>')) {
+            pos = after;
+            continue;
+        }
+        const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open);
+        if (tagEnd < 0) break;
+        // A list never closed is left as it stands.
+        const qsizetype close = html.indexOf(QLatin1String("</select"), tagEnd, Qt::CaseInsensitive);
+        if (close < 0) break;
+        const qsizetype closeTagEnd = html.indexOf(QLatin1Char('>'), close);
+        const qsizetype end = closeTagEnd < 0 ? html.size() : closeTagEnd + 1;
+        const QString tag = html.mid(open, tagEnd + 1 - open);
+        const QString inner = html.mid(tagEnd + 1, close - tagEnd - 1);
+        RDropDown list;
+        list.Name = FromQString(AttributeOf(tag, QStringLiteral("name")));
+        auto* combo = new QComboBox(viewport());
+        combo->hide();
+        int chosen = 0;
+        int count = 0;
+        for (auto it = optionRe.globalMatch(inner); it.hasNext() && count < kMaxOptions; ++count) {
+            const QRegularExpressionMatch option = it.next();
+            qsizetype textEnd = inner.indexOf(QLatin1Char('<'), option.capturedEnd(0));
+            if (textEnd < 0) textEnd = inner.size();
+            const QString text = OptionText(inner.mid(option.capturedEnd(0), textEnd - option.capturedEnd(0)));
+            const QString value = AttributeOf(option.captured(0), QStringLiteral("value"));
+            if (IsSelectedOption(option.captured(0))) chosen = count;
+            combo->addItem(text);
+            list.Values.push_back(FromQString(value.isNull() ? text : value));
+        }
+        combo->setCurrentIndex(combo->count() > 0 ? chosen : -1);
+        QSize size = combo->sizeHint();
+        size.setWidth(std::min(size.width(), kMaxDropDownWidth));
+        list.Combo = combo;
+        // The list keeps its place in the page as a box of its size that the combo box covers.
+        out += QStringView(html).mid(last, open - last);
+        out += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")
+                   .arg(PlaceholderKey(m_dropDowns.size()))
+                   .arg(size.width())
+                   .arg(size.height());
+        m_dropDowns.push_back(std::move(list));
+        last = end;
+        pos = end;
+    }
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+void TPageViewer::ClearDropDowns()
+{
+    for (RDropDown& list : m_dropDowns)
+        if (list.Combo) {
+            list.Combo->hide();
+            list.Combo->deleteLater();
+        }
+    m_dropDowns.clear();
+}
+
+void TPageViewer::PlaceDropDowns()
+{
+    if (m_dropDowns.empty() || !m_page) return;
+    const QPoint scroll = PagePoint(QPoint(0, 0));
+    for (std::size_t i = 0; i < m_dropDowns.size(); ++i) {
+        RDropDown& list = m_dropDowns[i];
+        if (!list.Combo) continue;
+        const QRect box = m_page->PictureBox(PlaceholderKey(i));
+        if (box.isEmpty()) {
+            list.Combo->hide();
+            continue;
+        }
+        list.Combo->setGeometry(box.translated(-scroll));
+        list.Combo->show();
+    }
+}
+
+std::vector<RFormControl> TPageViewer::FormControls() const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->FormControls();
+    std::vector<RFormControl> controls;
+    for (const RDropDown& list : m_dropDowns) {
+        RFormControl control;
+        control.Name = list.Name;
+        const int chosen = list.Combo ? list.Combo->currentIndex() : -1;
+        if (chosen >= 0 && chosen < static_cast<int>(list.Values.size())) {
+            control.Value = list.Values[chosen];
+            control.Text = FromQString(list.Combo->itemText(chosen));
+        }
+        controls.push_back(std::move(control));
+    }
+    return controls;
+}
+
+std::optional<RHtmlObject> TPageViewer::ObjectAt(QPoint viewportPoint) const
+{
+    if (!m_frames.empty()) {
+        // The frame under the point answers for it.
+        const QPoint inOwner = viewport()->mapTo(this, viewportPoint);
+        for (const RFrameEntry& frame : m_frames) {
+            if (!frame.Viewer) continue;
+            const QPoint inFrame = frame.Viewer->viewport()->mapFrom(this, inOwner);
+            if (frame.Viewer->viewport()->rect().contains(inFrame)) return frame.Viewer->ObjectAt(inFrame);
+        }
+        return std::nullopt;
+    }
+    if (!m_loaded || !m_page) return std::nullopt;
+    const RPageHit hit = m_page->HitAt(PagePoint(viewportPoint));
+    if (hit.IsPicture) {
+        if (ToQString(hit.PictureSource).startsWith(QLatin1String("ctl:")) || hit.PictureSource.empty())
+            return RHtmlObject{};
+        RHtmlObject object;
+        object.IsPicture = true;
+        object.Source = hit.PictureSource;
+        object.ToolTip = !hit.PictureTitle.empty() ? hit.PictureTitle : hit.PictureAlt;
+        return object;
+    }
+    if (hit.IsText) return RHtmlObject{};
+    return std::nullopt;
+}
+
+std::string TPageViewer::HistoryPath(int index) const
+{
+    return index >= 0 && index < HistoryCount() ? m_history[index].Path : std::string();
+}
+
+std::string TPageViewer::HistoryTitle(int index) const
+{
+    return index >= 0 && index < HistoryCount() ? m_history[index].Title : std::string();
+}
+
+int TPageViewer::HistoryPosition(const std::string& winPath) const
+{
+    const std::string full = winPath.empty() ? std::string() : ExpandWinPath({}, winPath);
+    for (int i = 0; i < HistoryCount(); ++i)
+        if (LocaleSameText(m_history[i].Path, full)) return i;
+    return -1;
+}
+
+void TPageViewer::AddHistoryEntry(const std::string& winPath)
+{
+    if (m_historyIndex >= 0 && LocaleSameText(m_history[m_historyIndex].Path, winPath)) {
+        m_history[m_historyIndex].Title = DocumentTitle();
+        m_history[m_historyIndex].ScrollPos = 0;
+        return;
+    }
+    m_history.resize(static_cast<std::size_t>(m_historyIndex + 1));
+    m_history.push_back({winPath, DocumentTitle(), 0});
+    while (HistoryCount() > kHistoryMaxCount) m_history.erase(m_history.begin());
+    m_historyIndex = HistoryCount() - 1;
+}
+
+void TPageViewer::SaveScrollPos()
+{
+    // A frame set comes back with its frames at their tops.
+    if (m_historyIndex >= 0 && !m_fromString) m_history[m_historyIndex].ScrollPos = HasFrames() ? 0 : VScrollPos();
+}
+
+void TPageViewer::GoToHistory(int index)
+{
+    if (index < 0 || index >= HistoryCount() || index == m_historyIndex) return;
+    SaveScrollPos();
+    ShowDocument(m_history[index].Path);
+    m_historyIndex = index;
+    m_history[index].Title = DocumentTitle();
+    if (!HasFrames()) SetVScrollPos(m_history[index].ScrollPos);
+    NotifyHistoryChange();
+}
+
+void TPageViewer::GoBack()
+{
+    if (CanGoBack()) GoToHistory(m_historyIndex - 1);
+}
+
+void TPageViewer::GoForward()
+{
+    if (CanGoForward()) GoToHistory(m_historyIndex + 1);
+}
+
+void TPageViewer::NotifyHistoryChange()
+{
+    if (m_onHistoryChange) m_onHistoryChange();
+}
+
+bool TPageViewer::FindText(const std::string& text, bool matchCase)
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->FindText(text, matchCase);
+    if (text.empty() || !m_page) return false;
+    const qsizetype at = m_page->PlainText().indexOf(ToQString(text), m_caret,
+                                                      matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (at < 0) return false;
+    const int start = static_cast<int>(at);
+    const int end = start + static_cast<int>(ToQString(text).size());
+    m_page->SetSelection({start, end});
+    m_caret = end;
+    ScrollIntoView(m_page->TextRect(start).united(m_page->TextRect(end - 1)));
+    viewport()->update();
+    return true;
+}
+
+void TPageViewer::MoveCaretToStart()
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->MoveCaretToStart();
+    m_caret = 0;
+}
+
+void TPageViewer::SelectAll()
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->SelectAll();
+    if (!m_page) return;
+    m_page->SetSelection({0, static_cast<int>(m_page->PlainText().size())});
+    viewport()->update();
+}
+
+QString TPageViewer::SelectedText() const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->SelectedText();
+    return m_page ? m_page->SelectedText() : QString();
+}
+
+void TPageViewer::CopyToClipboard()
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->CopyToClipboard();
+    const QString text = SelectedText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+int TPageViewer::VScrollPos() const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->VScrollPos();
+    return verticalScrollBar()->value();
+}
+
+void TPageViewer::SetVScrollPos(int pos)
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->SetVScrollPos(pos);
+    Relayout();
+    verticalScrollBar()->setValue(pos);
+}
+
+void TPageViewer::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, m_background);
+    if (!m_page || HasFrames()) return;
+    const QPoint scroll = PagePoint(QPoint(0, 0));
+    painter.translate(-scroll);
+    // Only what is in view is drawn: a long page costs no more than its first screen.
+    m_page->Paint(painter, dirty.translated(scroll));
+}
+
+void TPageViewer::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_frameRoot) m_frameRoot->setGeometry(rect());
+    Relayout();
+    UpdateScrollBars();
+}
+
+void TPageViewer::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    Relayout();
+    if (!m_pendingAnchor.isEmpty()) ScrollToPendingAnchor();
+}
+
+void TPageViewer::UpdatePointer(QPoint viewportPoint)
+{
+    if (!m_page) return;
+    const bool changed = viewportPoint.x() < 0 ? m_page->PointerLeft() : m_page->PointerMoved(PagePoint(viewportPoint));
+    if (changed) viewport()->update();
+    if (viewportPoint.x() < 0) return;
+    const bool overLink = !m_page->HitAt(PagePoint(viewportPoint)).Href.empty();
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TPageViewer::mousePressEvent(QMouseEvent* event)
+{
+    if (m_parentViewer) Top()->m_activeFrame = this;
+    if (!m_page || event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    const QPoint point = PagePoint(event->position().toPoint());
+    const RPageHit hit = m_page->HitAt(point);
+    m_pressedHref = hit.Href;
+    m_pressedTarget = hit.Target.empty() ? m_baseTarget : hit.Target;
+    m_pressPoint = event->position().toPoint();
+    if (!m_noSelect) {
+        const int position = m_page->TextPositionAt(point);
+        if (event->modifiers() & Qt::ShiftModifier && m_selectAnchor >= 0) {
+            m_page->SetSelection({m_selectAnchor, position});
+        } else {
+            m_selectAnchor = position;
+            m_page->SetSelection({});
+        }
+        m_caret = position;
+        m_selecting = true;
+        viewport()->update();
+    }
+}
+
+void TPageViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    UpdatePointer(event->position().toPoint());
+    if (!m_selecting || !m_page || !(event->buttons() & Qt::LeftButton)) return;
+    if ((event->position().toPoint() - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+    m_pressedHref.clear(); // a drag selects; it never follows the link it began on
+    const int position = m_page->TextPositionAt(PagePoint(event->position().toPoint()));
+    m_page->SetSelection({m_selectAnchor, position});
+    m_caret = position;
+    viewport()->update();
+}
+
+void TPageViewer::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_selecting = false;
+    if (event->button() != Qt::LeftButton || m_pressedHref.empty() || !m_page) return;
+    const std::string href = std::exchange(m_pressedHref, std::string());
+    if (m_page->HitAt(PagePoint(event->position().toPoint())).Href != href) return;
+    try {
+        HotSpotClick(href, m_pressedTarget);
+    } catch (const std::exception&) {
+        // A link to a page that is gone leaves the page on view.
+    }
+}
+
+void TPageViewer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_page || m_noSelect || event->button() != Qt::LeftButton) return;
+    const RTextRange word = m_page->WordAt(m_page->TextPositionAt(PagePoint(event->position().toPoint())));
+    m_page->SetSelection(word);
+    m_selectAnchor = word.Start;
+    m_caret = word.End;
+    m_pressedHref.clear();
+    viewport()->update();
+}
+
+void TPageViewer::leaveEvent(QEvent* event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    UpdatePointer(QPoint(-1, -1));
+}
+
+void TPageViewer::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event == QKeySequence::Copy || (ctrl && event->key() == Qt::Key_Insert)) {
+        CopyToClipboard();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        if (!m_noSelect) SelectAll();
+        return;
+    }
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+    case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+    case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); return;
+    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
+    case Qt::Key_Space:
+        v->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                                 : QAbstractSlider::SliderPageStepAdd);
+        return;
+    case Qt::Key_Home: v->triggerAction(QAbstractSlider::SliderToMinimum); return;
+    case Qt::Key_End: v->triggerAction(QAbstractSlider::SliderToMaximum); return;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void TPageViewer::focusInEvent(QFocusEvent* event)
+{
+    if (m_parentViewer) Top()->m_activeFrame = this;
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void TPageViewer::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The owner shows its own page menu on the press.
+    event->accept();
+}
+
+void TPageViewer::scrollContentsBy(int, int)
+{
+    PlaceDropDowns();
+    viewport()->update();
+}

@@ -203,7 +203,7 @@ void ForgetStyleSheets()
 {
     LinkedSheets().clear();
     PageSheets().clear();
-    ForgetPageSheets();
+    ForgetLayoutSheets();
 }
 
 THTMLViewer::THTMLViewer(QWidget* parent)

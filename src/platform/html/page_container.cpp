@@ -192,7 +192,7 @@ std::string TPageContainer::SheetText(const std::string& winPath)
     return *RunSheets().insert(key, std::move(text));
 }
 
-void ForgetPageSheets() { RunSheets().clear(); }
+void ForgetLayoutSheets() { RunSheets().clear(); }
 
 const TPageContainer::RFont* TPageContainer::FontOf(litehtml::uint_ptr handle) const
 {

@@ -118,4 +118,4 @@ private:
 
 // Forgets the style sheets read so far (they are read once per run, as hundreds of pages share
 // them); for a manual whose files are replaced while it runs.
-void ForgetPageSheets();
+void ForgetLayoutSheets();

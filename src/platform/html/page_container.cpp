@@ -2,6 +2,7 @@
 
 #include "platform/html/html_markup.h"
 #include "platform/html/html_names.h"
+#include "platform/html/page_sheets.h"
 
 #include "data/qt_text.h"
 
@@ -187,7 +188,7 @@ std::string TPageContainer::SheetText(const std::string& winPath)
     if (const std::optional<std::string> bytes = m_reader(winPath)) {
         const QString decoded = SheetIsUtf8(*bytes) ? QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()))
                                                     : ToQString(*bytes);
-        text = decoded.toUtf8().toStdString();
+        text = ReadableSheet(decoded).toUtf8().toStdString();
     }
     return *RunSheets().insert(key, std::move(text));
 }

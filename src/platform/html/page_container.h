@@ -45,6 +45,7 @@ public:
     const QString& Caption() const { return m_caption; }
     const QString& Cursor() const { return m_cursor; }
     const RPageLook& Look() const { return m_look; }
+    void SetLook(const RPageLook& look) { m_look = look; }
     // The Windows path a reference of the page names, taken against baseUrl (UTF-8, as the engine
     // hands it) or the document.
     std::string ResolveReference(const char* reference, const char* baseUrl = nullptr) const;

@@ -3,6 +3,7 @@
 #include "platform/html/page_container.h"
 #include "platform/html/page_defaults.h"
 #include "platform/html/page_margins.h"
+#include "platform/html/page_sheets.h"
 
 #include "data/qt_text.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -109,6 +111,8 @@ struct TPageLayout::RImpl {
     void ForEachElement(const std::function<void(const litehtml::element::ptr&)>& visit) const;
 
     TPageContainer Container;
+    QString Source;
+    std::string Path;
     std::shared_ptr<litehtml::context> Context;
     litehtml::document::ptr Document;
     QString Text;
@@ -191,16 +195,24 @@ TPageLayout::~TPageLayout() = default;
 
 void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
 {
+    m->Source = html;
+    m->Path = winPath;
     m->Document.reset();
     m->Runs.clear();
     m->Text.clear();
     m->Selection = {};
     m->Container.SetDocumentPath(winPath);
-    QString source = html;
-    // Paper without table backgrounds: a sheet after the page's own, whose rules win over them.
-    if (!m->Container.Look().TableBackgrounds)
-        source += QStringLiteral("<style>table, thead, tbody, tfoot, tr, td, th { background-color: transparent !important; "
-                                 "background-image: none !important; }</style>");
+    QString source = ReadableMarkup(html);
+    // What the viewer's look puts over the page's own sheets comes after them and wins: the
+    // colours of visited links and of the link under the pointer, paper without table backgrounds.
+    const RPageLook& look = m->Container.Look();
+    QString over = QStringLiteral("a:visited { color: %1 !important; }").arg(CssColor(look.VisitedColor));
+    if (look.OverLinkColor.isValid())
+        over += QStringLiteral(" a:link:hover, a:visited:hover { color: %1 !important; }").arg(CssColor(look.OverLinkColor));
+    if (!look.TableBackgrounds)
+        over += QStringLiteral(" table, thead, tbody, tfoot, tr, td, th { background-color: transparent !important; "
+                               "background-image: none !important; }");
+    source += QStringLiteral("<style>") + over + QStringLiteral("</style>");
     const QByteArray utf8 = source.toUtf8();
     m->Document = litehtml::document::createFromUTF8(utf8.constData(), &m->Container, m->Context.get());
     if (m->Document) {
@@ -267,19 +279,43 @@ std::vector<int> TPageLayout::PageBreaks(int pageHeight) const
         const litehtml::position pos = el->get_placement();
         keep.emplace_back(pos.y, pos.y + pos.height);
     });
+    // Where the page asks for a new sheet: before or after an element.
+    std::vector<int> forced;
+    const auto asks = [](const litehtml::element& el, const char* property, const char* modern) {
+        const char* value = el.get_style_property(property, false, nullptr);
+        const char* other = el.get_style_property(modern, false, nullptr);
+        return (value && (std::strcmp(value, "always") == 0 || std::strcmp(value, "page") == 0)) ||
+               (other && std::strcmp(other, "page") == 0);
+    };
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (el->get_display() == litehtml::display_inline_text || el->get_display() == litehtml::display_none) return;
+        const litehtml::position pos = el->get_placement();
+        if (asks(*el, "page-break-before", "break-before")) forced.push_back(pos.y - el->padding_top() - el->border_top());
+        if (asks(*el, "page-break-after", "break-after"))
+            forced.push_back(pos.y + pos.height + el->padding_bottom() + el->border_bottom());
+    });
+    std::sort(forced.begin(), forced.end());
     const int height = Size().height();
     int top = 0;
-    while (top + pageHeight < height) {
+    for (;;) {
         int bottom = top + pageHeight;
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const auto& [from, to] : keep)
-                if (from < bottom && to > bottom && to - from <= pageHeight && from > top) {
-                    bottom = from;
-                    moved = true;
-                }
+        const auto next = std::upper_bound(forced.begin(), forced.end(), top);
+        const bool force = next != forced.end() && *next < bottom && *next < height;
+        if (force) {
+            bottom = *next;
+        } else if (bottom >= height) {
+            break;
+        } else {
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const auto& [from, to] : keep)
+                    if (from < bottom && to > bottom && to - from <= pageHeight && from > top) {
+                        bottom = from;
+                        moved = true;
+                    }
+            }
+            if (bottom <= top) bottom = top + pageHeight;
         }
-        if (bottom <= top) bottom = top + pageHeight;
         breaks.push_back(bottom);
         top = bottom;
     }
@@ -354,6 +390,66 @@ std::optional<int> TPageLayout::AnchorTop(const QString& name) const
         }
     });
     return exact ? exact : folded;
+}
+
+std::vector<RPageLink> TPageLayout::Links() const
+{
+    std::vector<RPageLink> links;
+    const litehtml::element* current = nullptr;
+    for (const RImpl::RRun& run : m->Runs) {
+        const litehtml::element* anchor = nullptr;
+        for (litehtml::element* up = run.Element; up; up = up->parent().get())
+            if (IsTag(*up, "a") && up->get_attr("href")) {
+                anchor = up;
+                break;
+            }
+        if (!anchor) {
+            current = nullptr;
+            continue;
+        }
+        const int end = run.Start + static_cast<int>(run.Text.size());
+        if (anchor == current && !links.empty()) {
+            links.back().Text.End = end;
+            continue;
+        }
+        current = anchor;
+        links.push_back({FromQString(AttrOf(*anchor, "href")), FromQString(AttrOf(*anchor, "target")), {run.Start, end}});
+    }
+    return links;
+}
+
+QRect TPageLayout::LinkBox(const std::string& href) const
+{
+    const QString wanted = ToQString(href);
+    QRect box;
+    m->ForEachElement([&](const litehtml::element::ptr& el) {
+        if (!box.isEmpty() || !IsTag(*el, "a") || !el->get_attr("href") || AttrOf(*el, "href") != wanted) return;
+        // An inline link is the union of its pieces on each line; its first word is where a click lands.
+        for (const RImpl::RRun& run : m->Runs)
+            for (litehtml::element* up = run.Element; up; up = up->parent().get())
+                if (up == el.get()) {
+                    if (!run.Text.trimmed().isEmpty()) box = box.isEmpty() ? run.Box : box;
+                    break;
+                }
+        if (box.isEmpty()) {
+            const litehtml::position pos = el->get_placement();
+            box = QRect(pos.x, pos.y, pos.width, pos.height);
+            if (box.isEmpty() && el->get_children_count() > 0) {
+                const litehtml::position inner = el->get_child(0)->get_placement();
+                box = QRect(inner.x, inner.y, inner.width, inner.height);
+            }
+        }
+    });
+    return box;
+}
+
+void TPageLayout::SetTableBackgrounds(bool on)
+{
+    RPageLook look = m->Container.Look();
+    if (look.TableBackgrounds == on) return;
+    look.TableBackgrounds = on;
+    m->Container.SetLook(look);
+    SetHtml(QString(m->Source), std::string(m->Path));
 }
 
 QRect TPageLayout::PictureBox(const QString& source) const

@@ -55,6 +55,13 @@ struct RTextRange {
     bool IsEmpty() const { return End <= Start; }
 };
 
+// A link of the page in reading order: its raw href and target (Windows-1251) and its text.
+struct RPageLink {
+    std::string Href;
+    std::string Target;
+    RTextRange Text;
+};
+
 class TPageLayout {
 public:
     TPageLayout(TPageFileReader reader, const RPageLook& look);
@@ -91,6 +98,12 @@ public:
     // The top of the element a name (an id, or the name of an anchor) names; exact names first,
     // then without regard to letter case.
     std::optional<int> AnchorTop(const QString& name) const;
+    // The links that show text, in reading order.
+    std::vector<RPageLink> Links() const;
+    // The box of the first link whose href attribute is that text (Windows-1251); empty when none.
+    QRect LinkBox(const std::string& href) const;
+    // Paper may leave out the backgrounds of tables and cells: the page is read again without them.
+    void SetTableBackgrounds(bool on);
     // The box of the first picture whose src attribute is that text; empty when none.
     QRect PictureBox(const QString& source) const;
     // Colours as visited the links whose resolved path a predicate accepts; true when any changed.

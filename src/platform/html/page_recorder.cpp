@@ -363,6 +363,7 @@ int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstP
 int LayOut(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int lastPage, double scale,
            const RPrintSettings& settings) {
     const RSheetGeometry sheet = SheetGeometry(recorder, scale, settings);
+    page.SetTableBackgrounds(settings.PrintTableBackground);
     const int pageHeight = std::max(1, static_cast<int>(std::floor(sheet.PageHeight)));
     page.Layout(std::max(1, static_cast<int>(std::floor(sheet.PageWidth))), pageHeight);
     std::vector<int> breaks = page.PageBreaks(pageHeight);

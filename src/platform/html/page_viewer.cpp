@@ -168,7 +168,10 @@ void TPageViewer::ShowHtml(const QString& html, const std::string& basePath)
     static const QRegularExpression baseRe(QStringLiteral("<base\\b[^>]{0,2048}>"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch base = baseRe.match(html);
     m_baseTarget = base.hasMatch() ? FromQString(AttributeOf(base.captured(0), QStringLiteral("target"))) : std::string();
-    m_page->SetHtml(ReplaceDropDowns(html), basePath);
+    m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
+                               palette().color(QPalette::Active, QPalette::HighlightedText));
+    m_pageHtml = ReplaceDropDowns(html);
+    m_page->SetHtml(m_pageHtml, basePath);
     m_loaded = true;
     m_layoutWidth = -1;
     Relayout();
@@ -184,6 +187,7 @@ void TPageViewer::ResetPage()
     m_selectAnchor = -1;
     m_selecting = false;
     m_pressedHref.clear();
+    m_focusLink = -1;
     ClearDropDowns();
     ClearFrames();
     m_page.reset();
@@ -226,14 +230,22 @@ void TPageViewer::ScrollToAnchor(const std::string& anchor)
     if (anchor.empty()) return;
     m_pendingAnchor = ToQString(anchor);
     ScrollToPendingAnchor();
+    // The owner puts the viewer in its area once the page is loaded, and the text wraps again:
+    // the anchor is looked up again until the events of that have been handled.
+    if (m_anchorQueued) return;
+    m_anchorQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_anchorQueued = false;
+        if (!isVisible()) return; // shown later: showEvent scrolls
+        ScrollToPendingAnchor();
+        m_pendingAnchor.clear();
+    });
 }
 
 void TPageViewer::ScrollToPendingAnchor()
 {
     if (m_pendingAnchor.isEmpty() || !m_page || m_layoutWidth < 0) return;
     if (const std::optional<int> top = m_page->AnchorTop(m_pendingAnchor)) verticalScrollBar()->setValue(*top);
-    // Kept until the view is shown at its final size: a page laid out narrower puts the anchor elsewhere.
-    if (isVisible()) m_pendingAnchor.clear();
 }
 
 void TPageViewer::ScrollIntoView(const QRect& rect)
@@ -700,6 +712,54 @@ void TPageViewer::SetVScrollPos(int pos)
     verticalScrollBar()->setValue(pos);
 }
 
+std::unique_ptr<TPageLayout> TPageViewer::LayoutForPrint() const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->LayoutForPrint();
+    if (!m_page || !m_loaded) return nullptr;
+    auto page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    page->SetHtml(m_pageHtml, m_currentFile);
+    return page;
+}
+
+QString TPageViewer::PlainText() const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->PlainText();
+    return m_page ? m_page->PlainText() : QString();
+}
+
+std::pair<int, int> TPageViewer::SelectionRange() const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->SelectionRange();
+    if (!m_page) return {0, 0};
+    const RTextRange range = m_page->Selection();
+    return {range.Start, range.End};
+}
+
+QRect TPageViewer::LinkRect(const std::string& href) const
+{
+    if (!m_page) return {};
+    return m_page->LinkBox(href).translated(-PagePoint(QPoint(0, 0)));
+}
+
+std::optional<int> TPageViewer::AnchorPosition(const std::string& name) const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->AnchorPosition(name);
+    if (!m_page) return std::nullopt;
+    return m_page->AnchorTop(ToQString(name));
+}
+
+std::vector<RPageLink> TPageViewer::Links() const
+{
+    if (TPageViewer* reader = Reader(); reader != this) return reader->Links();
+    return m_page ? m_page->Links() : std::vector<RPageLink>();
+}
+
+QRect TPageViewer::TextRect(int position) const
+{
+    if (!m_page) return {};
+    return m_page->TextRect(position).translated(-PagePoint(QPoint(0, 0)));
+}
+
 void TPageViewer::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
@@ -724,7 +784,7 @@ void TPageViewer::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
     Relayout();
-    if (!m_pendingAnchor.isEmpty()) ScrollToPendingAnchor();
+    if (!m_pendingAnchor.isEmpty()) ScrollToAnchor(FromQString(m_pendingAnchor));
 }
 
 void TPageViewer::UpdatePointer(QPoint viewportPoint)
@@ -813,6 +873,18 @@ void TPageViewer::keyPressEvent(QKeyEvent* event)
         if (!m_noSelect) SelectAll();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_page && m_focusLink >= 0) {
+        const std::vector<RPageLink> links = m_page->Links();
+        if (m_focusLink < static_cast<int>(links.size())) {
+            const RPageLink link = links[static_cast<std::size_t>(m_focusLink)];
+            try {
+                HotSpotClick(link.Href, link.Target.empty() ? m_baseTarget : link.Target);
+            } catch (const std::exception&) {
+                // A link to a page that is gone leaves the page on view.
+            }
+            return;
+        }
+    }
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
     switch (event->key()) {
@@ -844,8 +916,28 @@ void TPageViewer::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+bool TPageViewer::focusNextPrevChild(bool next)
+{
+    // Tab walks the links of the page, each selected in turn, before the focus leaves it.
+    const std::vector<RPageLink> links = m_page && !HasFrames() ? m_page->Links() : std::vector<RPageLink>();
+    const int count = static_cast<int>(links.size());
+    const int to = m_focusLink < 0 ? (next ? 0 : count - 1) : m_focusLink + (next ? 1 : -1);
+    if (to < 0 || to >= count) {
+        m_focusLink = -1;
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+    m_focusLink = to;
+    const RTextRange text = links[static_cast<std::size_t>(to)].Text;
+    m_page->SetSelection(text);
+    m_caret = text.End;
+    ScrollIntoView(m_page->TextRect(text.Start).united(m_page->TextRect(text.End - 1)));
+    viewport()->update();
+    return true;
+}
+
 void TPageViewer::scrollContentsBy(int, int)
 {
     PlaceDropDowns();
     viewport()->update();
 }
+

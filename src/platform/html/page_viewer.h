@@ -6,25 +6,27 @@
 // document is shown as nested frames, each a viewer of its own; the top viewer keeps the history
 // and hands the reading operations to the frame the reader works in.
 
+#include "platform/html/page_files.h"
+#include "platform/html/page_layout.h"
 #include "platform/html/page_objects.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 class QComboBox;
 class QSplitter;
-class TPageLayout;
-struct RPageLook;
 
 class TPageViewer : public QAbstractScrollArea {
     Q_OBJECT
@@ -132,6 +134,22 @@ public:
     std::vector<RFormControl> FormControls() const;
     // The object under a point of the viewport; nullopt over blank space or with no document.
     std::optional<RHtmlObject> ObjectAt(QPoint viewportPoint) const;
+    // A layout of its own of the document on view (while frames are shown, the active frame's),
+    // for paper: the same page and look, nothing of the reader's selection or pointer; nullptr
+    // with no document.
+    std::unique_ptr<TPageLayout> LayoutForPrint() const;
+    // The page's text as the reader sees it, the selection in it and the selected text.
+    QString PlainText() const;
+    std::pair<int, int> SelectionRange() const;
+    // Where the first link to href (as written) is drawn, in viewport coordinates; empty when the
+    // page has none.
+    QRect LinkRect(const std::string& href) const;
+    // Where an anchor (a name or an id) stands on the page, in page pixels; nullopt when none.
+    std::optional<int> AnchorPosition(const std::string& name) const;
+    // The links of the page that show text, in reading order.
+    std::vector<RPageLink> Links() const;
+    // Where the character at a position of PlainText is drawn, in viewport coordinates.
+    QRect TextRect(int position) const;
     // The size of the last picture read for a document.
     QSize LastPictureSize() const { return m_lastPictureSize; }
 
@@ -148,6 +166,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct RDropDown {
@@ -192,6 +211,7 @@ private:
     void UpdatePointer(QPoint viewportPoint);
 
     std::unique_ptr<TPageLayout> m_page;
+    QString m_pageHtml; // as the layout read it, for a layout of paper
     std::string m_currentFile;
     std::string m_fontName = "Arial";
     QColor m_fontColor = Qt::black;
@@ -212,7 +232,9 @@ private:
     bool m_fromString = false;
     std::string m_stringSource;
     bool m_loaded = false;
-    QString m_pendingAnchor; // scrolled to once the page is laid out at its final width
+    QString m_pendingAnchor; // scrolled to again until the page is laid out at its final width
+    bool m_anchorQueued = false;
+    int m_focusLink = -1;    // the link the keyboard stands on
     std::string m_baseTarget;
     int m_layoutWidth = -1;
 

@@ -1,6 +1,8 @@
 #include "platform/html/page_layout.h"
 #include "platform/html/page_recorder.h"
 
+#include "common/page_probes.h"
+
 #include "data/qt_text.h"
 
 #include <gtest/gtest.h>
@@ -320,4 +322,24 @@ TEST(PageLayoutTest, PrintedSheetsHoldEachLineOnce)
             ASSERT_EQ(text.count(line), 1) << line.toStdString();
         }
     }
+}
+
+// A visited link takes the viewer's visited colour even where the page's sheet colours its links.
+TEST(PageLayoutTest, VisitedLinksTakeTheVisitedColourOverThePagesOwn)
+{
+    RFiles files;
+    RPageLook look;
+    look.VisitedColor = QColor(0x80, 0x00, 0x80);
+    TPageLayout page(files.Reader(), look);
+    page.SetHtml(QStringLiteral("<html><head><style>a { color: #1d4f91 }</style></head><body>"
+                                "<p style='font-size:30px'><a href='pistons.htm'>MMMM</a> <a href='other.htm'>MMMM</a></p></body></html>"),
+                 "d:\\manual\\run\\html\\engine.htm");
+    page.Layout(400, 200);
+    EXPECT_TRUE(page.MarkVisited([](const std::string& path) { return path == "d:\\manual\\run\\html\\pistons.htm"; }));
+    const QImage image = Render(page, 400, 200);
+    const QRect visited = page.LinkBox("pistons.htm");
+    const QRect fresh = page.LinkBox("other.htm");
+    EXPECT_GT(PixelsNear(image, visited, look.VisitedColor), 0);
+    EXPECT_EQ(PixelsNear(image, visited, QColor(0x1d, 0x4f, 0x91)), 0);
+    EXPECT_GT(PixelsNear(image, fresh, QColor(0x1d, 0x4f, 0x91)), 0);
 }

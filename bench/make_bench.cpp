@@ -1,5 +1,6 @@
 // manual-tool make on 2,000 generated pages with a picture each, against tar czf of the same
-// folder; the container packing with one thread and with every core.
+// folder; the container packing with one thread and with every core. Beside each time stands the
+// peak resident memory of the run (peak_MiB), the whole process's with its Qt set-up included.
 
 #include "authoring/manual_maker.h"
 
@@ -7,6 +8,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,17 @@ const fs::path& Source()
     return source;
 }
 
+// The kernel's record of the process's peak resident memory starts again from what is resident now.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double PeakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
 void Make(benchmark::State& state)
 {
     const fs::path out = Source().string() + "-out";
@@ -92,10 +105,14 @@ void Make(benchmark::State& state)
     options.contents = "index.htm";
     options.force = true;
     options.threads = static_cast<unsigned>(state.range(0));
+    double peak = 0;
     for (auto _ : state) {
+        ResetPeakMemory();
         const RMakeReport report = MakeManual(options);
         if (!report.ok) state.SkipWithError(report.error.c_str());
+        peak = std::max(peak, PeakMemoryMiB());
     }
+    state.counters["peak_MiB"] = peak;
     fs::remove_all(out);
 }
 BENCHMARK(Make)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

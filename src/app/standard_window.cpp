@@ -1,6 +1,7 @@
 #include "app/standard_window.h"
 
 #include "app/main_form.h"
+#include "app/program_icon.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/memory_stream.h"
@@ -229,7 +230,7 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
     const RAuxArguments parsed = ParseAuxArguments(arguments);
     HelpMode = parsed.help;
     TakeAuxDescription(parsed.page);
-    // The window's own icon comes from the manual's description; any failure leaves it out.
+    // The program's icon comes from the manual's description; any failure leaves it out.
     std::string manualTitle;
     try {
         TReadBin bundle;
@@ -247,15 +248,16 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
             if (at == std::string::npos) continue;
             TMemoryStream icon;
             QPixmap pixmap;
-            if (bundle.ReadToStream(GetStrValue(line, static_cast<int>(at) + 5), icon) &&
+            // The value's 1-based position, past the word and its "=".
+            if (bundle.ReadToStream(GetStrValue(line, static_cast<int>(at) + 6), icon) &&
                 pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
-                setWindowIcon(QIcon(pixmap));
+                QApplication::setWindowIcon(QIcon(pixmap));
             break;
         }
     } catch (const std::exception&) {
     }
     if (HelpMode) {
-        setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+        QApplication::setWindowIcon(ProgramIcon());
         AppTitle = "Помощь"_w;
     }
     // The page viewers and the settings are the manual's: its reader's font shows here too, and
@@ -345,11 +347,13 @@ void TMainForm::SkinnedWindow()
     move(place);
     if (!m_standardForm->savedOutline.isEmpty()) setMask(m_standardForm->savedOutline);
     if (PanelBkgrd && m_standardForm->hadPanel) PanelBkgrd->setGeometry(m_standardForm->savedPanel);
-    if (Components.HtmlFrame) Components.HtmlFrame->FitArea();
     if (Components.TextSearch) Components.TextSearch->HideFindFields(false);
     if (PathInput) PathInput->HidePathInputs(false);
     setAcceptDrops(true);
     show();
+    // Changing the frame hid the window and the page with it; a hidden page is taken for one
+    // that could not be shown and is left where it is.
+    if (Components.HtmlFrame) Components.HtmlFrame->FitArea();
 }
 
 void TMainForm::ShowHelpTopic(const std::string& topic)

@@ -51,7 +51,8 @@ public:
     // request asked to fit (picture false: no fit).
     virtual void SetPrintRequest(bool picture, int width, int height) { (void)picture, (void)width, (void)height; }
     virtual void PrintPage(const std::string& page) { (void)page; }
-    // The current viewer goes back to its area's rectangle (after the standard window form).
+    // The current viewer goes back to its area's rectangle (after the standard window form, once
+    // the window is shown again: a hidden viewer stays where it is).
     virtual void FitArea() {}
 };
 

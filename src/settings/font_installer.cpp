@@ -116,7 +116,9 @@ void TNavFont::InstallFonts()
     for (const std::string& font : fonts) {
         const std::string target = WinDir + kFontFolder + NameOf(font);
         if (CopyFontFile(font, target) == TFontCopy::DiskFull) break;
-        AddFontFile(target);
+        // Each registration holds the font's data again; one per file lasts the run.
+        const auto native = WinToNative(target);
+        if (native && !m_registered.contains(*native) && AddFontFile(target)) m_registered.insert(*native);
     }
     // The windows lay their texts out again with the fonts they may now have.
     if (qApp) {

@@ -6,6 +6,7 @@
 
 #include "components/components.h"
 
+#include <set>
 #include <string>
 
 // How a copy of a font file ended: a full disk stops the installation, other failures do not.
@@ -19,13 +20,15 @@ class TNavFont : public IFontInstaller {
 public:
     // Keeps the folder of the page opened (with its trailing "\").
     void SetFontFolder(const std::string& page) override;
-    // Busy meanwhile; every "*.ttf" of the folder, in listing order, into WinDir + "Fonts\".
+    // Busy meanwhile; every "*.ttf" of the folder, in listing order, into WinDir + "Fonts\", each
+    // registered from there once in the installer's life, however often it is installed.
     void InstallFonts() override;
 
     const std::string& FontFolder() const { return m_folder; }
 
 private:
     std::string m_folder;
+    std::set<std::string> m_registered; // native paths of the fonts registered
 };
 
 // The component factory of the start-up: the font installer of the main viewer.

@@ -56,7 +56,10 @@ void THtmlFavorite::AddFavorite()
     const THTMLViewer* viewer = frame ? frame->CurrentViewer() : nullptr;
     IPopupController* popups = components.Popups.get();
     if (!viewer || !popups || viewer->CurrentFile().empty()) return;
-    const std::string title = viewer->HistoryTitle(viewer->HistoryIndex());
+    // The stored form ends the caption at its first "}": one of the title's would cut the caption
+    // short and lose the command.
+    std::string title = viewer->HistoryTitle(viewer->HistoryIndex());
+    std::erase(title, '}');
     const std::string command = "htmlpos=" + viewer->CurrentFile() + "=" + std::to_string(viewer->VScrollPos());
     if (std::any_of(m_entries.begin(), m_entries.end(),
                     [&](const RFavoriteCaption& e) { return LocaleSameText(e.caption, title); }))

@@ -496,6 +496,8 @@ void THtmlFrame::FitArea()
 {
     THTMLViewer* viewer = CurrentViewer();
     if (!viewer || !viewer->isVisible() || m_currentArea < 0) return;
+    // In the content panel the splitter lays the page out beside the tree.
+    if (qobject_cast<QSplitter*>(viewer->parentWidget())) return;
     Place(viewer, m_areas[m_currentArea]);
 }
 

@@ -20,9 +20,11 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -97,19 +99,47 @@ bool CopyWinFile(const std::string& from, const std::string& to)
     const QFileInfo sourceInfo(source ? QString::fromStdString(*source) : QString());
     if (source && sourceInfo.isDir()) return false;
     if (source && SameFile(sourceInfo, QFileInfo(nativeTarget))) return false;
-    QDir().mkpath(QFileInfo(nativeTarget).absolutePath());
-    QFile::remove(nativeTarget);
-    if (source && sourceInfo.exists()) return QFile::copy(sourceInfo.filePath(), nativeTarget);
-    if (!PackFileExists(from)) return false;
-    try {
-        const TComprStream stream(from, kFmOpenReadDenyWrite);
-        QFile out(nativeTarget);
-        if (!out.open(QIODevice::WriteOnly)) return false;
-        const std::string_view bytes = stream.View();
-        return out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-    } catch (const std::exception&) {
-        return false;
+    // What cannot be read changes nothing: the reader's file of that name stays, no folder is made.
+    QFile onDisk(sourceInfo.filePath());
+    const bool fromDisk = source && sourceInfo.exists();
+    if (fromDisk && !onDisk.open(QIODevice::ReadOnly)) return false;
+    std::optional<TComprStream> packed;
+    if (!fromDisk) {
+        if (!PackFileExists(from)) return false;
+        try {
+            packed.emplace(from, kFmOpenReadDenyWrite);
+        } catch (const std::exception&) {
+            return false;
+        }
     }
+    const QFileInfo targetInfo(nativeTarget);
+    if (!QDir().mkpath(targetInfo.absolutePath())) return false;
+    // Written beside the target under a name of its own and renamed into place once whole, so a
+    // copy cut short leaves the target as it was.
+    QTemporaryFile partial(targetInfo.absoluteDir().filePath(QStringLiteral(".") + targetInfo.fileName() +
+                                                             QStringLiteral(".XXXXXX")));
+    if (!partial.open()) return false;
+    if (fromDisk) {
+        QByteArray chunk;
+        while (!(chunk = onDisk.read(1 << 20)).isEmpty())
+            if (partial.write(chunk) != chunk.size()) return false;
+        if (onDisk.error() != QFileDevice::NoError) return false;
+    } else {
+        const std::string_view bytes = packed->View();
+        if (partial.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+            return false;
+    }
+    // A file of the disk keeps its permissions, as a copy does; one of the container gets a plain file's.
+    const QFileDevice::Permissions plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!partial.flush() || !partial.setPermissions(fromDisk ? onDisk.permissions() : plain)) return false;
+    partial.close();
+    if (partial.error() != QFileDevice::NoError) return false;
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(partial.fileName()).toStdString(), *target, ec);
+    if (ec) return false;
+    partial.setAutoRemove(false);
+    return true;
 }
 
 void SetZipSaveDialog(TZipSaveDialog dialog) { ZipDialog() = std::move(dialog); }

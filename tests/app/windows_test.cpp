@@ -5,8 +5,10 @@
 #include "app/instance_messages.h"
 #include "app/main_form.h"
 #include "app/program.h"
+#include "app/program_icon.h"
 #include "app/standard_window.h"
 #include "app/thesaurus.h"
+#include "data/bundle_reader.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -296,6 +299,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        QApplication::setWindowIcon(QIcon());
         SetOwnProgramStarter({});
         THtmlFrame::SetPrintPreviewRunner({});
         ThesaurusMode = false;
@@ -513,6 +517,27 @@ TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
     EXPECT_EQ(form->mask(), skin);
 }
 
+// The media screen's page stands on the window itself, not in the content panel.
+TEST_F(DemoWindowTest, BackFromTheStandardFormThePageOfAScreenWithoutThePanelIsInItsAreaAgain)
+{
+    StartMainViewer();
+    form->ExecCommand("3", {}, true, kKindButton, 0);
+    ASSERT_EQ(form->CurScreen, 2);
+    QWidget* viewer = form->Components.HtmlFrame->ActiveViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    ASSERT_EQ(viewer->parentWidget(), form.get());
+    const QRect area(24, 340, 320, 206);
+    ASSERT_EQ(viewer->geometry(), area);
+    form->ExecCommand("standartwin", {}, true, kKindButton, 0);
+    ASSERT_GT(viewer->width(), area.width());
+    auto* bar = qobject_cast<QToolBar*>(form->ToolBar());
+    ASSERT_TRUE(bar);
+    bar->actions().at(1)->trigger();
+    EXPECT_EQ(viewer->geometry(), area);
+    EXPECT_TRUE(viewer->isVisible());
+    Shot(*form, "media-screen-after-standard.png");
+}
+
 TEST_F(DemoWindowTest, HelpAndF1AskForTheTopicOfTheScreen)
 {
     StartMainViewer();
@@ -556,6 +581,18 @@ TEST_F(DemoWindowTest, APictureWindowHasThePicturesSizeAndOnlyAPrintButton)
         bool help;
         const char* shot;
     };
+    // A picture window shows the manual's icon, a help window the program's own.
+    TReadBin bundle;
+    bundle.Open(ExeDir + "Mev.dhl");
+    std::string bytes;
+    ASSERT_GT(bundle.ReadToBuffer("icon.ico", bytes), 0);
+    const auto asShown = [](const QIcon& icon) {
+        return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage manualIcon = asShown(QIcon(QPixmap::fromImage(QImage::fromData(QByteArray::fromStdString(bytes)))));
+    const QImage programIcon = asShown(ProgramIcon());
+    ASSERT_FALSE(manualIcon.isNull());
+    ASSERT_NE(manualIcon, programIcon);
     const std::vector<Case> cases = {
         {{run + "/html/Suspension/strut.jpg"}, QSize(345, 550), false, "picture-window.png"},
         {{run + "/html/Electrics/scheme.bmp"}, QSize(780, 550), false, nullptr},
@@ -579,6 +616,7 @@ TEST_F(DemoWindowTest, APictureWindowHasThePicturesSizeAndOnlyAPrintButton)
         ASSERT_EQ(bar->actions().size(), 1);
         EXPECT_EQ(bar->actions().at(0)->text(), ToQString("Печать"_w));
         EXPECT_FALSE(form->Components.Tree1);
+        EXPECT_TRUE(asShown(form->windowIcon()) == (c.help ? programIcon : manualIcon)) << c.arguments.front();
         if (c.shot) Shot(*form, c.shot);
         // Esc ends a picture window.
         form->FormKeyDown(Qt::Key_Escape, Qt::NoModifier);

@@ -98,6 +98,19 @@ TEST_F(FontInstallerTest, CopiesTheFontsOfThePageFolderAndRegistersThem)
     EXPECT_EQ(window.Announced, 1);
 }
 
+TEST_F(FontInstallerTest, EachFontIsRegisteredOnceHoweverOftenItIsInstalled)
+{
+    WriteNativeFile(pages + "/first.ttf", demoFont);
+    Install(pages);
+    Install(pages);
+    const std::string other = MakeTestFolder("fonts_other_pages");
+    WriteNativeFile(other + "/FIRST.ttf", demoFont);
+    Install(other);
+    EXPECT_EQ(ReadNativeFile(fonts + "/first.ttf"), demoFont);
+    EXPECT_TRUE(RemoveFontFile(WinDir + "Fonts\\first.ttf"));
+    EXPECT_FALSE(RemoveFontFile(WinDir + "Fonts\\first.ttf")) << "registered more than once";
+}
+
 TEST_F(FontInstallerTest, ReplacesAFontOfTheSameName)
 {
     WriteNativeFile(pages + "/first.ttf", demoFont);

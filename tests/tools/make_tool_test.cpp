@@ -18,7 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -184,6 +188,109 @@ TEST(MakePack, ParallelPackingGivesTheBytesOfTheSequentialOne)
     ASSERT_EQ(LoadFromPack("DIR2\\F39.HTM", stream), 0);
     EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(root.children[4].children[39].bytes.size()));
     ClosePackFile();
+}
+
+// The container WritePackFile writes of a tree into a new file of a folder.
+std::string Streamed(const RPackNode& root, const std::string& folder, const RPackWriteOptions& options)
+{
+    const std::string path = folder + "/streamed.dat";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    try {
+        WritePackFile(root, fd, path, options);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return ReadNativeFile(path);
+}
+
+TEST(MakePack, StreamedPackingGivesTheBytesOfTheInMemoryOneWhateverTheWindow)
+{
+    // Files read from disk (pictures that do not compress, text that does, empty ones, some far
+    // over a quarter of the small windows) and files held in memory, in two folders.
+    const std::string source = MakeTestFolder("stream-source");
+    std::mt19937 random(7);
+    RPackNode root;
+    root.isDir = true;
+    for (int d = 0; d < 2; ++d) {
+        RPackNode dir;
+        dir.isDir = true;
+        dir.name = "DIR" + std::to_string(d);
+        for (int f = 0; f < 12; ++f) {
+            std::string bytes(static_cast<std::size_t>(f * f * 1500 % 70000), '\0');
+            for (char& c : bytes) c = f % 3 == 0 ? static_cast<char>(random()) : "ab c\n"[random() % 5];
+            RPackNode file;
+            file.name = "F" + std::to_string(f) + (f % 3 == 0 ? ".JPG" : ".HTM");
+            if (f % 4 == 1) {
+                file.bytes = bytes;
+            } else {
+                file.source = source + "/" + dir.name + file.name;
+                WriteNativeFile(file.source, bytes);
+            }
+            dir.children.push_back(std::move(file));
+        }
+        root.children.push_back(std::move(dir));
+    }
+    const std::string folder = MakeTestFolder("stream-out");
+    using C = TPackCompression;
+    for (const C files : {C::Auto, C::Never, C::Always, C::StoredBlocks}) {
+        for (const C directory : {C::Auto, C::Never}) {
+            RPackImage image = LayoutPack(root, files);
+            image.directoryCompression = directory;
+            const std::string expected = WritePackImage(image);
+            struct RCase {
+                unsigned threads;
+                std::size_t window;
+            };
+            for (const RCase c : {RCase{1, 1}, RCase{3, 1000}, RCase{0, 40000}, RCase{5, std::size_t{64} << 20}}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(files)) + "/" + std::to_string(static_cast<int>(directory)) +
+                             ": " + std::to_string(c.threads) + " threads, window " + std::to_string(c.window));
+                EXPECT_EQ(Streamed(root, folder, {directory, files, 9, c.threads, c.window}), expected);
+            }
+        }
+    }
+    // Another level gives the bytes of that level in memory.
+    EXPECT_EQ(Streamed(root, folder, {C::Auto, C::Auto, 1, 2, 5000}),
+              WritePackImage(LayoutPackParallel(root, 1, C::Auto, 1)));
+}
+
+TEST(MakePack, AFileThatCannotBeReadStopsTheWritingAndIsNamed)
+{
+    const std::string folder = MakeTestFolder("stream-fail");
+    RPackNode root;
+    root.isDir = true;
+    for (int f = 0; f < 30; ++f) {
+        RPackNode file;
+        file.name = "F" + std::to_string(100 + f);
+        file.source = folder + "/" + file.name;
+        WriteNativeFile(file.source, std::string(static_cast<std::size_t>(3000 + f), 'x'));
+        root.children.push_back(std::move(file));
+    }
+    const std::string missing = root.children[17].source;
+    fs::remove(missing);
+    const std::string inFolder = root.children[23].source;
+    fs::remove(inFolder);
+    fs::create_directory(inFolder);
+    const std::set<std::string> before = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    }();
+    for (const std::size_t window : {std::size_t{1}, std::size_t{10000}, std::size_t{1} << 26}) {
+        SCOPED_TRACE(window);
+        try {
+            Streamed(root, folder, {TPackCompression::Auto, TPackCompression::Auto, 9, 4, window});
+            ADD_FAILURE() << "no error";
+        } catch (const EPackWriteError& e) {
+            EXPECT_EQ(e.File(), missing); // the first in the stored order, whichever thread read it
+            EXPECT_NE(e.Problem().find("cannot be read"), std::string::npos) << e.what();
+        }
+    }
+    std::set<std::string> after;
+    for (const auto& e : fs::directory_iterator(folder)) after.insert(e.path().filename().string());
+    after.erase("streamed.dat");
+    EXPECT_EQ(after, before);
 }
 
 class MakeTool : public ::testing::Test {
@@ -389,4 +496,52 @@ TEST_F(MakeTool, TheViewerBesideTheToolIsLinkedIntoTheRunFolder)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(base + "/without/run/manual-viewer")));
     EXPECT_NE(ReadNativeFile(base + "/without/README.txt").find("не найдена"), std::string::npos);
+}
+
+TEST_F(MakeTool, APageIsTakenBelowTheSourceFolderOrByAPathThatLeadsIntoIt)
+{
+    fs::create_directory_symlink(src, base + "/link");
+    WriteNativeFile(base + "/loose.htm", "<html><head><title>Чужая</title></head></html>");
+    struct RCase {
+        const char* what;
+        std::string folder; // the current folder of the run; empty: the test's own
+        std::string source;
+        std::string option;
+        std::string page;
+        std::string refusal; // empty: taken
+    };
+    const std::vector<RCase> cases = {
+        {"below the source folder", {}, src, "--start", "brakes/../brakes/brakes.htm", {}},
+        {"absolute", {}, src, "--start", src + "/brakes/brakes.htm", {}},
+        {"from the current folder", base, src, "--start", "source/brakes/brakes.htm", {}},
+        {"up from the current folder", src + "/engine", src, "--start", "../brakes/brakes.htm", {}},
+        {"through a link to the source folder", base, src, "--start", "link/brakes/brakes.htm", {}},
+        {"the source folder by its link", {}, base + "/link", "--start", src + "/brakes/brakes.htm", {}},
+        {"the contents page, absolute", {}, src, "--contents", src + "/index.htm", {}},
+        {"outside the source folder", {}, src, "--start", base + "/loose.htm", "lies outside"},
+        {"up out of the source folder", src, src, "--contents", "../loose.htm", "lies outside"},
+        {"no such file", base, src, "--start", "source/none.htm", "no such page"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const RCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string out = base + "/out" + std::to_string(i);
+        const RToolRun run = RunToolIn(c.folder, {"make", c.source, out, c.option, c.page});
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find(c.option + " " + c.page + ": " + c.refusal), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (run.exitCode != 0) continue;
+        if (c.option == "--contents") {
+            EXPECT_NE(run.out.find("contents from the contents page"), std::string::npos) << run.out;
+            continue;
+        }
+        const auto lines = DecodedMember(out + "/run/Mev.dhl", "Struct.cfs");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("html\\brakes\\brakes.htm") != std::string::npos;
+        }));
+    }
 }

@@ -224,6 +224,23 @@ TEST(PackTool, FailedCreateLeavesTheOldContainerInPlace)
         EXPECT_TRUE(entry.path().filename() == "interface.dat" || entry.path().filename() == "bad") << entry.path();
 }
 
+TEST(PackTool, AFileThatFailsToReadMidwayLeavesTheOldContainerInPlace)
+{
+    // The tool's own memory file lists as a regular file and fails to read at its start; the
+    // files before it are read, packed and written first.
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 40; ++i) files["A" + std::to_string(i) + ".jpg"] = Noise(200000 + static_cast<std::size_t>(i));
+    files["Z.htm"] = Page("Z", 3);
+    const std::string source = WriteFolder(files);
+    fs::create_symlink("/proc/self/mem", source + "/M.bin");
+    const std::string work = MakeTestFolder("pack-midway");
+    const std::string container = work + "/interface.dat";
+    WriteNativeFile(container, "the old container");
+    ExpectOneErrorLine(RunTool({"pack", "create", container, source}), "M.bin: cannot be read");
+    EXPECT_EQ(ReadNativeFile(container), "the old container");
+    for (const auto& entry : fs::directory_iterator(work)) EXPECT_EQ(entry.path().filename(), "interface.dat");
+}
+
 TEST(PackTool, ExtractRefusesNamesThatAreNotPlain)
 {
     struct RCase {

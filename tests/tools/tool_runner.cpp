@@ -8,11 +8,15 @@ RToolRun RunTool(const std::vector<std::string>& args, const std::string& input)
     return RunToolAt(MANUAL_TOOL_PATH, args, input);
 }
 
-RToolRun RunToolAt(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+namespace {
+
+RToolRun Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+             const std::string& folder)
 {
     QStringList arguments;
     for (const auto& a : args) arguments << QString::fromStdString(a);
     QProcess process;
+    if (!folder.empty()) process.setWorkingDirectory(QString::fromStdString(folder));
     process.start(QString::fromStdString(program), arguments);
     RToolRun run;
     if (!process.waitForStarted()) return run;
@@ -23,4 +27,16 @@ RToolRun RunToolAt(const std::string& program, const std::vector<std::string>& a
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
+}
+
+} // namespace
+
+RToolRun RunToolAt(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+{
+    return Run(program, args, input, {});
+}
+
+RToolRun RunToolIn(const std::string& folder, const std::vector<std::string>& args)
+{
+    return Run(MANUAL_TOOL_PATH, args, {}, folder);
 }

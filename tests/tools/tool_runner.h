@@ -14,3 +14,5 @@ struct RToolRun {
 RToolRun RunTool(const std::vector<std::string>& args, const std::string& input = {});
 // The same with a copy of the tool placed elsewhere.
 RToolRun RunToolAt(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
+// The tool started in the given current folder.
+RToolRun RunToolIn(const std::string& folder, const std::vector<std::string>& args);

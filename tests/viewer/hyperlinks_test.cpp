@@ -27,6 +27,7 @@
 #include <QTextBlock>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -389,6 +390,54 @@ TEST_F(HyperlinksOwnManualTest, APictureWindowGetsThePageAsOneArgument)
     EXPECT_TRUE(Click("my pictures\\big one.jpg", "_BLANK"));
     EXPECT_TRUE(Click("missing.jpg", "_blank")) << "a page that is not there starts nothing";
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{LocaleLower(ExeDir) + "html\\my pictures\\big one.jpg"}}));
+}
+
+// A copy and a ZIP save replace the reader's file only with a whole copy: a link to a file that
+// is not there leaves the file of that name and its folder as they were, and no part copy behind.
+TEST_F(HyperlinksOwnManualTest, ALinkToAMissingFileLeavesTheReadersFileAlone)
+{
+    THost host;
+    TPathInputBox box(host, "Hyperlinks missing copy test");
+    box.SetupPathInputs({RPathInput{10, 10, 300, 28, "", 1, ""}});
+    window->PathInput = &box;
+    const std::string out = MakeTestFolder("kept-out");
+    box.Field(0)->setText(ToQString(NativeToWin(out)));
+    std::string answer;
+    SetZipSaveDialog([&](QWidget*, const std::string&, const std::string&) { return answer; });
+    const auto names = [&out] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(out)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    WriteNativeFile(disc + "/Manual/run/html/tools.zip", "the manual's tools");
+    struct RCase {
+        const char* link;
+        const char* saveAs; // the file the save dialog answers, beside the field's folder
+        const char* kept;   // the reader's file of the link's name
+        const char* after;
+    };
+    const std::vector<RCase> cases = {
+        {"copy:missing.zip", "", "missing.zip", "the reader's own"},
+        {"missing.zip", "missing.zip", "missing.zip", "the reader's own"},
+        {"copy:tools.zip", "", "tools.zip", "the manual's tools"},
+        {"tools.zip", "tools.zip", "tools.zip", "the manual's tools"},
+    };
+    for (const RCase& c : cases) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        WriteNativeFile(out + "/" + c.kept, "the reader's own");
+        answer = *c.saveAs ? NativeToWin(out + "/" + c.saveAs) : std::string();
+        EXPECT_TRUE(Click(c.link)) << c.link;
+        ASSERT_TRUE(fs::exists(out + "/" + c.kept)) << c.link << ": the reader's file is gone";
+        EXPECT_EQ(ReadNativeFile(out + "/" + c.kept), c.after) << c.link;
+        EXPECT_EQ(names(), std::vector<std::string>{c.kept}) << c.link;
+    }
+    box.Field(0)->setText(ToQString(NativeToWin(out) + "\\new"));
+    EXPECT_TRUE(Click("copy:missing.zip"));
+    EXPECT_FALSE(fs::exists(out + "/new")) << "no folder for a copy that cannot be made";
+    SetZipSaveDialog({});
+    window->PathInput = nullptr;
 }
 
 // In an archive listing a link to a file of the archive extracts it first, and its pages open in

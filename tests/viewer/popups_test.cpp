@@ -262,6 +262,28 @@ TEST_F(DemoPopupsTest, AFavouriteReopensAtItsScrollPositionAfterARestart)
     EXPECT_TRUE(AsciiLower(SelectedPage()).ends_with("engine.htm")) << SelectedPage();
 }
 
+TEST_F(DemoPopupsTest, AFavouriteWhosePageTitleHoldsAClosingBraceOpensItsPageAfterARestart)
+{
+    const std::string folder = MakeTestFolder("brace-title");
+    WriteNativeFile(folder + "/wheels.htm", "<html><head><title>Wheels {front} and tyres</title></head>"
+                                            "<body><p>wheels</p></body></html>");
+    const std::string page = NativeToWin(folder + "/wheels.htm");
+    frame->OpenPage(page);
+    QApplication::processEvents();
+    ASSERT_TRUE(LocaleSameText(viewer->CurrentFile(), page)) << viewer->CurrentFile();
+    window->Components.Favorites->AddFavorite();
+    window->Components.Favorites->AddFavorite();
+
+    Start();
+    ASSERT_TRUE(Shows("html\\start.htm"));
+    TPopupWindow* favorites = popups->Popup(kPopupFavorite);
+    ASSERT_TRUE(favorites);
+    EXPECT_EQ(ShownCaptions(*favorites), std::vector<std::string>{"Wheels {front and tyres"});
+    popups->ShowPopup(kPopupFavorite, QPoint(100, 100));
+    ClickItem(*favorites, 0);
+    EXPECT_TRUE(LocaleSameText(viewer->CurrentFile(), page)) << viewer->CurrentFile();
+}
+
 TEST_F(DemoPopupsTest, TheFavouritesGoAndComeBackWithTheirPopupAtAScreenSwitch)
 {
     window->Components.Favorites->AddFavorite();

@@ -14,8 +14,10 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,7 +26,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -82,7 +86,7 @@ bool IsPicture(const std::string& name)
 struct RSourceFile {
     std::string rel;         // below srcDir, "/" between pieces, UTF-8
     std::optional<std::string> relW; // the same in Windows-1251, when it has one
-    std::string bytes;       // as written to run/html
+    std::string bytes;       // as written to run/html, kept for a page or a sitemap until indexed
     bool page = false;       // a page that converted
     bool picture = false;
     std::string title;       // of a page, Windows-1251
@@ -106,10 +110,11 @@ std::string Normalised(std::string s)
     return s;
 }
 
-// A folder of the container being put together, children keyed by their stored names.
+// A folder of the container being put together, children keyed by their stored names, files by
+// the native paths they are read from when packed.
 struct RPackFolder {
     std::map<std::string, RPackFolder> folders;
-    std::map<std::string, const std::string*> files;
+    std::map<std::string, std::string> files;
 };
 
 RPackNode ToNode(const RPackFolder& folder, const std::string& name)
@@ -120,10 +125,10 @@ RPackNode ToNode(const RPackFolder& folder, const std::string& name)
     // Stored names in byte order, files and folders together, as the folder writer lays them out.
     std::map<std::string, RPackNode> children;
     for (const auto& [n, f] : folder.folders) children.emplace(n, ToNode(f, n));
-    for (const auto& [n, bytes] : folder.files) {
+    for (const auto& [n, source] : folder.files) {
         RPackNode file;
         file.name = n;
-        file.bytes = *bytes;
+        file.source = source;
         children.emplace(n, std::move(file));
     }
     for (auto& [n, child] : children) node.children.push_back(std::move(child));
@@ -138,6 +143,24 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error(path.string() + ": cannot be written");
+}
+
+// Copies the open file in (closing it) to path; the bytes copied.
+std::uint64_t CopyInto(int in, const std::string& from, const fs::path& path)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::uint64_t copied = 0;
+    std::string error = out < 0 ? std::strerror(errno) : std::string();
+    bool ok = out >= 0 && CopyToEnd(in, out, copied, error);
+    if (out >= 0 && ::close(out) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    ::close(in);
+    if (!ok) throw std::runtime_error(path.string() + ": cannot be written from " + from + ": " + error);
+    return copied;
 }
 
 // True when inner is outer or lies below it.
@@ -444,6 +467,23 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
     for (RSourceFile& file : files) {
         std::string bytes;
         std::string error;
+        // Only pages and a sitemap are read into memory; the rest is copied in pieces and the
+        // container takes it from run/html, so pictures and clips are never held together.
+        const bool sitemap = file.rel.find('/') == std::string::npos && HasSuffix(file.rel, {".hhc"});
+        if (!IsPage(file.rel) && !sitemap) {
+            const int in = OpenRegularFile((src / file.rel).string(), error);
+            if (in < 0) {
+                report.problems.push_back(file.rel + ": cannot be read: " + error);
+                file.rel.clear();
+                continue;
+            }
+            file.relW = Utf8ToCp1251(file.rel);
+            file.picture = IsPicture(file.rel);
+            ++(file.picture ? report.pictures : report.otherFiles);
+            report.bytes += CopyInto(in, (src / file.rel).string(), html / fs::path(file.rel));
+            if (progress) progress("converted", ++done, files.size());
+            continue;
+        }
         if (!ReadRegularFile((src / file.rel).string(), bytes, error)) {
             report.problems.push_back(file.rel + ": cannot be read: " + error);
             file.rel.clear();
@@ -492,13 +532,29 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
         const auto it = pagesByName.find(Normalised(relW));
         return it == pagesByName.end() ? nullptr : it->second;
     };
+    auto pageBelow = [&](const fs::path& rel) -> const RSourceFile* {
+        const auto relW = Utf8ToCp1251(rel.lexically_normal().generic_string());
+        return relW ? findPage(*relW) : nullptr;
+    };
+    // A page is named below the source folder, or by a path a shell completes: absolute or from
+    // the current folder, leading into the source folder, through links and ".." as the system
+    // resolves them. The file's own name is kept, so a linked page is found by its link.
     auto optionPage = [&](const std::string& given, const char* what, const RSourceFile*& page) -> std::string {
         if (given.empty()) return {};
-        const std::string rel = fs::path(given).lexically_normal().generic_string();
-        const auto relW = Utf8ToCp1251(rel);
-        page = relW ? findPage(*relW) : nullptr;
-        if (!page) return std::string(what) + " " + given + ": no such page in " + options.srcDir;
-        return {};
+        const fs::path path(given);
+        if (path.is_relative()) page = pageBelow(path);
+        if (page) return {};
+        std::error_code error;
+        if (fs::is_regular_file(path, error)) {
+            const fs::path folder = fs::canonical(fs::absolute(path, error).parent_path(), error);
+            if (!error && !Within(folder, src))
+                return std::string(what) + " " + given + ": lies outside " + options.srcDir +
+                       "; the page must be one of the source folder";
+            const fs::path rel = error ? fs::path() : fs::relative(folder, src, error);
+            if (!error) page = pageBelow(rel / path.filename());
+            if (page) return {};
+        }
+        return std::string(what) + " " + given + ": no such page in " + options.srcDir;
     };
     const RSourceFile* contentsPage = nullptr;
     const RSourceFile* startPage = nullptr;
@@ -555,21 +611,25 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
         if (c == ';' || c == '=' || c == '[' || c == ']' || c == '\\') c = ' ';
     title = TrimBlanks(title);
 
-    // The word index.
-    std::vector<RIndexPage> indexPages;
-    for (const RSourceFile& f : files) {
-        if (!f.page || !f.relW) continue;
-        if (f.relW->find("#:#") != std::string::npos) {
-            report.problems.push_back(f.rel + ": a path holding \"#:#\" cannot be listed in the word index");
-            continue;
+    // The word index; the pages' bytes are not needed after it.
+    const char* const indexFiles[] = {"keywords.idx", "index.idx", "files.idx"};
+    {
+        std::vector<RIndexPage> indexPages;
+        for (RSourceFile& f : files) {
+            if (!f.page || !f.relW) continue;
+            if (f.relW->find("#:#") != std::string::npos) {
+                report.problems.push_back(f.rel + ": a path holding \"#:#\" cannot be listed in the word index");
+                continue;
+            }
+            indexPages.push_back({"html\\" + Backslashed(*f.relW), std::move(f.bytes)});
         }
-        indexPages.push_back({"html\\" + Backslashed(*f.relW), f.bytes});
+        const RWordIndex index = BuildWordIndex(indexPages);
+        if (progress) progress("indexed", indexPages.size(), indexPages.size());
+        WriteFile(run / indexFiles[0], index.keywords);
+        WriteFile(run / indexFiles[1], index.index);
+        WriteFile(run / indexFiles[2], index.files);
     }
-    const RWordIndex index = BuildWordIndex(indexPages);
-    if (progress) progress("indexed", indexPages.size(), indexPages.size());
-    const std::pair<const char*, const std::string*> indexFiles[] = {
-        {"keywords.idx", &index.keywords}, {"index.idx", &index.index}, {"files.idx", &index.files}};
-    for (const auto& [name, bytes] : indexFiles) WriteFile(run / name, *bytes);
+    for (RSourceFile& f : files) std::string().swap(f.bytes);
 
     // The interface bundle.
     std::vector<RBundleMember> members;
@@ -584,7 +644,7 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
     // The container: its root is the manual's data root, so a page is RUN\HTML\... in it.
     RPackFolder root;
     RPackFolder& runFolder = root.folders["RUN"];
-    for (const auto& [name, bytes] : indexFiles) runFolder.files[Normalised(name)] = bytes;
+    for (const char* name : indexFiles) runFolder.files[Normalised(name)] = (run / name).string();
     const std::string base = "RUN\\HTML\\";
     std::map<std::string, std::vector<const RSourceFile*>> byStoredPath;
     for (const RSourceFile& f : files) {
@@ -631,15 +691,26 @@ RMakeReport MakeManualUnchecked(const RMakeOptions& options, const TMakeProgress
             at = &at->folders[stored.substr(start, end - start)];
             start = end + 1;
         }
-        at->files[stored.substr(start)] = &list.front()->bytes;
+        at->files[stored.substr(start)] = (html / fs::path(list.front()->rel)).string();
         ++packedFiles;
     }
     RPackNode tree = ToNode(root, {});
     tree.name.clear();
     // zlib's middle level, as gzip's: the highest costs several times the time on pictures for a
     // few per cent of size.
-    WriteFile(run / "interface.dat",
-              WritePackImage(LayoutPackParallel(tree, options.threads, TPackCompression::Auto, 6)));
+    RPackWriteOptions packing;
+    packing.level = 6;
+    packing.threads = options.threads;
+    const std::string container = (run / "interface.dat").string();
+    const int fd = ::open(container.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error(container + ": cannot be written: " + std::strerror(errno));
+    try {
+        WritePackFile(tree, fd, container, packing);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw std::runtime_error(container + ": cannot be written: " + std::strerror(errno));
     if (progress) progress("packed", packedFiles, packedFiles);
 
     std::string readme = kReadme;

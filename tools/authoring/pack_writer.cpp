@@ -7,14 +7,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -42,12 +50,12 @@ std::string Compress(const std::string& bytes, int level)
 }
 
 // The stored form of a block and whether it is the compressed one.
-std::pair<std::string, bool> StoredForm(const std::string& bytes, TPackCompression compression,
+std::pair<std::string, bool> StoredForm(std::string bytes, TPackCompression compression,
                                        int level = Z_BEST_COMPRESSION)
 {
-    if (compression == TPackCompression::Never || bytes.empty()) return {bytes, false};
+    if (compression == TPackCompression::Never || bytes.empty()) return {std::move(bytes), false};
     std::string packed = Compress(bytes, compression == TPackCompression::StoredBlocks ? Z_NO_COMPRESSION : level);
-    if (compression == TPackCompression::Auto && packed.size() >= bytes.size()) return {bytes, false};
+    if (compression == TPackCompression::Auto && packed.size() >= bytes.size()) return {std::move(bytes), false};
     return {std::move(packed), true};
 }
 
@@ -96,6 +104,9 @@ std::string ReadFileBytes(const fs::path& path)
     return bytes;
 }
 
+// A file's bytes, held or read from its source.
+std::string FileBytes(const RPackNode& file) { return file.source.empty() ? file.bytes : ReadFileBytes(file.source); }
+
 struct RFolderReader {
     std::uint64_t total = 0;
 
@@ -125,8 +136,9 @@ struct RFolderReader {
                 child.isDir = true;
                 Read(path, pathLength + child.name.size() + 1, child);
             } else if (fs::is_regular_file(status)) {
-                child.bytes = ReadFileBytes(path);
-                total += child.bytes.size();
+                child.source = path.string();
+                total += fs::file_size(path, ec);
+                if (ec) throw EPackWriteError(path.string(), "cannot be read: " + ec.message());
                 if (total > kMaxContainerSize) throw EPackWriteError(path.string(), "makes the container pass 2 GB");
             } else {
                 throw EPackWriteError(path.string(), "is neither a file nor a folder");
@@ -143,6 +155,145 @@ struct RFolderReader {
         for (auto& c : children) node.children.push_back(std::move(c.first));
     }
 };
+
+// The streaming writer's pieces.
+
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+// What a file in the window costs beside its bytes, so that a run of empty files stays bounded too.
+constexpr std::size_t kFileOverhead = 4096;
+
+// A descriptor that closes itself.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : m_fd(fd) {}
+    TFd(TFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    TFd& operator=(TFd&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~TFd()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void ThrowWriteError(const std::string& outName)
+{
+    throw EPackWriteError(outName, std::string("cannot be written: ") + std::strerror(errno));
+}
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& outName)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ThrowWriteError(outName);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t ReadPiece(int fd, char* into, std::size_t size, const std::string& source)
+{
+    while (true) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw EPackWriteError(source, std::string("cannot be read: ") + std::strerror(errno));
+    }
+}
+
+// An unnamed file in a folder, gone once closed, so a failure at any point leaves nothing behind.
+TFd OpenScratch(const fs::path& folder, const std::string& outName)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return TFd(fd);
+    std::string name = (folder / ".pack-XXXXXX").string();
+    TFd named(::mkostemp(name.data(), O_CLOEXEC));
+    if (named.Get() < 0) ThrowWriteError(outName);
+    ::unlink(name.c_str());
+    return named;
+}
+
+// Appends a scratch file, which holds count bytes, to the end of to.
+void CopyFile(int from, int to, std::uint64_t count, const std::string& outName)
+{
+    std::uint64_t copied = 0;
+    std::string error;
+    if (::lseek(from, 0, SEEK_SET) != 0) ThrowWriteError(outName);
+    if (!CopyToEnd(from, to, copied, error)) throw EPackWriteError(outName, "cannot be written: " + error);
+    if (copied != count) throw EPackWriteError(outName, "cannot be written: a part of it went missing");
+}
+
+struct RStreamed {
+    std::uint64_t stored = 0;
+    std::uint64_t size = 0;
+};
+
+// Copies a source as it is into an empty scratch file.
+RStreamed CopyRaw(int in, const std::string& source, int scratch, const std::string& outName)
+{
+    std::string piece(kPiece, '\0');
+    RStreamed done;
+    for (std::size_t n; (n = ReadPiece(in, piece.data(), kPiece, source)) > 0;) {
+        done.size += n;
+        if (done.size > kMaxContainerSize) throw std::length_error("the container would pass 2 GB");
+        WriteAll(scratch, piece.data(), n, outName);
+    }
+    done.stored = done.size;
+    return done;
+}
+
+// The stored form of a file too big for the window, made piece by piece into an empty scratch
+// file: the bytes StoredForm gives (zlib's output does not depend on how its input is cut up).
+RStreamed StreamFile(const std::string& source, int scratch, TPackCompression compression, int level,
+                     const std::string& outName)
+{
+    std::string error;
+    long long expected = 0;
+    TFd in(OpenRegularFile(source, error, &expected));
+    if (in.Get() < 0) throw EPackWriteError(source, "cannot be read: " + error);
+    if (compression == TPackCompression::Never) return CopyRaw(in.Get(), source, scratch, outName);
+
+    z_stream z{};
+    if (deflateInit(&z, level) != Z_OK) throw std::runtime_error("zlib could not compress a block");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, deflateEnd);
+    std::string piece(kPiece, '\0');
+    std::string packed(kPiece, '\0');
+    RStreamed done;
+    bool abandoned = false;
+    for (int rc = Z_OK; rc != Z_STREAM_END && !abandoned;) {
+        const std::size_t n = ReadPiece(in.Get(), piece.data(), kPiece, source);
+        done.size += n;
+        z.next_in = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_in = static_cast<uInt>(n);
+        const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(packed.data());
+            z.avail_out = static_cast<uInt>(kPiece);
+            rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR) throw std::runtime_error("zlib could not compress a block");
+            const std::size_t out = kPiece - z.avail_out;
+            WriteAll(scratch, packed.data(), out, outName);
+            done.stored += out;
+        } while (z.avail_out == 0);
+        if (done.size > kMaxContainerSize || done.stored > kMaxContainerSize)
+            throw std::length_error("the container would pass 2 GB");
+        // Output only grows: once it is as long as the file, Auto stores the file as it is.
+        abandoned = compression == TPackCompression::Auto && done.stored >= static_cast<std::uint64_t>(expected) &&
+                    done.stored >= done.size;
+    }
+    if (done.size == 0 || (compression == TPackCompression::Auto && (abandoned || done.stored >= done.size))) {
+        if (::ftruncate(scratch, 0) != 0 || ::lseek(scratch, 0, SEEK_SET) != 0 || ::lseek(in.Get(), 0, SEEK_SET) != 0)
+            ThrowWriteError(outName);
+        return CopyRaw(in.Get(), source, scratch, outName);
+    }
+    return done;
+}
 
 } // namespace
 
@@ -178,7 +329,7 @@ RPackImage LayoutPack(const RPackNode& root, TPackCompression fileCompression)
     image.dirs.push_back({});
     image.rootDir = 0;
     LayoutDir(root, 0, image, [fileCompression](RPackImage& im, const RPackNode& file) {
-        return AddPackFile(im, file.name, file.bytes, fileCompression);
+        return AddPackFile(im, file.name, FileBytes(file), fileCompression);
     });
     return image;
 }
@@ -188,6 +339,7 @@ RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads, TPackComp
     std::vector<const RPackNode*> files;
     CollectFiles(root, files);
     std::vector<std::pair<std::string, bool>> stored(files.size());
+    std::vector<std::size_t> sizes(files.size());
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, files.size())));
     // Workers take the next file by number, so a slow big file never holds up the others; each
@@ -198,7 +350,9 @@ RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads, TPackComp
     auto work = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
             try {
-                stored[i] = StoredForm(files[i]->bytes, fileCompression, level);
+                std::string bytes = FileBytes(*files[i]);
+                sizes[i] = bytes.size();
+                stored[i] = StoredForm(std::move(bytes), fileCompression, level);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureLock);
                 if (!failure) failure = std::current_exception();
@@ -216,12 +370,12 @@ RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads, TPackComp
     image.rootDir = 0;
     std::size_t taken = 0;
     LayoutDir(root, 0, image, [&](RPackImage& im, const RPackNode& file) {
-        const std::string& bytes = stored[taken++].first;
+        const std::string& bytes = stored[taken].first;
         const std::int32_t offset = CheckedInt32(im.data.size());
         CheckedInt32(im.data.size() + bytes.size());
         im.data += bytes;
         return MakePackEntry(file.name, kPackKindFile, offset, CheckedInt32(bytes.size()),
-                             CheckedInt32(file.bytes.size()));
+                             CheckedInt32(sizes[taken++]));
     });
     return image;
 }
@@ -256,6 +410,142 @@ std::string WritePackImage(const RPackImage& image)
     out += stored;
     out += image.data;
     return out;
+}
+
+void WritePackFile(const RPackNode& root, int fd, const std::string& outName, const RPackWriteOptions& options)
+{
+    std::vector<const RPackNode*> files;
+    CollectFiles(root, files);
+    const std::size_t count = files.size();
+    const std::size_t window = std::max<std::size_t>(options.window, 1);
+    const fs::path outPath(outName);
+    const fs::path folder = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");
+
+    // A file over a quarter of the window goes through a scratch file of its own rather than
+    // memory; it still takes that quarter, so that few such files are ever in flight at once.
+    std::vector<std::size_t> cost(count);
+    std::vector<char> big(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t size = files[i]->bytes.size();
+        if (!files[i]->source.empty()) {
+            std::error_code ec;
+            size = fs::file_size(files[i]->source, ec);
+            if (ec) size = 0; // the reading tells what is wrong
+            big[i] = size > window / 4 && options.fileCompression != TPackCompression::StoredBlocks;
+        }
+        cost[i] = big[i] ? window / 4 : static_cast<std::size_t>(std::min<std::uint64_t>(size, window)) + kFileOverhead;
+    }
+
+    struct RSlot {
+        bool ready = false;
+        std::exception_ptr failure;
+        std::string bytes; // the stored form, when not in a scratch file
+        TFd scratch;
+        std::uint64_t stored = 0;
+        std::uint64_t size = 0;
+    };
+    std::vector<RSlot> slots(count);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    std::size_t inFlight = 0;
+    bool stopping = false;
+    // Files are taken in the stored order while the window has room (one always may, alone), and
+    // each lands in its own slot; the writing below takes them in the same order.
+    auto work = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        while (true) {
+            changed.wait(hold, [&] {
+                return stopping || next == count || inFlight == 0 || inFlight + cost[next] <= window;
+            });
+            if (stopping || next == count) return;
+            const std::size_t i = next++;
+            inFlight += cost[i];
+            hold.unlock();
+            RSlot slot;
+            try {
+                const RPackNode& file = *files[i];
+                if (big[i]) {
+                    slot.scratch = OpenScratch(folder, outName);
+                    const RStreamed streamed =
+                        StreamFile(file.source, slot.scratch.Get(), options.fileCompression, options.level, outName);
+                    slot.stored = streamed.stored;
+                    slot.size = streamed.size;
+                } else {
+                    std::string bytes = FileBytes(file);
+                    slot.size = bytes.size();
+                    slot.bytes = StoredForm(std::move(bytes), options.fileCompression, options.level).first;
+                    slot.stored = slot.bytes.size();
+                }
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+            slot.ready = true;
+            hold.lock();
+            slots[i] = std::move(slot);
+            changed.notify_all();
+        }
+    };
+    struct RWorkers {
+        std::vector<std::thread> threads;
+        std::function<void()> stop;
+        ~RWorkers()
+        {
+            if (stop) stop();
+            for (std::thread& t : threads) t.join();
+        }
+    } workers;
+    workers.stop = [&] {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+    };
+    unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+    for (unsigned t = 0; t < threads; ++t) workers.threads.emplace_back(work);
+
+    // The data area, in order, into a scratch file: the directory before it is known only at the end.
+    const TFd data = OpenScratch(folder, outName);
+    struct RPlace {
+        std::int32_t offset, stored, size;
+    };
+    std::vector<RPlace> places(count);
+    std::uint64_t written = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        RSlot slot;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return slots[i].ready; });
+            slot = std::move(slots[i]);
+        }
+        if (slot.failure) std::rethrow_exception(slot.failure);
+        places[i] = {CheckedInt32(written), CheckedInt32(slot.stored), CheckedInt32(slot.size)};
+        CheckedInt32(written + slot.stored);
+        if (slot.scratch.Get() >= 0) CopyFile(slot.scratch.Get(), data.Get(), slot.stored, outName);
+        else WriteAll(data.Get(), slot.bytes.data(), slot.bytes.size(), outName);
+        written += slot.stored;
+        slot = RSlot();
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            inFlight -= cost[i];
+        }
+        changed.notify_all();
+    }
+
+    RPackImage image;
+    image.dirs.push_back({});
+    image.rootDir = 0;
+    image.directoryCompression = options.directoryCompression;
+    std::size_t taken = 0;
+    LayoutDir(root, 0, image, [&](RPackImage&, const RPackNode& file) {
+        const RPlace& p = places[taken++];
+        return MakePackEntry(file.name, kPackKindFile, p.offset, p.stored, p.size);
+    });
+    const std::string head = WritePackImage(image);
+    WriteAll(fd, head.data(), head.size(), outName);
+    CopyFile(data.Get(), fd, written, outName);
 }
 
 RPackNode ReadPackFolder(const std::string& nativeFolder)

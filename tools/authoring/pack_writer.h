@@ -13,12 +13,14 @@
 #include <vector>
 
 // A file or directory to store. Names are stored exactly as given (Windows-1251, up to 64 bytes),
-// children in the order given.
+// children in the order given. A file's bytes are held, or read from source (a native path) only
+// when the file is stored, so a tree of a large folder costs no more than its names.
 struct RPackNode {
     std::string name;
     bool isDir = false;
     std::string bytes;
     std::vector<RPackNode> children;
+    std::string source = {};
 };
 
 // Auto stores a block compressed only when that is smaller; Always compresses even when it is not;
@@ -63,14 +65,33 @@ RPackImage LayoutPackParallel(const RPackNode& root, unsigned threads,
 // The container file's bytes: masked header, directory block, data area.
 std::string WritePackImage(const RPackImage& image);
 
+// How a container is written straight into a file.
+struct RPackWriteOptions {
+    TPackCompression directoryCompression = TPackCompression::Auto;
+    TPackCompression fileCompression = TPackCompression::Auto;
+    int level = 9;        // zlib's, 1 to 9
+    unsigned threads = 0; // compressing threads; 0: one per core
+    // Bytes of files read and compressed ahead of the writing. A file read from disk that is over
+    // a quarter of it is compressed piece by piece as it is written, so that memory stays near the
+    // window whatever the sizes of the files and of the whole.
+    std::size_t window = std::size_t{64} << 20;
+};
+
+// Writes the container of a tree into the file open as fd, from its start; outName names it in
+// messages, and the data area gathers in an unnamed file beside it until the directory in front
+// of it is known. The bytes are those of WritePackImage(LayoutPack(root)) at the same level,
+// whatever the threads and the window. Throws EPackWriteError for a file that cannot be read or
+// an output that cannot be written, std::length_error for a container that would pass 2 GB.
+void WritePackFile(const RPackNode& root, int fd, const std::string& outName, const RPackWriteOptions& options = {});
+
 // The tree of a native folder: names converted to Windows-1251 and normalised, every directory's
-// entries in byte order of those names, so the same folder always gives the same tree. Throws
-// EPackWriteError for a name over 63 bytes or not encodable in Windows-1251, two names that are
-// equal once normalised (naming both), a path over the path limit, anything neither a file nor
-// a folder, a file that cannot be read, or a container that would pass 2 GB.
+// entries in byte order of those names, so the same folder always gives the same tree; the files
+// are named by their sources, not read. Throws EPackWriteError for a name over 63 bytes or not
+// encodable in Windows-1251, two names that are equal once normalised (naming both), a path over
+// the path limit, anything neither a file nor a folder, or a container that would pass 2 GB.
 RPackNode ReadPackFolder(const std::string& nativeFolder);
-// The container of a native folder, as manual-tool's "pack create" writes it; Never stores the
-// directory block or the files as they are.
+// The container of a native folder, as manual-tool's "pack create" writes it, in memory; Never
+// stores the directory block or the files as they are.
 std::string BuildPackFromFolder(const std::string& nativeFolder,
                                 TPackCompression directoryCompression = TPackCompression::Auto,
                                 TPackCompression fileCompression = TPackCompression::Auto);

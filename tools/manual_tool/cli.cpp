@@ -49,9 +49,10 @@ mode_t ModeForOutput(const std::string& path)
     return 0666 & ~mask;
 }
 
-// Writes bytes to a new file beside path, with the permissions that path's file is to have, and
-// gives its name; false with the reason and no name, leaving nothing behind.
-bool WriteTempBeside(const std::string& path, const std::string& bytes, std::string& temp, std::string& error)
+// Writes a new file beside path through write, with the permissions that path's file is to
+// have, and gives its name; false with the reason and no name, leaving nothing behind, also when
+// write throws.
+bool WriteTempBesideBy(const std::string& path, const TWriteInto& write, std::string& temp, std::string& error)
 {
     namespace fs = std::filesystem;
     const fs::path target(path);
@@ -63,25 +64,46 @@ bool WriteTempBeside(const std::string& path, const std::string& bytes, std::str
         temp.clear();
         return false;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
+    bool written = false;
+    try {
+        written = write(fd, error);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        temp.clear();
+        throw;
     }
-    const bool written = done == bytes.size() && ::fchmod(fd, ModeForOutput(path)) == 0 && ::fsync(fd) == 0;
-    const int savedErrno = errno;
+    if (written && (::fchmod(fd, ModeForOutput(path)) != 0 || ::fsync(fd) != 0)) {
+        error = std::strerror(errno);
+        written = false;
+    }
     ::close(fd);
     if (!written) {
-        error = std::strerror(savedErrno);
         ::unlink(temp.c_str());
         temp.clear();
         return false;
     }
     return true;
+}
+
+bool WriteTempBeside(const std::string& path, const std::string& bytes, std::string& temp, std::string& error)
+{
+    return WriteTempBesideBy(
+        path,
+        [&](int fd, std::string& why) {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    why = std::strerror(errno);
+                    return false;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            return true;
+        },
+        temp, error);
 }
 
 // A second name for the file at path, beside it, so that it can be put back after it has been
@@ -112,6 +134,18 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
 {
     std::string temp;
     if (!WriteTempBeside(path, bytes, temp, error)) return false;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomicBy(const std::string& path, const TWriteInto& write, std::string& error)
+{
+    std::string temp;
+    if (!WriteTempBesideBy(path, write, temp, error)) return false;
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         error = std::strerror(errno);
         ::unlink(temp.c_str());

@@ -3,6 +3,7 @@
 // Shared pieces of manual-tool's commands: argument handling, messages and safe output files.
 // Arguments and messages are UTF-8, as the terminal has them.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 // Writes a file through a temporary neighbour renamed into place, so a failure never leaves a
 // half-written file where a good one stood.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
+// WriteFileAtomic with the content written by write into the new file open as fd (false with the
+// reason when it cannot); when write throws, nothing is left behind and the exception goes on.
+using TWriteInto = std::function<bool(int fd, std::string& error)>;
+bool WriteFileAtomicBy(const std::string& path, const TWriteInto& write, std::string& error);
 // Writes several files as one set: every new file is written beside its target first, then each
 // is renamed into place, and when one rename fails those already renamed get their old files
 // back, so that a failure leaves the old set whole. False with the file and the reason.

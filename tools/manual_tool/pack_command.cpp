@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -110,14 +111,25 @@ int Create(const TArgs& args)
     if (positional.size() != 2) return UsageError("pack create takes OUT.dat and DIR", kCreateHelp);
     const std::string& out = positional[0];
     const std::string& dir = positional[1];
-    std::string bytes;
+    RPackWriteOptions options;
+    options.directoryCompression = directory;
+    options.fileCompression = files;
+    std::string error;
     try {
-        bytes = BuildPackFromFolder(dir, directory, files);
+        const RPackNode tree = ReadPackFolder(dir);
+        if (!WriteFileAtomicBy(
+                out,
+                [&](int fd, std::string&) {
+                    WritePackFile(tree, fd, out, options);
+                    return true;
+                },
+                error))
+            return Fail(out, error);
     } catch (const EPackWriteError& e) {
         return Fail(e.File(), e.Problem());
+    } catch (const std::length_error& e) {
+        return Fail(out, e.what());
     }
-    std::string error;
-    if (!WriteFileAtomic(out, bytes, error)) return Fail(out, error);
     return 0;
 }
 

@@ -184,11 +184,14 @@ qsizetype SkipBlanksAndComments(const QString& css, qsizetype i)
 }
 
 // Where the block that opens at css[open] ("{") ends, after its "}"; strings and comments inside
-// are passed over.
-qsizetype BlockEnd(const QString& css, qsizetype open)
+// are passed over. A block the sheet never closes ends with the sheet, with unclosed set to the
+// braces still open there.
+qsizetype BlockEnd(const QString& css, qsizetype open, int* unclosed = nullptr, bool* inComment = nullptr)
 {
     const qsizetype n = css.size();
     int depth = 0;
+    if (unclosed) *unclosed = 0;
+    if (inComment) *inComment = false;
     for (qsizetype i = open; i < n; ++i) {
         const QChar c = css[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -196,6 +199,7 @@ qsizetype BlockEnd(const QString& css, qsizetype open)
                 if (css[i] == QLatin1Char('\\')) ++i;
         } else if (c == QLatin1Char('/') && i + 1 < n && css[i + 1] == QLatin1Char('*')) {
             const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0 && inComment) *inComment = true;
             i = end < 0 ? n : end + 1;
         } else if (c == QLatin1Char('{')) {
             ++depth;
@@ -203,6 +207,7 @@ qsizetype BlockEnd(const QString& css, qsizetype open)
             if (--depth == 0) return i + 1;
         }
     }
+    if (unclosed) *unclosed = depth;
     return n;
 }
 
@@ -312,12 +317,16 @@ std::vector<RSheetRule> ParseRules(const QString& css, qsizetype from, qsizetype
             i = stop + 1; // a selector without a body
             continue;
         }
-        const qsizetype end = std::min(BlockEnd(css, stop), to);
+        int unclosed = 0;
+        bool inComment = false;
+        const qsizetype end = std::min(BlockEnd(css, stop, &unclosed, &inComment), to);
         RSheetRule rule;
         rule.Selectors = SplitSelectors(QStringView(css).mid(i, stop - i));
         for (const QString& selector : rule.Selectors) rule.Needs.push_back(NeedsOf(selector));
+        // A block left open at the end of the sheet is closed there, as a browser closes it.
         rule.Body = QStringView(css).mid(stop, end - stop).toString();
-        if (!rule.Body.endsWith(QLatin1Char('}'))) rule.Body += QLatin1Char('}');
+        if (inComment) rule.Body += QStringLiteral("*/");
+        if (unclosed > 0) rule.Body += QLatin1Char('\n') + QString(unclosed, QLatin1Char('}')); // after a string left open
         rules.push_back(std::move(rule));
         i = end;
     }

@@ -1,7 +1,9 @@
 // Style sheets and pages as exported manuals carry them, damaged: the cut-down of a sheet, its
-// rules, the names a page carries and what the page keeps stay bounded and keep their promises.
+// rules, the names a page carries, what the page keeps and what the layout engine is handed stay
+// bounded and keep their promises.
 
 #include "platform/html/html_markup.h"
+#include "platform/html/page_sheets.h"
 
 #include <QString>
 
@@ -27,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RPageCss css = CssForPage(kept, names, [](const QString& text, const std::string&) { return text; });
     if (css.Css.contains(QLatin1Char('<'))) std::abort();
     (void)ReduceDeclarations(page);
+
+    // What the layout engine is handed: readable, cut down to the page, and cut down again to
+    // the same text, since a rule the cut keeps is one the page can match.
+    const QString readable = ReadableSheet(sheet);
+    const QString forPage = SheetForPage(readable, names.Names);
+    if (SheetForPage(forPage, names.Names) != forPage) std::abort();
+    (void)ReadableMarkup(page, &names.Names);
     return 0;
 }

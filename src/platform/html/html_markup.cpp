@@ -532,55 +532,6 @@ std::vector<RCssRule> CssRulesOf(const QString& reducedSheet)
     return rules;
 }
 
-RPageNames PageNamesOf(const QString& html)
-{
-    // Read by hand: a contents page holds thousands of tags, and a pattern's captures cost more
-    // than the names. A tag name has at most 16 letters and digits, a tag at most 4096 characters.
-    const auto asciiLetter = [](QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); };
-    const auto asciiDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    RPageNames page;
-    page.Names = {QStringLiteral("e:html"), QStringLiteral("e:body")};
-    bool bodySeen = false;
-    std::vector<QString> seen; // element names, lower-cased: a page uses a few dozen
-    const qsizetype n = html.size();
-    for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0; i = html.indexOf(QLatin1Char('<'), i + 1)) {
-        qsizetype j = i + 1;
-        if (j >= n || !asciiLetter(html[j])) continue;
-        while (j < n && j - i - 1 < 16 && (asciiLetter(html[j]) || asciiDigit(html[j]))) ++j;
-        if (j < n && (html[j].isLetterOrNumber() || html[j] == QLatin1Char('_'))) continue;
-        const qsizetype close = html.indexOf(QLatin1Char('>'), j);
-        if (close < 0 || close - j > 4096) continue;
-        const QStringView name = QStringView(html).mid(i + 1, j - i - 1);
-        auto known = std::find_if(seen.begin(), seen.end(),
-                                  [&](const QString& e) { return name.compare(e, Qt::CaseInsensitive) == 0; });
-        if (known == seen.end()) {
-            known = seen.insert(seen.end(), name.toString().toLower());
-            page.Names.insert(QLatin1String("e:") + *known);
-        }
-        const QString& element = *known;
-        const bool body = !bodySeen && element == QLatin1String("body");
-        bodySeen = bodySeen || body;
-        const QStringView attributes = QStringView(html).mid(j, close - j);
-        i = close;
-        if (attributes.isEmpty()) continue;
-        if (attributes.contains(QLatin1String("class"), Qt::CaseInsensitive)) {
-            const QString classes = AttributeOf(attributes.toString(), QStringLiteral("class")).toLower();
-            for (const QString& name : classes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                page.Names.insert(QLatin1String("c:") + name);
-                QStringList& elements = page.ClassElements[name];
-                if (!elements.contains(element)) elements.append(element);
-                if (body) page.BodyClasses.append(name);
-            }
-        }
-        if (attributes.contains(QLatin1String("id"), Qt::CaseInsensitive)) {
-            const QString id = AttributeOf(attributes.toString(), QStringLiteral("id"));
-            if (!id.isEmpty()) page.Names.insert(QLatin1String("i:") + id.toLower());
-            if (body) page.BodyId = id.toLower();
-        }
-    }
-    return page;
-}
-
 namespace {
 
 // The last compound of a selector as far as matching the body goes.

@@ -5,6 +5,7 @@
 // Everything here is pure and bounded, so a damaged page costs no more than its size.
 
 #include "platform/html/html_names.h"
+#include "platform/html/page_sheets.h"
 
 #include <QHash>
 #include <QSet>
@@ -86,15 +87,6 @@ struct RCssRule {
 };
 // The rules of a cut-down sheet (as ReduceStyleSheet writes it), one per selector.
 std::vector<RCssRule> CssRulesOf(const QString& reducedSheet);
-// The element names, classes and ids a page's tags carry, in the form of RCssRule::Needs,
-// lower-cased, and for each class the elements that carry it; the classes and id of the body.
-struct RPageNames {
-    QSet<QString> Names;
-    QHash<QString, QStringList> ClassElements;
-    QStringList BodyClasses;
-    QString BodyId;
-};
-RPageNames PageNamesOf(const QString& html);
 // What a page keeps of its sheets (their rules in the order of the page): their @import lines,
 // the sheet text of the rules that can match an element of it, and the declarations of the rules
 // that match the body alone, for its style attribute.

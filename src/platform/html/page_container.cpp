@@ -453,7 +453,7 @@ void TPageContainer::import_css(litehtml::tstring& text, const litehtml::tstring
     const QString key = ToQString(path).toLower();
     if (m_importedSheets.contains(key)) return;
     m_importedSheets.insert(key);
-    text = SheetText(path);
+    text = SheetForPage(QString::fromStdString(SheetText(path)), m_pageNames).toStdString();
     baseurl = ToQString(path).toUtf8().toStdString();
 }
 

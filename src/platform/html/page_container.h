@@ -35,6 +35,8 @@ public:
     void SetDocumentPath(std::string winPath);
     const std::string& DocumentPath() const { return m_documentPath; }
     void SetViewport(int width, int height);
+    // The element names, classes and ids of the page being read: its sheets are cut down to them.
+    void SetPageNames(QSet<QString> names) { m_pageNames = std::move(names); }
     // The painter of the draw under way; set_clip and the other calls without a device use it.
     void SetPainter(QPainter* painter) { m_painter = painter; }
     // While a sheet of paper is drawn: text is drawn only on the sheet its line begins on, so a
@@ -113,7 +115,8 @@ private:
     std::vector<std::unique_ptr<RFont>> m_fonts;
     QHash<QString, QImage> m_pictures; // lower-cased Windows path -> the picture, null when unreadable
     QSize m_lastPictureSize;
-    QSet<QString> m_importedSheets;    // of the document being read: a sheet imported twice is read once
+    QSet<QString> m_importedSheets;
+    QSet<QString> m_pageNames;    // of the document being read: a sheet imported twice is read once
     QString m_caption;
     QString m_cursor;
     std::optional<std::string> m_clickedAnchor;

@@ -202,7 +202,11 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
     m->Text.clear();
     m->Selection = {};
     m->Container.SetDocumentPath(winPath);
-    QString source = ReadableMarkup(html);
+    // The parser adds the elements a page leaves out; rules for them must stay.
+    QSet<QString> names = PageNamesOf(html).Names;
+    for (const char* added : {"e:html", "e:head", "e:body", "e:tbody"}) names.insert(QLatin1String(added));
+    m->Container.SetPageNames(names);
+    QString source = ReadableMarkup(html, &names);
     // What the viewer's look puts over the page's own sheets comes after them and wins: the
     // colours of visited links and of the link under the pointer, paper without table backgrounds.
     const RPageLook& look = m->Container.Look();

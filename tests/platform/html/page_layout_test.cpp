@@ -1,5 +1,6 @@
 #include "platform/html/page_layout.h"
 #include "platform/html/page_recorder.h"
+#include "platform/html/page_sheets.h"
 
 #include "common/page_probes.h"
 
@@ -342,4 +343,49 @@ TEST(PageLayoutTest, VisitedLinksTakeTheVisitedColourOverThePagesOwn)
     EXPECT_GT(PixelsNear(image, visited, look.VisitedColor), 0);
     EXPECT_EQ(PixelsNear(image, visited, QColor(0x1d, 0x4f, 0x91)), 0);
     EXPECT_GT(PixelsNear(image, fresh, QColor(0x1d, 0x4f, 0x91)), 0);
+}
+
+// A long sheet is cut down to what can match the page: rules naming an element, class or id the
+// page lacks go; what stands inside :not() or brackets is not asked for; @media is cut inside.
+TEST(PageLayoutTest, SheetsAreCutDownToTheRulesThatCanMatchThePage)
+{
+    const QSet<QString> names = PageNamesOf(QStringLiteral("<p class='Note'>x</p><table><tr><td id='Top'>y</td></tr></table>")).Names;
+    struct RCase {
+        const char* Css;
+        const char* Want;
+    };
+    const RCase cases[] = {
+        {".note { color: red }", ".note { color: red }\n"},
+        {".absent { color: red }", ""},
+        {"div > p.note, td#top, p.note span { x: 1 }", "td#top { x: 1 }\n"},
+        {"p:not(.absent) { x: 1 } a[href$='.pdf'] { x: 2 } * { x: 3 }", "p:not(.absent) { x: 1 }\n* { x: 3 }\n"},
+        {"@media print { .absent { x: 1 } } @media screen { td { x: 2 } }", "@media screen {\ntd { x: 2 }\n}\n"},
+        {"@charset \"utf-8\"; @import url(a.css); @font-face { font-family: x } p { x: 1 }",
+         "@import url(a.css);\np { x: 1 }\n"},
+        {"/* { not a rule } */ p { content: \"}\" } td { x: 1 }", "p { content: \"}\" }\ntd { x: 1 }\n"},
+        {"p { x: 1 } } stray { p { y: 2 }", "p { x: 1 }\n"},
+    };
+    for (const RCase& c : cases)
+        EXPECT_EQ(SheetForPage(QString::fromLatin1(c.Css), names).toStdString(), c.Want) << c.Css;
+}
+
+// The page header keeps its size and its place in the top margin at every print zoom.
+TEST(PageLayoutTest, ThePageHeaderStaysInTheTopMarginAtEveryZoom)
+{
+    std::vector<double> tops;
+    for (const double zoom : {0.5, 1.0, 3.0}) {
+        RFiles files;
+        TPageLayout page(files.Reader(), RPageLook{});
+        page.SetHtml(QStringLiteral("<p>Текст страницы</p>"), "d:\\manual\\run\\html\\a.htm");
+        TMetaFilePrinter recorder(TPrinterChoice::pcPdfFile);
+        RPrintSettings settings;
+        double top = -1;
+        settings.OnPrintHeader = [&](QPainter& canvas, int) { top = canvas.transform().map(QPointF(0, 40)).y(); };
+        ASSERT_EQ(PrintPreview(page, recorder, zoom, settings), 1);
+        const double marginTop = settings.PrintMarginTop / 2.54 * recorder.DpiY() - recorder.OffsetY();
+        EXPECT_GT(top, 0);
+        EXPECT_LT(top, marginTop) << zoom;
+        tops.push_back(top);
+    }
+    EXPECT_DOUBLE_EQ(tops.front(), tops.back());
 }

@@ -119,6 +119,16 @@ QColor ShadedSide(const QColor& color, litehtml::border_style style, bool topOrL
     return light ? color.lighter(140) : color.darker(160);
 }
 
+// A picture's bytes decoded, turned as its file says; null when they are not a picture.
+QImage Decode(const QByteArray& bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
 } // namespace
 
 TPageContainer::TPageContainer(TPageFileReader reader, RPageLook look)
@@ -154,23 +164,47 @@ std::string TPageContainer::ResolveReference(const char* reference, const char* 
     return ExpandWinPath(base, path);
 }
 
+TPageContainer::RPicture* TPageContainer::PictureEntry(const std::string& winPath)
+{
+    if (winPath.empty() || !m_look.ViewImages) return nullptr;
+    const QString key = ToQString(winPath).toLower();
+    if (const auto found = m_pictures.find(key); found != m_pictures.end()) return &*found;
+    RPicture picture;
+    if (const std::optional<std::string> bytes = m_reader(winPath)) {
+        picture.Bytes = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        QBuffer buffer(&picture.Bytes);
+        QImageReader header(&buffer);
+        header.setAutoTransform(true);
+        picture.Size = header.size();
+        if (header.transformation() & QImageIOHandler::TransformationRotate90) picture.Size.transpose();
+        if (!picture.Size.isValid()) {
+            // Some formats tell their size only by being read.
+            picture.Image = Decode(picture.Bytes);
+            picture.Size = picture.Image.size();
+            picture.Bytes.clear();
+            picture.Decoded = true;
+        }
+        if (!picture.Size.isEmpty()) m_lastPictureSize = picture.Size;
+    }
+    return &*m_pictures.insert(key, std::move(picture));
+}
+
 QImage TPageContainer::Picture(const std::string& winPath)
 {
-    if (winPath.empty() || !m_look.ViewImages) return {};
-    const QString key = ToQString(winPath).toLower();
-    if (const auto found = m_pictures.constFind(key); found != m_pictures.cend()) return *found;
-    QImage image;
-    if (const std::optional<std::string> bytes = m_reader(winPath)) {
-        QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
-        QBuffer buffer(&data);
-        QImageReader decoder(&buffer);
-        decoder.setAutoTransform(true);
-        image = decoder.read();
-        image.detach(); // the bytes go out of scope
-        if (!image.isNull()) m_lastPictureSize = image.size();
+    RPicture* picture = PictureEntry(winPath);
+    if (!picture) return {};
+    if (!picture->Decoded) {
+        picture->Image = Decode(picture->Bytes);
+        picture->Bytes.clear();
+        picture->Decoded = true;
     }
-    m_pictures.insert(key, image);
-    return image;
+    return picture->Image;
+}
+
+QSize TPageContainer::PictureSize(const std::string& winPath)
+{
+    const RPicture* picture = PictureEntry(winPath);
+    return picture ? picture->Size : QSize();
 }
 
 std::optional<std::string> TPageContainer::TakeClickedAnchor()
@@ -226,6 +260,7 @@ litehtml::uint_ptr TPageContainer::create_font(const litehtml::tchar_t* faceName
 
 void TPageContainer::delete_font(litehtml::uint_ptr hFont)
 {
+    m_widths.clear(); // a new font may come at the same address
     const auto found = std::find_if(m_fonts.begin(), m_fonts.end(),
                                     [hFont](const auto& f) { return reinterpret_cast<litehtml::uint_ptr>(f.get()) == hFont; });
     if (found != m_fonts.end()) m_fonts.erase(found);
@@ -234,7 +269,13 @@ void TPageContainer::delete_font(litehtml::uint_ptr hFont)
 int TPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont)
 {
     const RFont* font = FontOf(hFont);
-    return font ? font->Metrics.horizontalAdvance(FromUtf8(text)) : 0;
+    if (!font) return 0;
+    const QString word = FromUtf8(text);
+    const QPair<litehtml::uint_ptr, QString> key(hFont, word);
+    if (const auto found = m_widths.constFind(key); found != m_widths.cend()) return *found;
+    const int width = font->Metrics.horizontalAdvance(word);
+    if (m_widths.size() < 100000) m_widths.insert(key, width);
+    return width;
 }
 
 void TPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -298,14 +339,14 @@ void TPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::li
 
 void TPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool)
 {
-    Picture(ResolveReference(src, baseurl));
+    PictureEntry(ResolveReference(src, baseurl));
 }
 
 void TPageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz)
 {
-    const QImage picture = Picture(ResolveReference(src, baseurl));
-    sz.width = picture.width();
-    sz.height = picture.height();
+    const QSize size = PictureSize(ResolveReference(src, baseurl));
+    sz.width = std::max(0, size.width());
+    sz.height = std::max(0, size.height());
 }
 
 void TPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg)

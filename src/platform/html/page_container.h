@@ -51,8 +51,11 @@ public:
     // The Windows path a reference of the page names, taken against baseUrl (UTF-8, as the engine
     // hands it) or the document.
     std::string ResolveReference(const char* reference, const char* baseUrl = nullptr) const;
-    // The decoded picture of a path (null when it cannot be read or pictures are off).
+    // The decoded picture of a path (null when it cannot be read or pictures are off); decoded
+    // when first drawn, as a page's layout needs only the sizes its pictures' headers give.
     QImage Picture(const std::string& winPath);
+    // The size of the picture of a path, read from its header; empty when there is none.
+    QSize PictureSize(const std::string& winPath);
     QSize LastPictureSize() const { return m_lastPictureSize; }
     // The anchor clicked last (the raw href, UTF-8), taken once.
     std::optional<std::string> TakeClickedAnchor();
@@ -113,7 +116,16 @@ private:
     int m_bandTop = INT_MIN;
     int m_bandBottom = INT_MAX;
     std::vector<std::unique_ptr<RFont>> m_fonts;
-    QHash<QString, QImage> m_pictures; // lower-cased Windows path -> the picture, null when unreadable
+    struct RPicture {
+        QByteArray Bytes; // until it is decoded
+        QImage Image;
+        QSize Size;
+        bool Decoded = false;
+    };
+    RPicture* PictureEntry(const std::string& winPath);
+    QHash<QString, RPicture> m_pictures; // lower-cased Windows path -> the picture, null when unreadable
+    // Words are measured again and again on a page; shaping them is much of the layout's time.
+    QHash<QPair<litehtml::uint_ptr, QString>, int> m_widths;
     QSize m_lastPictureSize;
     QSet<QString> m_importedSheets;
     QSet<QString> m_pageNames;    // of the document being read: a sheet imported twice is read once

@@ -42,17 +42,17 @@ QString LookSheet(const RPageLook& look)
     return css;
 }
 
-// The master sheet is parsed once per look: every page of a viewer shares it.
-std::shared_ptr<litehtml::context> ContextFor(const RPageLook& look)
+// The master sheet of a page: the defaults and the look cut down to the page's names, since the
+// engine tries every rule at every element. Pages with the same names share one parsed sheet.
+std::shared_ptr<litehtml::context> ContextFor(const RPageLook& look, const QSet<QString>& names)
 {
     static std::map<QString, std::shared_ptr<litehtml::context>> contexts;
-    const QString sheet = QString::fromUtf8(kPageDefaultsCss) + LookSheet(look);
-    auto& context = contexts[sheet];
-    if (!context) {
-        if (contexts.size() > 16) contexts.clear(), context = nullptr;
-        context = std::make_shared<litehtml::context>();
-        context->load_master_stylesheet(sheet.toUtf8().constData());
-    }
+    const QString sheet = SheetForPage(QString::fromUtf8(kPageDefaultsCss) + LookSheet(look), names);
+    if (const auto found = contexts.find(sheet); found != contexts.end()) return found->second;
+    if (contexts.size() > 64) contexts.clear();
+    auto context = std::make_shared<litehtml::context>();
+    context->load_master_stylesheet(sheet.toUtf8().constData());
+    contexts.emplace(sheet, context);
     return context;
 }
 
@@ -98,7 +98,6 @@ struct TPageLayout::RImpl {
 
     RImpl(TPageFileReader reader, const RPageLook& look)
         : Container(std::move(reader), look)
-        , Context(ContextFor(look))
     {
     }
 
@@ -218,6 +217,7 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
                                "background-image: none !important; }");
     source += QStringLiteral("<style>") + over + QStringLiteral("</style>");
     const QByteArray utf8 = source.toUtf8();
+    m->Context = ContextFor(m->Container.Look(), names);
     m->Document = litehtml::document::createFromUTF8(utf8.constData(), &m->Container, m->Context.get());
     if (m->Document) {
         const QString head = html.left(1024).trimmed();

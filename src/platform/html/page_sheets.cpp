@@ -260,6 +260,23 @@ QStringList NeedsOf(QStringView selector)
     return needs;
 }
 
+// Whether a media list can take in the viewer's screen: a list that names only other media
+// (print, speech, ...) cannot, and its rules need not be tried at every element.
+bool ForTheScreen(QStringView media)
+{
+    for (QStringView query : media.split(QLatin1Char(','))) {
+        query = query.trimmed();
+        if (query.startsWith(QLatin1String("not "), Qt::CaseInsensitive)) return true; // left to the engine
+        const qsizetype space = query.indexOf(QLatin1Char(' '));
+        const QStringView type = (space < 0 ? query : query.left(space)).trimmed();
+        if (type.isEmpty() || type.startsWith(QLatin1Char('(')) || type.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0 ||
+            type.compare(QLatin1String("screen"), Qt::CaseInsensitive) == 0 ||
+            type.compare(QLatin1String("only"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Splits a selector list at its top-level commas.
 std::vector<QString> SplitSelectors(QStringView list)
 {
@@ -305,7 +322,8 @@ std::vector<RSheetRule> ParseRules(const QString& css, qsizetype from, qsizetype
                 continue;
             }
             const qsizetype end = std::min(BlockEnd(css, stop), to);
-            if (rule.Prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive) && depth < 8) {
+            if (rule.Prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive) && depth < 8 &&
+                ForTheScreen(QStringView(rule.Prelude).mid(6))) {
                 rule.Media = true;
                 rule.Inner = ParseRules(css, stop + 1, std::max(stop + 1, end - 1), depth + 1);
                 rules.push_back(std::move(rule));

@@ -360,6 +360,8 @@ TEST(PageLayoutTest, SheetsAreCutDownToTheRulesThatCanMatchThePage)
         {"div > p.note, td#top, p.note span { x: 1 }", "td#top { x: 1 }\n"},
         {"p:not(.absent) { x: 1 } a[href$='.pdf'] { x: 2 } * { x: 3 }", "p:not(.absent) { x: 1 }\n* { x: 3 }\n"},
         {"@media print { .absent { x: 1 } } @media screen { td { x: 2 } }", "@media screen {\ntd { x: 2 }\n}\n"},
+        {"@media print, speech { td { x: 1 } } @media all and (max-width: 600px) { td { x: 2 } }",
+         "@media all and (max-width: 600px) {\ntd { x: 2 }\n}\n"},
         {"@charset \"utf-8\"; @import url(a.css); @font-face { font-family: x } p { x: 1 }",
          "@import url(a.css);\np { x: 1 }\n"},
         {"/* { not a rule } */ p { content: \"}\" } td { x: 1 }", "p { content: \"}\" }\ntd { x: 1 }\n"},

@@ -1,13 +1,15 @@
 // Speed of the page viewer on the demo manual: opening and laying out one page read from the
 // container, and loading a run of pages into a hidden viewer without pictures, as the text
 // search does when it walks the manual. Then a contents page of an exported manual (about
-// 200 KB of nested lists of links) opened with and without its large style sheet.
+// 200 KB of nested lists of links) opened with and without its large style sheet. Each runs on
+// today's viewer and on the one of the CSS engine, in one run.
 
 #include "data/cfs.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
+#include "platform/html/page_viewer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,10 @@
 #include <vector>
 
 namespace {
+
+// The page laid out for good, as each engine lays it out.
+std::size_t Settle(THTMLViewer& viewer) { return static_cast<std::size_t>(viewer.document()->documentLayout()->documentSize().height()); }
+std::size_t Settle(TPageViewer& viewer) { return static_cast<std::size_t>(viewer.PlainText().size()); }
 
 // The demo's pages, as the content trees name them.
 const std::vector<std::string> kPages = {
@@ -43,9 +49,10 @@ const std::vector<std::string> kPages = {
     "html\\Info\\commands.htm", "html\\Info\\about.htm", "html\\Info\\toc.htm", "html\\Info\\downloads.htm",
 };
 
+template <class TViewer>
 void OpenAndLayOutPage(benchmark::State& state)
 {
-    THTMLViewer viewer;
+    TViewer viewer;
     viewer.resize(640, 421);
     const std::string page = ExeDir + "html\\Maintenance\\torques.htm";
     for (auto _ : state) {
@@ -53,11 +60,13 @@ void OpenAndLayOutPage(benchmark::State& state)
         benchmark::DoNotOptimize(viewer.PlainText().size());
     }
 }
-BENCHMARK(OpenAndLayOutPage)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(OpenAndLayOutPage, THTMLViewer)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(OpenAndLayOutPage, TPageViewer)->Unit(benchmark::kMillisecond);
 
+template <class TViewer>
 void LoadPagesHiddenWithoutPictures(benchmark::State& state)
 {
-    THTMLViewer viewer;
+    TViewer viewer;
     viewer.hide();
     viewer.SetViewImages(false);
     for (auto _ : state) {
@@ -68,7 +77,8 @@ void LoadPagesHiddenWithoutPictures(benchmark::State& state)
     }
     state.counters["pages"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(LoadPagesHiddenWithoutPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(LoadPagesHiddenWithoutPictures, THTMLViewer)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(LoadPagesHiddenWithoutPictures, TPageViewer)->Unit(benchmark::kMillisecond);
 
 // A sheet as exported manuals carry them: about 150 KB of commented rules (markup in the
 // comments), at-rules, vendor prefixes, long selector lists and pseudo-classes.
@@ -122,6 +132,7 @@ void WriteFile(const QString& path, const std::string& bytes)
 }
 
 // The contents page read from disk; the range argument says whether it links its sheet.
+template <class TViewer>
 void OpenContentsPage(benchmark::State& state)
 {
     static QTemporaryDir folder;
@@ -133,7 +144,7 @@ void OpenContentsPage(benchmark::State& state)
     }();
     benchmark::DoNotOptimize(written);
     const std::string page = NativeToWin(folder.path().toStdString() + (state.range(0) ? "/tocsheet.htm" : "/toc.htm"));
-    THTMLViewer viewer;
+    TViewer viewer;
     viewer.resize(640, 421);
     for (auto _ : state) {
         viewer.LoadFromFile(page);
@@ -141,7 +152,8 @@ void OpenContentsPage(benchmark::State& state)
     }
     state.SetLabel(state.range(0) ? "with its sheet" : "without a sheet");
 }
-BENCHMARK(OpenContentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(OpenContentsPage, THTMLViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(OpenContentsPage, TPageViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,15 +1,13 @@
 // Speed of the page viewer on the demo manual: opening and laying out one page read from the
 // container, and loading a run of pages into a hidden viewer without pictures, as the text
 // search does when it walks the manual. Then a contents page of an exported manual (about
-// 200 KB of nested lists of links) opened with and without its large style sheet. Each runs on
-// today's viewer and on the one of the CSS engine, in one run.
+// 200 KB of nested lists of links) opened with and without its large style sheet.
 
 #include "data/cfs.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
-#include "platform/html/page_viewer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +23,7 @@
 namespace {
 
 // The page laid out for good, as each engine lays it out.
-std::size_t Settle(THTMLViewer& viewer) { return static_cast<std::size_t>(viewer.document()->documentLayout()->documentSize().height()); }
-std::size_t Settle(TPageViewer& viewer) { return static_cast<std::size_t>(viewer.PlainText().size()); }
+std::size_t Settle(THTMLViewer& viewer) { return static_cast<std::size_t>(viewer.PlainText().size()); }
 
 // The demo's pages, as the content trees name them.
 const std::vector<std::string> kPages = {
@@ -61,7 +58,6 @@ void OpenAndLayOutPage(benchmark::State& state)
     }
 }
 BENCHMARK_TEMPLATE(OpenAndLayOutPage, THTMLViewer)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(OpenAndLayOutPage, TPageViewer)->Unit(benchmark::kMillisecond);
 
 template <class TViewer>
 void LoadPagesHiddenWithoutPictures(benchmark::State& state)
@@ -78,7 +74,6 @@ void LoadPagesHiddenWithoutPictures(benchmark::State& state)
     state.counters["pages"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK_TEMPLATE(LoadPagesHiddenWithoutPictures, THTMLViewer)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(LoadPagesHiddenWithoutPictures, TPageViewer)->Unit(benchmark::kMillisecond);
 
 // A sheet as exported manuals carry them: about 150 KB of commented rules (markup in the
 // comments), at-rules, vendor prefixes, long selector lists and pseudo-classes.
@@ -153,7 +148,6 @@ void OpenContentsPage(benchmark::State& state)
     state.SetLabel(state.range(0) ? "with its sheet" : "without a sheet");
 }
 BENCHMARK_TEMPLATE(OpenContentsPage, THTMLViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(OpenContentsPage, TPageViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

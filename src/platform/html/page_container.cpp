@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -238,14 +239,23 @@ litehtml::uint_ptr TPageContainer::create_font(const litehtml::tchar_t* faceName
                                                litehtml::font_style italic, unsigned int decoration,
                                                litehtml::font_metrics* fm)
 {
-    QFont font = FontOfFamilies(FromUtf8(faceName));
-    font.setPixelSize(std::clamp(size, 1, 2000));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
-    font.setItalic(italic == litehtml::fontStyleItalic);
-    font.setUnderline((decoration & litehtml::font_decoration_underline) != 0);
-    font.setStrikeOut((decoration & litehtml::font_decoration_linethrough) != 0);
-    font.setOverline((decoration & litehtml::font_decoration_overline) != 0);
-    auto entry = std::make_unique<RFont>(RFont{font, QFontMetrics(font)});
+    // Fonts are kept for the run: every page asks for the same few, and the words measured in
+    // one are measured for all.
+    static std::map<QString, std::unique_ptr<RFont>> fonts;
+    size = std::clamp(size, 1, 2000);
+    weight = std::clamp(weight, 100, 900);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(FromUtf8(faceName)).arg(size).arg(weight).arg(int(italic)).arg(decoration);
+    std::unique_ptr<RFont>& entry = fonts[key];
+    if (!entry) {
+        QFont font = FontOfFamilies(FromUtf8(faceName));
+        font.setPixelSize(size);
+        font.setWeight(static_cast<QFont::Weight>(weight));
+        font.setItalic(italic == litehtml::fontStyleItalic);
+        font.setUnderline((decoration & litehtml::font_decoration_underline) != 0);
+        font.setStrikeOut((decoration & litehtml::font_decoration_linethrough) != 0);
+        font.setOverline((decoration & litehtml::font_decoration_overline) != 0);
+        entry = std::make_unique<RFont>(RFont{font, QFontMetrics(font)});
+    }
     if (fm) {
         fm->ascent = entry->Metrics.ascent();
         fm->descent = entry->Metrics.descent();
@@ -254,27 +264,25 @@ litehtml::uint_ptr TPageContainer::create_font(const litehtml::tchar_t* faceName
         // Spaces carry the line of an underlined or struck run, so they are drawn too.
         fm->draw_spaces = italic == litehtml::fontStyleItalic || decoration != 0;
     }
-    m_fonts.push_back(std::move(entry));
-    return reinterpret_cast<litehtml::uint_ptr>(m_fonts.back().get());
+    return reinterpret_cast<litehtml::uint_ptr>(entry.get());
 }
 
-void TPageContainer::delete_font(litehtml::uint_ptr hFont)
+void TPageContainer::delete_font(litehtml::uint_ptr)
 {
-    m_widths.clear(); // a new font may come at the same address
-    const auto found = std::find_if(m_fonts.begin(), m_fonts.end(),
-                                    [hFont](const auto& f) { return reinterpret_cast<litehtml::uint_ptr>(f.get()) == hFont; });
-    if (found != m_fonts.end()) m_fonts.erase(found);
+    // Kept for the run (create_font).
 }
 
 int TPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont)
 {
+    static QHash<QPair<litehtml::uint_ptr, QString>, int> widths;
     const RFont* font = FontOf(hFont);
     if (!font) return 0;
     const QString word = FromUtf8(text);
     const QPair<litehtml::uint_ptr, QString> key(hFont, word);
-    if (const auto found = m_widths.constFind(key); found != m_widths.cend()) return *found;
+    if (const auto found = widths.constFind(key); found != widths.cend()) return *found;
     const int width = font->Metrics.horizontalAdvance(word);
-    if (m_widths.size() < 100000) m_widths.insert(key, width);
+    if (widths.size() > 200000) widths.clear();
+    widths.insert(key, width);
     return width;
 }
 

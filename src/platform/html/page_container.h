@@ -115,7 +115,6 @@ private:
     int m_clipDepth = 0;
     int m_bandTop = INT_MIN;
     int m_bandBottom = INT_MAX;
-    std::vector<std::unique_ptr<RFont>> m_fonts;
     struct RPicture {
         QByteArray Bytes; // until it is decoded
         QImage Image;
@@ -124,8 +123,7 @@ private:
     };
     RPicture* PictureEntry(const std::string& winPath);
     QHash<QString, RPicture> m_pictures; // lower-cased Windows path -> the picture, null when unreadable
-    // Words are measured again and again on a page; shaping them is much of the layout's time.
-    QHash<QPair<litehtml::uint_ptr, QString>, int> m_widths;
+
     QSize m_lastPictureSize;
     QSet<QString> m_importedSheets;
     QSet<QString> m_pageNames;    // of the document being read: a sheet imported twice is read once

@@ -90,9 +90,9 @@ struct TPageLayout::RImpl {
     // One word or space of the page as laid out: where it stands and which characters of the text it is.
     struct RRun {
         litehtml::element* Element = nullptr;
-        QString Text;
         QRect Box;
-        int Start = 0;
+        int Start = 0;  // of its characters in the page's text
+        int Length = 0;
         const TPageContainer::RFont* Font = nullptr;
     };
 
@@ -105,8 +105,9 @@ struct TPageLayout::RImpl {
     void CollectRuns(const litehtml::element::ptr& el, bool& breakPending);
     int XOffset(const RRun& run, int index) const
     {
-        return run.Font ? run.Font->Metrics.horizontalAdvance(run.Text.left(index)) : 0;
+        return run.Font ? run.Font->Metrics.horizontalAdvance(TextOf(run).left(index).toString()) : 0;
     }
+    QStringView TextOf(const RRun& run) const { return QStringView(Text).mid(run.Start, run.Length); }
     void ForEachElement(const std::function<void(const litehtml::element::ptr&)>& visit) const;
 
     TPageContainer Container;
@@ -166,7 +167,7 @@ void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& bre
         if (!el->is_white_space()) breakPending = false;
         RRun run;
         run.Element = el.get();
-        run.Text = word;
+        run.Length = static_cast<int>(word.size());
         const litehtml::position pos = el->get_placement();
         run.Box = QRect(pos.x, pos.y, pos.width, pos.height);
         run.Start = static_cast<int>(Text.size());
@@ -234,6 +235,8 @@ void TPageLayout::Layout(int width, int viewHeight)
     m->CollectRuns();
 }
 
+const QString& TPageLayout::Source() const { return m->Source; }
+
 bool TPageLayout::IsEmpty() const { return !m->Document || !m->Document->root(); }
 
 QSize TPageLayout::Size() const
@@ -254,17 +257,17 @@ void TPageLayout::Paint(QPainter& painter, const QRect& clip) const
     const RTextRange sel = m->Selection;
     if (!sel.IsEmpty()) {
         for (const RImpl::RRun& run : m->Runs) {
-            const int runEnd = run.Start + static_cast<int>(run.Text.size());
+            const int runEnd = run.Start + run.Length;
             if (runEnd <= sel.Start || run.Start >= sel.End || !run.Box.intersects(clip)) continue;
             const int from = std::max(sel.Start, run.Start) - run.Start;
             const int to = std::min(sel.End, runEnd) - run.Start;
             const int x0 = run.Box.x() + m->XOffset(run, from);
             const int x1 = run.Box.x() + m->XOffset(run, to);
             painter.fillRect(QRect(x0, run.Box.y(), std::max(1, x1 - x0), run.Box.height()), m->SelectionBackground);
-            if (run.Font && run.Text.trimmed().size() > 0) {
+            if (run.Font && !m->TextOf(run).trimmed().isEmpty()) {
                 painter.setFont(run.Font->Font);
                 painter.setPen(m->SelectionText);
-                painter.drawText(QPoint(x0, run.Box.y() + run.Font->Metrics.ascent()), run.Text.mid(from, to - from));
+                painter.drawText(QPoint(x0, run.Box.y() + run.Font->Metrics.ascent()), m->TextOf(run).mid(from, to - from).toString());
             }
         }
     }
@@ -359,7 +362,7 @@ RPageHit TPageLayout::HitAt(QPoint pagePoint) const
     RPageHit hit;
     if (!m->Document || !m->Document->root()) return hit;
     for (const RImpl::RRun& run : m->Runs)
-        if (run.Box.contains(pagePoint) && !run.Text.trimmed().isEmpty()) {
+        if (run.Box.contains(pagePoint) && !m->TextOf(run).trimmed().isEmpty()) {
             hit.IsText = true;
             break;
         }
@@ -411,7 +414,7 @@ std::vector<RPageLink> TPageLayout::Links() const
             current = nullptr;
             continue;
         }
-        const int end = run.Start + static_cast<int>(run.Text.size());
+        const int end = run.Start + run.Length;
         if (anchor == current && !links.empty()) {
             links.back().Text.End = end;
             continue;
@@ -432,7 +435,7 @@ QRect TPageLayout::LinkBox(const std::string& href) const
         for (const RImpl::RRun& run : m->Runs)
             for (litehtml::element* up = run.Element; up; up = up->parent().get())
                 if (up == el.get()) {
-                    if (!run.Text.trimmed().isEmpty()) box = box.isEmpty() ? run.Box : box;
+                    if (!m->TextOf(run).trimmed().isEmpty()) box = box.isEmpty() ? run.Box : box;
                     break;
                 }
         if (box.isEmpty()) {
@@ -506,7 +509,7 @@ int TPageLayout::TextPositionAt(QPoint p) const
         if (distance == 0) break;
     }
     if (!best) return 0;
-    const int length = static_cast<int>(best->Text.size());
+    const int length = best->Length;
     int index = 0;
     for (; index < length; ++index) {
         const int mid = (m->XOffset(*best, index) + m->XOffset(*best, index + 1)) / 2;
@@ -531,7 +534,7 @@ RTextRange TPageLayout::WordAt(int position) const
 QRect TPageLayout::TextRect(int position) const
 {
     for (const RImpl::RRun& run : m->Runs) {
-        if (position < run.Start || position >= run.Start + run.Text.size()) continue;
+        if (position < run.Start || position >= run.Start + run.Length) continue;
         const int index = position - run.Start;
         const int x0 = m->XOffset(run, index);
         const int x1 = m->XOffset(run, index + 1);

@@ -72,6 +72,8 @@ public:
     // Reads the markup of a page that stands at winPath; its sheets and pictures are read through
     // the reader, against that path. Lays nothing out yet.
     void SetHtml(const QString& html, const std::string& winPath);
+    // The markup as it was handed to SetHtml.
+    const QString& Source() const;
     // Lays the page out for a view of that size; a page wider than the view keeps its width.
     void Layout(int width, int viewHeight);
     bool IsEmpty() const;

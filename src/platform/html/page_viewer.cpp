@@ -170,8 +170,7 @@ void TPageViewer::ShowHtml(const QString& html, const std::string& basePath)
     m_baseTarget = base.hasMatch() ? FromQString(AttributeOf(base.captured(0), QStringLiteral("target"))) : std::string();
     m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
                                palette().color(QPalette::Active, QPalette::HighlightedText));
-    m_pageHtml = ReplaceDropDowns(html);
-    m_page->SetHtml(m_pageHtml, basePath);
+    m_page->SetHtml(ReplaceDropDowns(html), basePath);
     m_loaded = true;
     m_layoutWidth = -1;
     Relayout();
@@ -717,7 +716,7 @@ std::unique_ptr<TPageLayout> TPageViewer::LayoutForPrint() const
     if (TPageViewer* reader = Reader(); reader != this) return reader->LayoutForPrint();
     if (!m_page || !m_loaded) return nullptr;
     auto page = std::make_unique<TPageLayout>(ReadIfThere, Look());
-    page->SetHtml(m_pageHtml, m_currentFile);
+    page->SetHtml(m_page->Source(), m_currentFile);
     return page;
 }
 

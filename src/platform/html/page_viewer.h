@@ -211,7 +211,6 @@ private:
     void UpdatePointer(QPoint viewportPoint);
 
     std::unique_ptr<TPageLayout> m_page;
-    QString m_pageHtml; // as the layout read it, for a layout of paper
     std::string m_currentFile;
     std::string m_fontName = "Arial";
     QColor m_fontColor = Qt::black;

@@ -5,6 +5,7 @@
 #include "common/test_env.h"
 #include "data/pack_container.h"
 #include "data/qt_text.h"
+#include "data/text.h"
 #include "platform/instance_bus.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +50,46 @@ ROutcome RunTool(const QString& program, const QStringList& arguments,
 }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The demo manual's title, as its main viewer calls its window.
+std::string DemoTitle()
+{
+    OpenDemoManual(DEMO_RUN_DIR);
+    const std::string title = ManualTitle(ReadManualDescription());
+    ClosePackFile();
+    return title;
+}
+
+std::uint32_t PidOfHandle(TWindowHandle handle) { return static_cast<std::uint32_t>(handle >> 32); }
+
+bool Alive(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+// The installed viewer with the argument, and without a run folder in its environment.
+std::unique_ptr<QProcess> StartInstalledViewer(const std::string& prefix, const std::string& argument,
+                                               QProcessEnvironment env)
+{
+    env.remove(QString::fromLatin1(kRunDirVariable));
+    auto viewer = std::make_unique<QProcess>();
+    viewer->setProcessEnvironment(env);
+    viewer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    viewer->start(Q(prefix + "/bin/manual-viewer"), {Q(argument)});
+    viewer->waitForStarted(10000);
+    return viewer;
+}
+
+// The window of the title that the process shows, once it is there (0 when it never comes).
+TWindowHandle AwaitWindowOf(const std::string& title, std::function<bool(std::uint32_t pid)> whose)
+{
+    TWindowHandle window = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (TWindowHandle found : FindWindowsByTitle(title))
+                if (whose(PidOfHandle(found))) window = found;
+            return window != 0;
+        },
+        30000);
+    return window;
+}
 
 // The build tree installed into a fresh prefix.
 class Installed : public ::testing::Test {
@@ -153,30 +199,67 @@ TEST_F(Installed, TheProgramsTheirPagesTheEntryTheIconAndTheTypeOfAManualAreInPl
 
 TEST_F(Installed, TheInstalledViewerOpensTheManualItIsGivenAndClosesWithIt)
 {
-    OpenDemoManual(DEMO_RUN_DIR);
-    const std::string title = ManualTitle(ReadManualDescription());
-    ClosePackFile();
+    const std::string title = DemoTitle();
     ASSERT_FALSE(title.empty());
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QString::fromLatin1(kRunDirVariable));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess viewer;
-    viewer.setProcessEnvironment(env);
-    viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    viewer.start(Q(prefix + "/bin/manual-viewer"), {QStringLiteral(DEMO_RUN_DIR "/Mev.dhl")});
-    ASSERT_TRUE(viewer.waitForStarted(10000));
-    std::vector<TWindowHandle> found;
-    const bool shown = QTest::qWaitFor(
+    const std::unique_ptr<QProcess> viewer = StartInstalledViewer(prefix, DEMO_RUN_DIR "/Mev.dhl", env);
+    const auto pid = static_cast<std::uint32_t>(viewer->processId());
+    const TWindowHandle window = AwaitWindowOf(title, [&](std::uint32_t of) { return of == pid; });
+    if (!window) viewer->kill();
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(CloseWindow(window));
+    EXPECT_TRUE(viewer->waitForFinished(20000));
+    EXPECT_EQ(viewer->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(viewer->exitCode(), 0);
+}
+
+TEST_F(Installed, UnderAnXServerTheHelpWindowOfAViewerGivenItsManualShowsThatManualsPage)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) GTEST_SKIP() << "no X server to start";
+    const std::string title = DemoTitle();
+    ASSERT_FALSE(title.empty());
+    // The server picks a free display itself and says which.
+    QProcess x;
+    x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(x.waitForStarted(10000));
+    QByteArray announced;
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            found = FindWindowsByTitle(title);
-            return found.size() == 1 && (found[0] >> 32) == static_cast<std::uint64_t>(viewer.processId());
+            announced += x.readAllStandardOutput();
+            return announced.contains('\n');
         },
-        30000);
-    if (!shown) viewer.kill();
-    ASSERT_TRUE(shown);
-    EXPECT_TRUE(CloseWindow(found[0]));
-    EXPECT_TRUE(viewer.waitForFinished(20000));
-    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(viewer.exitCode(), 0);
+        20000));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(QString::fromLatin1(announced).trimmed()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    // The viewer is started from the prefix, where no manual lies, and starts its help window as
+    // a program of its own from there: that one finds the manual only through what it inherits.
+    const std::unique_ptr<QProcess> viewer = StartInstalledViewer(prefix, DEMO_RUN_DIR, env);
+    const auto pid = static_cast<std::uint32_t>(viewer->processId());
+    ASSERT_NE(AwaitWindowOf(title, [&](std::uint32_t of) { return of == pid; }), 0u);
+    const ROutcome key = RunTool(Tool("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                  QStringLiteral("."), QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                  QStringLiteral("%1"), QStringLiteral("key"), QStringLiteral("F1")},
+                                 env);
+    EXPECT_TRUE(key.finished && key.status == 0) << key.err;
+    const TWindowHandle help = AwaitWindowOf("Увеличенная картинка"_w, [&](std::uint32_t of) { return of != pid; });
+    const qint64 helpPid = help ? PidOfHandle(help) : 0;
+    EXPECT_NE(help, 0u);
+
+    ASSERT_TRUE(CloseWindowByTitle(title));
+    EXPECT_TRUE(viewer->waitForFinished(20000));
+    if (helpPid) {
+        if (!QTest::qWaitFor([&] { return !Alive(helpPid); }, 20000)) {
+            ADD_FAILURE() << "the help window outlived the viewer";
+            ::kill(static_cast<pid_t>(helpPid), SIGKILL);
+        }
+    }
+    x.terminate();
+    x.waitForFinished(5000);
 }

@@ -195,6 +195,52 @@ TEST_F(ViewerProcesses, AProcessKilledOutrightLeavesNothingThatStopsTheNextStart
     }
 }
 
+TEST_F(ViewerProcesses, TheRunFolderOrItsBundleAsTheArgumentOpensThatManual)
+{
+    const std::string title = DemoTitle();
+    ASSERT_FALSE(title.empty());
+    // Neither the environment nor the program's own folder names the manual: the argument does.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QString::fromLatin1(kRunDirVariable));
+    for (const std::string& argument : {std::string(DEMO_RUN_DIR), std::string(DEMO_RUN_DIR) + "/Mev.dhl"}) {
+        QProcess& viewer = Start({argument}, env);
+        std::vector<TWindowHandle> found;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = FindWindowsByTitle(title);
+                return found.size() == 1 && PidOfHandle(found[0]) == static_cast<std::uint32_t>(viewer.processId());
+            },
+            20000))
+            << argument;
+        EXPECT_TRUE(CloseWindow(found[0])) << argument;
+        EXPECT_TRUE(viewer.waitForFinished(20000)) << argument;
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << argument;
+        EXPECT_EQ(viewer.exitCode(), 0) << argument;
+    }
+}
+
+TEST_F(ViewerProcesses, VersionAndHelpAnswerOnStandardOutputWithoutADisplay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--version", "manual-viewer " MANUAL_VERSION "\n"},
+        {"--help", "usage: manual-viewer [RUN_DIR | RUN_DIR/Mev.dhl]\n"},
+    };
+    for (const auto& [argument, begins] : cases) {
+        QProcess viewer;
+        viewer.setProcessEnvironment(env);
+        viewer.start(QStringLiteral(MANUAL_VIEWER_PATH), {QString::fromStdString(argument)});
+        ASSERT_TRUE(viewer.waitForFinished(20000)) << argument;
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << argument;
+        EXPECT_EQ(viewer.exitCode(), 0) << argument;
+        EXPECT_TRUE(viewer.readAllStandardOutput().toStdString().starts_with(begins)) << argument;
+        EXPECT_TRUE(viewer.readAllStandardError().isEmpty()) << argument;
+    }
+}
+
 TEST_F(ViewerProcesses, UnderAnXServerTheWindowsStandBesideTheMainWindowAndCloseWithIt)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));

@@ -16,6 +16,8 @@
 #include "common/test_env.h"
 #include "windows_helpers.h"
 
+#include "common/x_server.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -243,23 +245,11 @@ TEST_F(ViewerProcesses, VersionAndHelpAnswerOnStandardOutputWithoutADisplay)
 
 TEST_F(ViewerProcesses, UnderAnXServerTheWindowsStandBesideTheMainWindowAndCloseWithIt)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) GTEST_SKIP() << "no X server to start";
-    // The server picks a free display itself and says which: two suites that each start one
-    // never meet on the same display.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "no X server to start";
     processes.push_back(std::make_unique<QProcess>());
     QProcess& x = *processes.back();
-    x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                   QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(x.waitForStarted(10000));
-    QByteArray announced;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            announced += x.readAllStandardOutput();
-            return announced.contains('\n');
-        },
-        20000));
-    const QString name = QStringLiteral(":%1").arg(QString::fromLatin1(announced).trimmed());
+    const QString name = StartXServer(x, QSize(1400, 900));
+    ASSERT_FALSE(name.isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

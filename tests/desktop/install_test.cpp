@@ -8,6 +8,8 @@
 #include "data/text.h"
 #include "platform/instance_bus.h"
 
+#include "common/x_server.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -216,24 +218,14 @@ TEST_F(Installed, TheInstalledViewerOpensTheManualItIsGivenAndClosesWithIt)
 
 TEST_F(Installed, UnderAnXServerTheHelpWindowOfAViewerGivenItsManualShowsThatManualsPage)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) GTEST_SKIP() << "no X server to start";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "no X server to start";
     const std::string title = DemoTitle();
     ASSERT_FALSE(title.empty());
-    // The server picks a free display itself and says which.
     QProcess x;
-    x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                   QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(x.waitForStarted(10000));
-    QByteArray announced;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            announced += x.readAllStandardOutput();
-            return announced.contains('\n');
-        },
-        20000));
+    const QString display = StartXServer(x, QSize(1280, 900));
+    ASSERT_FALSE(display.isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(QString::fromLatin1(announced).trimmed()));
+    env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
     // The viewer is started from the prefix, where no manual lies, and starts its help window as

@@ -277,6 +277,22 @@ bool ForTheScreen(QStringView media)
     return false;
 }
 
+// A prelude with its comments made blanks.
+QString WithoutComments(QStringView text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == QLatin1Char('/') && i + 1 < text.size() && text[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? text.size() : end + 2;
+            out += QLatin1Char(' ');
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 // Splits a selector list at its top-level commas.
 std::vector<QString> SplitSelectors(QStringView list)
 {
@@ -293,7 +309,22 @@ std::vector<QString> SplitSelectors(QStringView list)
         }
     }
     out.push_back(list.mid(start).trimmed().toString());
-    out.erase(std::remove_if(out.begin(), out.end(), [](const QString& s) { return s.isEmpty(); }), out.end());
+    // A selector with a string it never closes is no selector; written again on one line it
+    // would swallow what follows it.
+    const auto broken = [](const QString& s) {
+        QChar open;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (!open.isNull()) {
+                if (s[i] == QLatin1Char('\\')) ++i;
+                else if (s[i] == open) open = QChar();
+            } else if (s[i] == QLatin1Char('"') || s[i] == QLatin1Char('\'')) {
+                open = s[i];
+            }
+        }
+        return s.isEmpty() || !open.isNull() || s.contains(QLatin1Char('\n')) || s.startsWith(QLatin1Char('@')) ||
+               s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('{')) || s.contains(QLatin1Char('}'));
+    };
+    out.erase(std::remove_if(out.begin(), out.end(), broken), out.end());
     return out;
 }
 
@@ -308,9 +339,22 @@ std::vector<RSheetRule> ParseRules(const QString& css, qsizetype from, qsizetype
             ++i;
             continue;
         }
+        // The prelude ends at the first brace or semicolon outside a comment or a string.
         qsizetype stop = i;
-        while (stop < to && css[stop] != QLatin1Char('{') && css[stop] != QLatin1Char(';') && css[stop] != QLatin1Char('}'))
-            ++stop;
+        while (stop < to && css[stop] != QLatin1Char('{') && css[stop] != QLatin1Char(';') && css[stop] != QLatin1Char('}')) {
+            if (css[stop] == QLatin1Char('/') && stop + 1 < to && css[stop + 1] == QLatin1Char('*')) {
+                const qsizetype end = css.indexOf(QLatin1String("*/"), stop + 2);
+                stop = end < 0 || end + 2 > to ? to : end + 2;
+            } else if (css[stop] == QLatin1Char('"') || css[stop] == QLatin1Char('\'')) {
+                const QChar quote = css[stop];
+                for (++stop; stop < to && css[stop] != quote && css[stop] != QLatin1Char('\n'); ++stop)
+                    if (css[stop] == QLatin1Char('\\')) ++stop;
+                if (stop < to) ++stop;
+            } else {
+                ++stop;
+            }
+        }
+        stop = std::min(stop, to);
         if (css[i] == QLatin1Char('@')) {
             RSheetRule rule;
             rule.Prelude = QStringView(css).mid(i, stop - i).trimmed().toString();
@@ -339,12 +383,16 @@ std::vector<RSheetRule> ParseRules(const QString& css, qsizetype from, qsizetype
         bool inComment = false;
         const qsizetype end = std::min(BlockEnd(css, stop, &unclosed, &inComment), to);
         RSheetRule rule;
-        rule.Selectors = SplitSelectors(QStringView(css).mid(i, stop - i));
+        rule.Selectors = SplitSelectors(WithoutComments(QStringView(css).mid(i, stop - i)));
         for (const QString& selector : rule.Selectors) rule.Needs.push_back(NeedsOf(selector));
         // A block left open at the end of the sheet is closed there, as a browser closes it.
         rule.Body = QStringView(css).mid(stop, end - stop).toString();
         if (inComment) rule.Body += QStringLiteral("*/");
-        if (unclosed > 0) rule.Body += QLatin1Char('\n') + QString(unclosed, QLatin1Char('}')); // after a string left open
+        if (unclosed > 0) {
+            // A string left open ends at a line end that no backslash escapes.
+            if (rule.Body.endsWith(QLatin1Char('\\'))) rule.Body += QLatin1Char(' ');
+            rule.Body += QLatin1Char('\n') + QString(unclosed, QLatin1Char('}'));
+        }
         rules.push_back(std::move(rule));
         i = end;
     }

@@ -16,8 +16,10 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -41,15 +43,75 @@ public:
     }
 };
 
+// A file manager hands over the bundle the reader opened; the data were made on a case-blind
+// disc, so its name counts in any letter case.
+bool NamesBundle(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return AsciiLower(slash == std::string::npos ? path : path.substr(slash + 1)) == "mev.dhl";
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsNativeFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// The run folder as its other processes inherit it: absolute, since they may start elsewhere.
+std::string AbsoluteFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    if (ec) absolute = folder;
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return absolute;
+}
+
 } // namespace
+
+RStartChoice ChooseStart(const std::vector<std::string>& arguments, const TIsFolder& isFolder)
+{
+    if (arguments.size() == 1) {
+        const std::string& only = arguments.front();
+        if (only == "--version") return {TRole::Version, {}};
+        if (only == "--help") return {TRole::Usage, {}};
+        // A page or a picture is a file and never the bundle, so these leave the other roles be.
+        if (!only.empty() && isFolder(only)) return {TRole::MainViewer, only};
+        if (NamesBundle(only)) return {TRole::MainViewer, FolderOf(only)};
+    }
+    // The thesaurus mark is an argument of its own or " /t" in a command line given whole, never
+    // the "/t" inside a path such as /tmp/page.htm.
+    if (ParseAuxArguments(arguments).thesaurus) return {TRole::Thesaurus, {}};
+    return {arguments.empty() ? TRole::MainViewer : TRole::Help, {}};
+}
 
 TRole RoleOf(int argc, const char* const* argv)
 {
-    // The thesaurus mark is an argument of its own or " /t" in a command line given whole, never
-    // the "/t" inside a path such as /tmp/page.htm.
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + std::max(argc, 1));
-    if (ParseAuxArguments(arguments).thesaurus) return TRole::Thesaurus;
-    return argc > 1 ? TRole::Help : TRole::MainViewer;
+    return ChooseStart(arguments, IsNativeFolder).role;
+}
+
+std::string VersionText() { return "manual-viewer " MANUAL_VERSION "\n"; }
+
+std::string UsageText()
+{
+    return "usage: manual-viewer [RUN_DIR | RUN_DIR/Mev.dhl]\n"
+           "       manual-viewer --version | --help\n"
+           "\n"
+           "Shows the electronic car manual whose run files (Mev.dhl, interface.dat) are in RUN_DIR.\n"
+           "Without an argument the run folder is the one named by MANUAL_RUN_DIR, or else the\n"
+           "folder the viewer was started from, so that a link to the viewer placed in a manual's\n"
+           "run folder starts that manual.\n"
+           "\n"
+           "The viewer starts its own picture, help and thesaurus windows with a page as the\n"
+           "argument; see manual-viewer(1).\n";
 }
 
 QTranslator* InstallFrameworkTranslation(const QString& folder)
@@ -63,6 +125,16 @@ QTranslator* InstallFrameworkTranslation(const QString& folder)
 
 int RunViewer(int argc, char** argv)
 {
+    const RStartChoice choice =
+        ChooseStart(std::vector<std::string>(argv + std::min(argc, 1), argv + std::max(argc, 1)), IsNativeFolder);
+    // Answered before any window system is reached, so that they work without a display.
+    if (choice.role == TRole::Version || choice.role == TRole::Usage) {
+        std::cout << (choice.role == TRole::Version ? VersionText() : UsageText()) << std::flush;
+        return 0;
+    }
+    // The picture, help and thesaurus windows this viewer starts find the same manual.
+    if (!choice.runDir.empty()) ::setenv(kRunDirVariable, AbsoluteFolder(choice.runDir).c_str(), 1);
+
     TViewerApplication app(argc, argv);
     InstallFrameworkTranslation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -83,7 +155,7 @@ int RunViewer(int argc, char** argv)
     SetPackBasePath(DataDir);
 
     auto form = std::make_unique<TMainForm>();
-    const TRole role = RoleOf(argc, argv);
+    const TRole role = choice.role;
     bool started = false;
     if (role == TRole::MainViewer) {
         started = form->StartUp();

@@ -16,6 +16,8 @@
 #include "common/test_env.h"
 #include "windows_helpers.h"
 
+#include "common/x_server.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -195,25 +197,59 @@ TEST_F(ViewerProcesses, AProcessKilledOutrightLeavesNothingThatStopsTheNextStart
     }
 }
 
+TEST_F(ViewerProcesses, TheRunFolderOrItsBundleAsTheArgumentOpensThatManual)
+{
+    const std::string title = DemoTitle();
+    ASSERT_FALSE(title.empty());
+    // Neither the environment nor the program's own folder names the manual: the argument does.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QString::fromLatin1(kRunDirVariable));
+    for (const std::string& argument : {std::string(DEMO_RUN_DIR), std::string(DEMO_RUN_DIR) + "/Mev.dhl"}) {
+        QProcess& viewer = Start({argument}, env);
+        std::vector<TWindowHandle> found;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = FindWindowsByTitle(title);
+                return found.size() == 1 && PidOfHandle(found[0]) == static_cast<std::uint32_t>(viewer.processId());
+            },
+            20000))
+            << argument;
+        EXPECT_TRUE(CloseWindow(found[0])) << argument;
+        EXPECT_TRUE(viewer.waitForFinished(20000)) << argument;
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << argument;
+        EXPECT_EQ(viewer.exitCode(), 0) << argument;
+    }
+}
+
+TEST_F(ViewerProcesses, VersionAndHelpAnswerOnStandardOutputWithoutADisplay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--version", "manual-viewer " MANUAL_VERSION "\n"},
+        {"--help", "usage: manual-viewer [RUN_DIR | RUN_DIR/Mev.dhl]\n"},
+    };
+    for (const auto& [argument, begins] : cases) {
+        QProcess viewer;
+        viewer.setProcessEnvironment(env);
+        viewer.start(QStringLiteral(MANUAL_VIEWER_PATH), {QString::fromStdString(argument)});
+        ASSERT_TRUE(viewer.waitForFinished(20000)) << argument;
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << argument;
+        EXPECT_EQ(viewer.exitCode(), 0) << argument;
+        EXPECT_TRUE(viewer.readAllStandardOutput().toStdString().starts_with(begins)) << argument;
+        EXPECT_TRUE(viewer.readAllStandardError().isEmpty()) << argument;
+    }
+}
+
 TEST_F(ViewerProcesses, UnderAnXServerTheWindowsStandBesideTheMainWindowAndCloseWithIt)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) GTEST_SKIP() << "no X server to start";
-    // The server picks a free display itself and says which: two suites that each start one
-    // never meet on the same display.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "no X server to start";
     processes.push_back(std::make_unique<QProcess>());
     QProcess& x = *processes.back();
-    x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                   QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(x.waitForStarted(10000));
-    QByteArray announced;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            announced += x.readAllStandardOutput();
-            return announced.contains('\n');
-        },
-        20000));
-    const QString name = QStringLiteral(":%1").arg(QString::fromLatin1(announced).trimmed());
+    const QString name = StartXServer(x, QSize(1400, 900));
+    ASSERT_FALSE(name.isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

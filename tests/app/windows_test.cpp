@@ -36,6 +36,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -72,6 +73,51 @@ TEST(AuxArguments, OnlyTheThesaurusMarkSelectsTheThesaurusNotAPathThatHoldsIt)
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         EXPECT_EQ(RoleOf(static_cast<int>(argv.size()), argv.data()), c.role)
             << (c.arguments.empty() ? "" : c.arguments.front());
+    }
+}
+
+TEST(AuxArguments, AFolderOrItsBundleAloneOpensThatManualAndTheOtherRolesStay)
+{
+    // The folders that exist, as the file system would say.
+    const std::set<std::string> folders = {"/media/cd/run", "run", "/media/cd/run/html", "/tmp/a /t"};
+    const TIsFolder isFolder = [&](const std::string& path) { return folders.count(path) > 0; };
+    struct Case {
+        std::vector<std::string> arguments;
+        TRole role;
+        std::string runDir;
+    };
+    const std::vector<Case> cases = {
+        {{}, TRole::MainViewer, ""},
+        {{"/media/cd/run"}, TRole::MainViewer, "/media/cd/run"},
+        {{"run"}, TRole::MainViewer, "run"},
+        {{"/media/cd/run/html"}, TRole::MainViewer, "/media/cd/run/html"},
+        // A folder whose name holds the thesaurus mark is still a folder.
+        {{"/tmp/a /t"}, TRole::MainViewer, "/tmp/a /t"},
+        {{"/media/cd/run/Mev.dhl"}, TRole::MainViewer, "/media/cd/run"},
+        {{"/media/cd/RUN/MEV.DHL"}, TRole::MainViewer, "/media/cd/RUN"},
+        {{"/Mev.dhl"}, TRole::MainViewer, "/"},
+        {{"Mev.dhl"}, TRole::MainViewer, "."},
+        // A bundle that is not there is still its folder's, whose start says what is missing.
+        {{"/nowhere/run/mev.dhl"}, TRole::MainViewer, "/nowhere/run"},
+        {{"--version"}, TRole::Version, ""},
+        {{"--help"}, TRole::Usage, ""},
+        // Pages and pictures, and everything beside a second argument, keep their roles.
+        {{"/media/cd/run/html/strut.jpg"}, TRole::Help, ""},
+        {{"/media/cd/run/Mev.dhl.htm"}, TRole::Help, ""},
+        {{"/media/cd/run/Mev.dhl", "/h"}, TRole::Help, ""},
+        {{"/media/cd/run/help/Topic12.htm", "/h"}, TRole::Help, ""},
+        {{"/media/cd/run", "/t"}, TRole::Thesaurus, ""},
+        {{"d:\\run\\tezaurus\\index.htm /t"}, TRole::Thesaurus, ""},
+        {{"d:\\run\\Mev.dhl"}, TRole::Help, ""},
+        {{"--version", "--help"}, TRole::Help, ""},
+        {{"--Version"}, TRole::Help, ""},
+        {{""}, TRole::Help, ""},
+    };
+    for (const Case& c : cases) {
+        const RStartChoice choice = ChooseStart(c.arguments, isFolder);
+        const std::string shown = c.arguments.empty() ? std::string("(none)") : c.arguments.front();
+        EXPECT_EQ(choice.role, c.role) << shown;
+        EXPECT_EQ(choice.runDir, c.runDir) << shown;
     }
 }
 

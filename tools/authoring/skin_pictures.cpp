@@ -1155,14 +1155,7 @@ QImage DrawBar(bool filled)
 // ---------------------------------------------------------------------------------------------
 // Output.
 
-QImage DrawIcon()
-{
-    QImage img(32, 32, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    DrawEmblem(p, QPointF(16, 16), 15.5);
-    return img;
-}
+QImage DrawIcon() { return DrawEmblemIcon(32); }
 
 
 QByteArray BmpBytes(const QImage& image)
@@ -1285,4 +1278,13 @@ std::vector<RSkinFile> DrawDefaultSkin(const QString& title)
     out.Add(DrawBar(true), "status_dn.bmp");
     out.AddIcon();
     return out.Take();
+}
+
+QImage DrawEmblemIcon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    DrawEmblem(p, QPointF(size / 2.0, size / 2.0), size / 2.0 - 0.5);
+    return img;
 }

@@ -5,6 +5,7 @@
 // offscreen platform does).
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <string>
@@ -22,3 +23,7 @@ std::vector<RSkinFile> DrawDemoSkin();
 // The skin of a manual made from a folder of pages: the title screen showing the title, the
 // reading screen, the search and message dialogs, the popups, the search bar and the icon.
 std::vector<RSkinFile> DrawDefaultSkin(const QString& title);
+
+// The skins' emblem on a transparent square of size x size pixels: the window icon of a manual
+// made by the tools, and the program's icon on the desktop.
+QImage DrawEmblemIcon(int size);

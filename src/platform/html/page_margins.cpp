@@ -4,6 +4,7 @@
 #include <html_tag.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <optional>
@@ -14,7 +15,8 @@ namespace {
 struct RTagAccess : litehtml::html_tag {
     static litehtml::css_margins& Margins(litehtml::html_tag& tag) { return tag.*(&RTagAccess::m_css_margins); }
     static const litehtml::css_margins& Padding(litehtml::html_tag& tag) { return tag.*(&RTagAccess::m_css_padding); }
-    static const litehtml::css_borders& Borders(litehtml::html_tag& tag) { return tag.*(&RTagAccess::m_css_borders); }
+    static litehtml::css_borders& Borders(litehtml::html_tag& tag) { return tag.*(&RTagAccess::m_css_borders); }
+    static litehtml::css_margins& Paddings(litehtml::html_tag& tag) { return tag.*(&RTagAccess::m_css_padding); }
     static const litehtml::css_length& Height(litehtml::html_tag& tag) { return tag.*(&RTagAccess::m_css_height); }
 };
 
@@ -171,9 +173,66 @@ void DropQuirkyMarginsBelow(litehtml::document& doc, const litehtml::element::pt
 
 } // namespace
 
+// The cells of a table, not those of the tables inside it.
+void CellsOf(const litehtml::element::ptr& el, std::vector<litehtml::html_tag*>& cells, bool top)
+{
+    const char* name = el->get_tagName();
+    if (!top && name && std::strcmp(name, "table") == 0) return;
+    if (name && (std::strcmp(name, "td") == 0 || std::strcmp(name, "th") == 0)) {
+        if (auto* tag = dynamic_cast<litehtml::html_tag*>(el.get())) cells.push_back(tag);
+        return;
+    }
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) CellsOf(el->get_child(static_cast<int>(i)), cells, false);
+}
+
+int PixelsOf(const char* attribute)
+{
+    if (!attribute) return -1;
+    char* end = nullptr;
+    const long value = std::strtol(attribute, &end, 10);
+    return end == attribute || value < 0 ? -1 : static_cast<int>(std::min(value, 1000L));
+}
+
+void SetBorders(litehtml::html_tag& tag, int width, litehtml::border_style style)
+{
+    for (litehtml::css_border* side : {&RTagAccess::Borders(tag).left, &RTagAccess::Borders(tag).top,
+                                       &RTagAccess::Borders(tag).right, &RTagAccess::Borders(tag).bottom}) {
+        side->width.set_value(static_cast<float>(width), litehtml::css_units_px);
+        side->style = style;
+        side->color = litehtml::web_color(0x80, 0x80, 0x80);
+    }
+}
+
+// A table's border and cellpadding attributes, where its sheets say nothing of them: the engine
+// reads neither as a browser does (border="0" would still frame every cell).
+void ApplyTableAttributes(const litehtml::element::ptr& el)
+{
+    auto* table = dynamic_cast<litehtml::html_tag*>(el.get());
+    const char* name = el->get_tagName();
+    if (table && name && std::strcmp(name, "table") == 0) {
+        const int border = PixelsOf(el->get_attr("border"));
+        const int padding = PixelsOf(el->get_attr("cellpadding"));
+        std::vector<litehtml::html_tag*> cells;
+        if (border > 0 || padding >= 0) CellsOf(el, cells, true);
+        if (border > 0 && !table->get_style_property("border-top-style", false, nullptr))
+            SetBorders(*table, border, litehtml::border_style_outset);
+        for (litehtml::html_tag* cell : cells) {
+            if (border > 0 && !cell->get_style_property("border-top-style", false, nullptr))
+                SetBorders(*cell, 1, litehtml::border_style_inset);
+            const char* own = cell->get_style_property("padding-top", false, nullptr);
+            if (padding >= 0 && (!own || std::strcmp(own, "1px") == 0))
+                for (litehtml::css_length* side : {&RTagAccess::Paddings(*cell).left, &RTagAccess::Paddings(*cell).top,
+                                                   &RTagAccess::Paddings(*cell).right, &RTagAccess::Paddings(*cell).bottom})
+                    side->set_value(static_cast<float>(padding), litehtml::css_units_px);
+        }
+    }
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) ApplyTableAttributes(el->get_child(static_cast<int>(i)));
+}
+
 void CollapseBlockMargins(litehtml::document& doc, bool quirksMode)
 {
     if (!doc.root()) return;
     if (quirksMode) DropQuirkyMarginsBelow(doc, doc.root());
+    ApplyTableAttributes(doc.root());
     Collapse(doc, doc.root());
 }

@@ -7,7 +7,8 @@
 
 #include <litehtml.h>
 
-// Rewrites the cascaded margins of a document read but not yet laid out. A page in quirks mode
+// Also reads the border and cellpadding attributes of tables as a browser does, which the engine
+// does not. Rewrites the cascaded margins of a document read but not yet laid out. A page in quirks mode
 // (one without a document type, as most exported pages are) also drops the default margins of
 // the first and last blocks of its body and of its table cells, as browsers do.
 void CollapseBlockMargins(litehtml::document& doc, bool quirksMode);

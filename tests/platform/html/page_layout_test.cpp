@@ -391,3 +391,36 @@ TEST(PageLayoutTest, ThePageHeaderStaysInTheTopMarginAtEveryZoom)
     }
     EXPECT_DOUBLE_EQ(tops.front(), tops.back());
 }
+
+// A table's border and cellpadding attributes read as a browser reads them: border="0" frames
+// nothing, border="1" frames the table and its cells, cellpadding stands around a cell's text.
+TEST(PageLayoutTest, TheBorderAndCellpaddingOfATableAreReadAsABrowserReadsThem)
+{
+    struct RCase {
+        const char* Attributes;
+        bool Framed;
+        int CellHeight; // of its background at least: a line of 10 pixel text and the padding
+    };
+    const RCase cases[] = {
+        {"border='0'", false, 11},
+        {"border='1'", true, 9},
+        {"border='0' cellpadding='12'", false, 33},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.Attributes);
+        RFiles files;
+        TPageLayout page(files.Reader(), RPageLook{});
+        page.SetHtml(QStringLiteral("<body style='margin:0'><table %1 cellspacing='0' style='background:#ffffff'><tr>"
+                                    "<td style='background:#ffff00; font-size:10px'>X</td></tr></table>")
+                         .arg(QString::fromLatin1(c.Attributes)),
+                     "d:\\manual\\run\\html\\t.htm");
+        const QImage image = Render(page, 200, 100);
+        const QRect cell = ColourBox(image, QColor(0xff, 0xff, 0x00));
+        ASSERT_FALSE(cell.isEmpty());
+        // Just outside the cell's background: the frame, or the page.
+        const QColor beside = image.pixelColor(cell.right() + 1, cell.center().y());
+        EXPECT_EQ(beside.lightness() < 200, c.Framed);
+        EXPECT_GE(cell.height(), c.CellHeight);
+        EXPECT_LT(cell.height(), c.CellHeight + 8);
+    }
+}

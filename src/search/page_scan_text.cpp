@@ -1220,23 +1220,60 @@ void AddWhiteSpaceRules(std::u16string_view css, TWhiteSpaceRules& rules, std::v
 
 namespace {
 
+// The text of the last title element as the viewer takes it: what stands between its tags read
+// as text (markup in it included), character references read, blanks collapsed and trimmed.
+std::u16string LastTitle(std::u16string_view html)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const auto at = [&](std::size_t i, std::u16string_view word) {
+        if (i + word.size() > html.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (lower(html[i + k]) != word[k]) return false;
+        const std::size_t after = i + word.size();
+        return after == html.size() || html[after] == u'>' || html[after] == u'/' || IsSpace(html[after]);
+    };
+    std::u16string raw;
+    bool found = false;
+    for (std::size_t i = html.find(u'<'); i != std::u16string_view::npos; i = html.find(u'<', i + 1)) {
+        if (!at(i + 1, u"title")) continue;
+        const std::size_t open = html.find(u'>', i);
+        if (open == std::u16string_view::npos) break;
+        std::size_t close = open + 1;
+        while (close < html.size() && !(html[close] == u'<' && close + 1 < html.size() && html[close + 1] == u'/' &&
+                                        at(close + 2, u"title")))
+            ++close;
+        raw.assign(html.substr(open + 1, close - open - 1));
+        found = true;
+        i = close;
+    }
+    if (!found) return {};
+    std::u16string text;
+    for (std::size_t i = 0; i < raw.size();) {
+        if (raw[i] == u'&') {
+            std::u16string decoded;
+            i = ReadCharacterReference(raw, i + 1, decoded);
+            text += decoded;
+        } else {
+            text += raw[i++];
+        }
+    }
+    std::u16string out;
+    for (const char16_t ch : text) {
+        if (IsSpace(ch) && ch != kNbsp) {
+            if (!out.empty() && out.back() != u' ') out += u' ';
+        } else {
+            out += ch;
+        }
+    }
+    while (!out.empty() && out.back() == u' ') out.pop_back();
+    return out;
+}
+
 void Scan(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules, std::u16string* title)
 {
-    // A page copied from a word processor marks the part that counts; the rest is not read.
-    constexpr std::u16string_view kStart = u"<!--StartFragment-->";
-    constexpr std::u16string_view kEnd = u"<!--EndFragment-->";
-    if (const std::size_t start = html.find(kStart); start != std::u16string_view::npos) {
-        const std::size_t end = html.find(kEnd);
-        html = end != std::u16string_view::npos && start < end ? html.substr(start, end - start) : html.substr(start);
-    }
     TParser parser(html, rules);
     parser.Parse();
-    if (title) {
-        // Every title element sets the document's title in turn.
-        title->clear();
-        for (const RNode& node : parser.Nodes())
-            if (node.Id == EId::Title) *title = parser.TextOf(node);
-    }
+    if (title) *title = LastTitle(html);
     TLineBreakingSink breaking(sink);
     TImporter importer(parser, breaking);
     importer.Import();

@@ -159,6 +159,8 @@ constexpr char16_t kNbsp = 0x00A0;
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kParagraphSeparator = 0x2029;
 constexpr char16_t kObject = 0xFFFC;
+// A blank that white-space collapsing left; one at either end of a paragraph is not shown.
+constexpr char16_t kCollapsedBlank = 0xFDD2;
 
 struct RNode {
     int Parent = 0;
@@ -886,7 +888,7 @@ private:
                     if (ch == u'\r') continue;
                 } else if (m_wsm != EWhiteSpace::PreWrap) {
                     m_compress = ECompress::Remove;
-                    if (!(preLine && lineEnd)) ch = m_wsm == EWhiteSpace::NoWrap ? kNbsp : u' ';
+                    if (!(preLine && lineEnd)) ch = m_wsm == EWhiteSpace::NoWrap ? kNbsp : kCollapsedBlank;
                 }
             } else {
                 m_compress = ECompress::Preserve;
@@ -921,7 +923,9 @@ private:
 };
 
 // Breaks of the inserted text itself: a carriage return (with a line feed after it), a line
-// feed, the paragraph separator and the frame marks each end a paragraph.
+// feed, the paragraph separator and the frame marks each end a paragraph. The blanks collapsing
+// left at the ends of a paragraph go, as the viewer shows no blank at the start or end of a line;
+// the others become plain blanks.
 class TLineBreakingSink : public TPageTextSink {
 public:
     explicit TLineBreakingSink(TPageTextSink& next)
@@ -933,17 +937,41 @@ public:
         for (std::size_t i = 0; i < run.size(); ++i) {
             const char16_t c = run[i];
             if (c != u'\r' && c != u'\n' && c != kParagraphSeparator && c != 0xFDD0 && c != 0xFDD1) continue;
-            if (i > start) m_next.Text(run.substr(start, i - start));
+            if (i > start) Pass(run.substr(start, i - start));
             if (c == u'\r' && i + 1 < run.size() && run[i + 1] == u'\n') ++i;
-            m_next.Break();
+            Break();
             start = i + 1;
         }
-        if (start < run.size()) m_next.Text(run.substr(start));
+        if (start < run.size()) Pass(run.substr(start));
     }
-    void Break() override { m_next.Break(); }
+    void Break() override
+    {
+        m_blank = false;
+        m_inParagraph = false;
+        m_next.Break();
+    }
 
 private:
+    void Pass(std::u16string_view text)
+    {
+        m_out.clear();
+        for (const char16_t c : text) {
+            if (c == kCollapsedBlank) {
+                m_blank = m_inParagraph;
+                continue;
+            }
+            if (m_blank) m_out += u' ';
+            m_blank = false;
+            m_out += c;
+            m_inParagraph = true;
+        }
+        if (!m_out.empty()) m_next.Text(m_out);
+    }
+
     TPageTextSink& m_next;
+    std::u16string m_out;
+    bool m_blank = false;       // a collapsed blank waits for what follows it in the paragraph
+    bool m_inParagraph = false; // something has been shown in the paragraph
 };
 
 class TParagraphSink : public TPageTextSink {

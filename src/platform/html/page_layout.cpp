@@ -103,6 +103,7 @@ struct TPageLayout::RImpl {
 
     void CollectRuns();
     void CollectRuns(const litehtml::element::ptr& el, bool& breakPending);
+    void ChopBlank();
     int XOffset(const RRun& run, int index) const
     {
         return run.Font ? run.Font->Metrics.horizontalAdvance(TextOf(run).left(index).toString()) : 0;
@@ -117,6 +118,7 @@ struct TPageLayout::RImpl {
     litehtml::document::ptr Document;
     QString Text;
     std::vector<RRun> Runs;
+    bool TrailingBlank = false; // Text ends in a collapsed blank, the last run's
     RTextRange Selection;
     QColor SelectionBackground = QColor(0x33, 0x66, 0xcc);
     QColor SelectionText = Qt::white;
@@ -140,7 +142,18 @@ void TPageLayout::RImpl::CollectRuns()
     Runs.clear();
     if (!Document || !Document->root()) return;
     bool breakPending = false;
+    TrailingBlank = false;
     CollectRuns(Document->root(), breakPending);
+    ChopBlank();
+}
+
+void TPageLayout::RImpl::ChopBlank()
+{
+    // A collapsed blank at the end of a line is not shown.
+    if (!TrailingBlank) return;
+    Text.chop(1);
+    if (!Runs.empty()) Runs.pop_back();
+    TrailingBlank = false;
 }
 
 void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& breakPending)
@@ -161,7 +174,7 @@ void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& bre
                 word = QStringLiteral(" ");
             }
         } else if (breakPending && !Text.isEmpty()) {
-            if (Text.endsWith(QLatin1Char(' '))) Text.chop(1);
+            ChopBlank();
             if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
         }
         if (!el->is_white_space()) breakPending = false;
@@ -174,16 +187,18 @@ void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& bre
         run.Font = Container.FontOf(el->get_font());
         Text += word;
         Runs.push_back(std::move(run));
+        TrailingBlank = el->is_white_space() && !pre;
         return;
     }
     if (el->is_break()) {
+        ChopBlank();
         if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
         return;
     }
     const bool block = IsBlockLike(display);
-    if (block) breakPending = true;
+    if (block) ChopBlank(), breakPending = true;
     for (std::size_t i = 0; i < el->get_children_count(); ++i) CollectRuns(el->get_child(static_cast<int>(i)), breakPending);
-    if (block) breakPending = true;
+    if (block) ChopBlank(), breakPending = true;
 }
 
 TPageLayout::TPageLayout(TPageFileReader reader, const RPageLook& look)

@@ -158,10 +158,9 @@ void TPageLayout::RImpl::ChopBlank()
 
 void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& breakPending)
 {
+    if (el->is_comment()) return;
     const litehtml::style_display display = el->get_display();
-    if (display == litehtml::display_none || el->get_visibility() != litehtml::visibility_visible) {
-        if (display == litehtml::display_none) return;
-    }
+    if (display == litehtml::display_none) return;
     if (auto* text = dynamic_cast<litehtml::el_text*>(el.get())) {
         litehtml::tstring raw;
         text->get_text(raw);

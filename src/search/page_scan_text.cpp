@@ -879,7 +879,8 @@ private:
         };
         const bool preLine = m_wsm == EWhiteSpace::PreLine;
         for (char16_t ch : text) {
-            if (IsSpace(ch) && ch != kNbsp && ch != kParagraphSeparator) {
+            // Only the blanks of ASCII collapse, as in a browser; the wide spaces of Unicode stand as letters.
+            if ((ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'\f') && ch != kParagraphSeparator) {
                 const bool lineEnd = ch == u'\n' || ch == u'\r';
                 if (preLine && lineEnd) m_compress = ECompress::Preserve;
                 if (m_compress == ECompress::Collapse) m_compress = ECompress::Remove;

@@ -22,9 +22,6 @@
 
 namespace {
 
-// The page laid out for good, as each engine lays it out.
-std::size_t Settle(THTMLViewer& viewer) { return static_cast<std::size_t>(viewer.PlainText().size()); }
-
 // The demo's pages, as the content trees name them.
 const std::vector<std::string> kPages = {
     "html\\start.htm", "html\\welcome.htm", "html\\search.htm", "html\\media.htm",
@@ -46,10 +43,9 @@ const std::vector<std::string> kPages = {
     "html\\Info\\commands.htm", "html\\Info\\about.htm", "html\\Info\\toc.htm", "html\\Info\\downloads.htm",
 };
 
-template <class TViewer>
 void OpenAndLayOutPage(benchmark::State& state)
 {
-    TViewer viewer;
+    THTMLViewer viewer;
     viewer.resize(640, 421);
     const std::string page = ExeDir + "html\\Maintenance\\torques.htm";
     for (auto _ : state) {
@@ -57,12 +53,11 @@ void OpenAndLayOutPage(benchmark::State& state)
         benchmark::DoNotOptimize(viewer.PlainText().size());
     }
 }
-BENCHMARK_TEMPLATE(OpenAndLayOutPage, THTMLViewer)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenAndLayOutPage)->Unit(benchmark::kMillisecond);
 
-template <class TViewer>
 void LoadPagesHiddenWithoutPictures(benchmark::State& state)
 {
-    TViewer viewer;
+    THTMLViewer viewer;
     viewer.hide();
     viewer.SetViewImages(false);
     for (auto _ : state) {
@@ -73,7 +68,7 @@ void LoadPagesHiddenWithoutPictures(benchmark::State& state)
     }
     state.counters["pages"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK_TEMPLATE(LoadPagesHiddenWithoutPictures, THTMLViewer)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPagesHiddenWithoutPictures)->Unit(benchmark::kMillisecond);
 
 // A sheet as exported manuals carry them: about 150 KB of commented rules (markup in the
 // comments), at-rules, vendor prefixes, long selector lists and pseudo-classes.
@@ -127,7 +122,6 @@ void WriteFile(const QString& path, const std::string& bytes)
 }
 
 // The contents page read from disk; the range argument says whether it links its sheet.
-template <class TViewer>
 void OpenContentsPage(benchmark::State& state)
 {
     static QTemporaryDir folder;
@@ -139,7 +133,7 @@ void OpenContentsPage(benchmark::State& state)
     }();
     benchmark::DoNotOptimize(written);
     const std::string page = NativeToWin(folder.path().toStdString() + (state.range(0) ? "/tocsheet.htm" : "/toc.htm"));
-    TViewer viewer;
+    THTMLViewer viewer;
     viewer.resize(640, 421);
     for (auto _ : state) {
         viewer.LoadFromFile(page);
@@ -147,7 +141,7 @@ void OpenContentsPage(benchmark::State& state)
     }
     state.SetLabel(state.range(0) ? "with its sheet" : "without a sheet");
 }
-BENCHMARK_TEMPLATE(OpenContentsPage, THTMLViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenContentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

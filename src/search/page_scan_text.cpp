@@ -692,6 +692,7 @@ public:
                 node.Display == EDisplay::Inline) {
                 AppendBlock();
                 m_hasBlock = true;
+                m_blockTagClosed = false; // the inline content after the block goes on in this paragraph
             }
             if (node.IsBlock()) ProcessBlockNode(node);
             if (AppendNodeText(text)) m_hasBlock = false;
@@ -831,7 +832,8 @@ private:
                 m_compress = ECompress::Remove;
                 break;
             case EId::Div:
-                if (!m_atStart && node.HasChildren && m_lastChar != kLineSeparator) blockTagClosed = true;
+                // A division ends its block whatever it holds, as every block box does.
+                if (!m_atStart) blockTagClosed = true;
                 break;
             case EId::H1:
             case EId::H2:

@@ -294,8 +294,8 @@ private:
     {
         EatSpace();
         if (HasPrefix(u'!')) {
+            // A comment or a declaration stands for nothing: the blanks around it collapse as if it were not there.
             ParseExclamationTag();
-            if (Last().Wsm != EWhiteSpace::Pre && Last().Wsm != EWhiteSpace::PreWrap) EatSpace();
             return;
         }
         if (HasPrefix(u'/')) {

@@ -350,6 +350,25 @@ private:
             ++m_pos;
         }
         ++m_pos;
+        // A script or a style holds raw text up to its own closing tag: no markup starts inside it.
+        if ((node.Id == EId::Script || node.Id == EId::Style) && !tagClosed) {
+            const std::u16string_view close = node.Id == EId::Script ? u"</script" : u"</style";
+            std::size_t at = m_pos;
+            while (at < m_len) {
+                at = m_txt.find(u"</", at);
+                if (at == std::u16string_view::npos) {
+                    at = m_len;
+                    break;
+                }
+                bool same = at + close.size() <= m_len;
+                for (std::size_t k = 2; same && k < close.size(); ++k)
+                    same = (m_txt[at + k] >= u'A' && m_txt[at + k] <= u'Z' ? char16_t(m_txt[at + k] + 32) : m_txt[at + k]) == close[k];
+                if (same) break;
+                ++at;
+            }
+            m_pos = at;
+            return;
+        }
         if (Preserving(node.Wsm) && node.IsBlock() && m_len > 0 && m_pos < m_len - 1 && m_txt[m_pos] == u'\n') ++m_pos;
         if (node.MayNotHaveChildren() || tagClosed) {
             const int parent = node.Parent;

@@ -12,12 +12,13 @@
 
 namespace {
 
-// The elements the importer knows; every other name is an inline element of no meaning.
+// The elements the reader knows; every other name is an inline element of no meaning. Block
+// stands for the blocks of HTML that have no rule of their own here.
 enum class EId : std::uint8_t {
     Unknown, A, Address, B, Big, Blockquote, Body, Br, Caption, Center, Cite, Code, Dd, Dfn, Div, Dl,
     Dt, Em, Font, H1, H2, H3, H4, H5, H6, Head, Hr, Html, I, Img, Kbd, Li, Link, Meta, Nobr, Ol, P,
     Pre, S, Samp, Script, Small, Span, Strong, Style, Sub, Sup, Table, Tbody, Td, Tfoot, Th, Thead,
-    Title, Tr, Tt, U, Ul, Var,
+    Title, Tr, Tt, U, Ul, Var, Block,
 };
 
 enum class EDisplay : std::uint8_t { Inline, Block, Table, None };
@@ -32,36 +33,46 @@ struct RElement {
 
 // In byte order of the names, for a binary search.
 constexpr RElement kElements[] = {
-    {"a", EId::A, EDisplay::Inline},           {"address", EId::Address, EDisplay::Inline},
-    {"b", EId::B, EDisplay::Inline},           {"big", EId::Big, EDisplay::Inline},
+    {"a", EId::A, EDisplay::Inline}, {"address", EId::Address, EDisplay::Block},
+    {"article", EId::Block, EDisplay::Block}, {"aside", EId::Block, EDisplay::Block},
+    {"b", EId::B, EDisplay::Inline}, {"big", EId::Big, EDisplay::Inline},
     {"blockquote", EId::Blockquote, EDisplay::Block}, {"body", EId::Body, EDisplay::Block},
-    {"br", EId::Br, EDisplay::Inline},         {"caption", EId::Caption, EDisplay::Block},
-    {"center", EId::Center, EDisplay::Block},  {"cite", EId::Cite, EDisplay::Inline},
-    {"code", EId::Code, EDisplay::Inline},     {"dd", EId::Dd, EDisplay::Block},
-    {"dfn", EId::Dfn, EDisplay::Inline},       {"div", EId::Div, EDisplay::Block},
-    {"dl", EId::Dl, EDisplay::Block},          {"dt", EId::Dt, EDisplay::Block},
-    {"em", EId::Em, EDisplay::Inline},         {"font", EId::Font, EDisplay::Inline},
-    {"h1", EId::H1, EDisplay::Block},          {"h2", EId::H2, EDisplay::Block},
-    {"h3", EId::H3, EDisplay::Block},          {"h4", EId::H4, EDisplay::Block},
-    {"h5", EId::H5, EDisplay::Block},          {"h6", EId::H6, EDisplay::Block},
-    {"head", EId::Head, EDisplay::None},       {"hr", EId::Hr, EDisplay::Block},
-    {"html", EId::Html, EDisplay::Inline},     {"i", EId::I, EDisplay::Inline},
-    {"img", EId::Img, EDisplay::Inline},       {"kbd", EId::Kbd, EDisplay::Inline},
-    {"li", EId::Li, EDisplay::Block},          {"link", EId::Link, EDisplay::None},
-    {"meta", EId::Meta, EDisplay::None},       {"nobr", EId::Nobr, EDisplay::Inline},
-    {"ol", EId::Ol, EDisplay::Block},          {"p", EId::P, EDisplay::Block},
-    {"pre", EId::Pre, EDisplay::Block},        {"qt", EId::Body, EDisplay::Block},
-    {"s", EId::S, EDisplay::Inline},           {"samp", EId::Samp, EDisplay::Inline},
-    {"script", EId::Script, EDisplay::None},   {"small", EId::Small, EDisplay::Inline},
-    {"span", EId::Span, EDisplay::Inline},     {"strong", EId::Strong, EDisplay::Inline},
-    {"style", EId::Style, EDisplay::None},     {"sub", EId::Sub, EDisplay::Inline},
-    {"sup", EId::Sup, EDisplay::Inline},       {"table", EId::Table, EDisplay::Table},
-    {"tbody", EId::Tbody, EDisplay::Table},    {"td", EId::Td, EDisplay::Block},
-    {"tfoot", EId::Tfoot, EDisplay::Table},    {"th", EId::Th, EDisplay::Block},
-    {"thead", EId::Thead, EDisplay::Table},    {"title", EId::Title, EDisplay::None},
-    {"tr", EId::Tr, EDisplay::Table},          {"tt", EId::Tt, EDisplay::Inline},
-    {"u", EId::U, EDisplay::Inline},           {"ul", EId::Ul, EDisplay::Block},
-    {"var", EId::Var, EDisplay::Inline},
+    {"br", EId::Br, EDisplay::Inline}, {"caption", EId::Caption, EDisplay::Block},
+    {"center", EId::Center, EDisplay::Block}, {"cite", EId::Cite, EDisplay::Inline},
+    {"code", EId::Code, EDisplay::Inline}, {"dd", EId::Dd, EDisplay::Block},
+    {"details", EId::Block, EDisplay::Block}, {"dfn", EId::Dfn, EDisplay::Inline},
+    {"dir", EId::Block, EDisplay::Block}, {"div", EId::Div, EDisplay::Block},
+    {"dl", EId::Dl, EDisplay::Block}, {"dt", EId::Dt, EDisplay::Block},
+    {"em", EId::Em, EDisplay::Inline}, {"fieldset", EId::Block, EDisplay::Block},
+    {"figcaption", EId::Block, EDisplay::Block}, {"figure", EId::Block, EDisplay::Block},
+    {"font", EId::Font, EDisplay::Inline}, {"footer", EId::Block, EDisplay::Block},
+    {"form", EId::Block, EDisplay::Block}, {"h1", EId::H1, EDisplay::Block},
+    {"h2", EId::H2, EDisplay::Block}, {"h3", EId::H3, EDisplay::Block},
+    {"h4", EId::H4, EDisplay::Block}, {"h5", EId::H5, EDisplay::Block},
+    {"h6", EId::H6, EDisplay::Block}, {"head", EId::Head, EDisplay::None},
+    {"header", EId::Block, EDisplay::Block}, {"hr", EId::Hr, EDisplay::Block},
+    {"html", EId::Html, EDisplay::Inline}, {"i", EId::I, EDisplay::Inline},
+    {"img", EId::Img, EDisplay::Inline}, {"kbd", EId::Kbd, EDisplay::Inline},
+    {"legend", EId::Block, EDisplay::Block}, {"li", EId::Li, EDisplay::Block},
+    {"link", EId::Link, EDisplay::None}, {"listing", EId::Block, EDisplay::Block},
+    {"main", EId::Block, EDisplay::Block}, {"menu", EId::Block, EDisplay::Block},
+    {"meta", EId::Meta, EDisplay::None}, {"nav", EId::Block, EDisplay::Block},
+    {"nobr", EId::Nobr, EDisplay::Inline}, {"noframes", EId::Block, EDisplay::None},
+    {"ol", EId::Ol, EDisplay::Block}, {"p", EId::P, EDisplay::Block},
+    {"plaintext", EId::Block, EDisplay::Block}, {"pre", EId::Pre, EDisplay::Block},
+    {"qt", EId::Body, EDisplay::Block}, {"s", EId::S, EDisplay::Inline},
+    {"samp", EId::Samp, EDisplay::Inline}, {"script", EId::Script, EDisplay::None},
+    {"section", EId::Block, EDisplay::Block}, {"small", EId::Small, EDisplay::Inline},
+    {"span", EId::Span, EDisplay::Inline}, {"strong", EId::Strong, EDisplay::Inline},
+    {"style", EId::Style, EDisplay::None}, {"sub", EId::Sub, EDisplay::Inline},
+    {"summary", EId::Block, EDisplay::Block}, {"sup", EId::Sup, EDisplay::Inline},
+    {"table", EId::Table, EDisplay::Table}, {"tbody", EId::Tbody, EDisplay::Table},
+    {"td", EId::Td, EDisplay::Block}, {"tfoot", EId::Tfoot, EDisplay::Table},
+    {"th", EId::Th, EDisplay::Block}, {"thead", EId::Thead, EDisplay::Table},
+    {"title", EId::Title, EDisplay::None}, {"tr", EId::Tr, EDisplay::Table},
+    {"tt", EId::Tt, EDisplay::Inline}, {"u", EId::U, EDisplay::Inline},
+    {"ul", EId::Ul, EDisplay::Block}, {"var", EId::Var, EDisplay::Inline},
+    {"xmp", EId::Block, EDisplay::Block},
 };
 
 const RElement* FindElement(std::u16string_view name)

@@ -301,6 +301,19 @@ private:
         node.TextStart = static_cast<std::uint32_t>(m_text.size());
     }
 
+    static bool IsTablePart(EId id)
+    {
+        return id == EId::Td || id == EId::Th || id == EId::Tr || id == EId::Tbody || id == EId::Thead ||
+               id == EId::Tfoot || id == EId::Caption;
+    }
+
+    bool InTable(int node) const
+    {
+        for (; node > 0; node = m_nodes[node].Parent)
+            if (m_nodes[node].Id == EId::Table) return true;
+        return m_nodes[0].Id == EId::Table;
+    }
+
     void ParseTag()
     {
         EatSpace();
@@ -327,6 +340,11 @@ private:
             } else {
                 node.Id = EId::Unknown;
             }
+        }
+        // The parts of a table outside any table are no elements at all: their text goes on inline.
+        if (IsTablePart(Last().Id) && !InTable(p)) {
+            Last().Id = EId::Unknown;
+            Last().Display = EDisplay::Inline;
         }
         EWhiteSpace styleWsm = EWhiteSpace::Undefined;
         m_attrClass.clear();

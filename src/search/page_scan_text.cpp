@@ -264,8 +264,23 @@ public:
                 if (m_pos >= m_len) break;
             }
             const char16_t c = m_txt[m_pos++];
-            if (c == u'<') ParseTag();
-            else AppendText(ParseEntity());
+            if (c != u'<') {
+                AppendText(ParseEntity());
+                continue;
+            }
+            // As HTML reads "<": a tag only before a letter, "!" or "/"; a question mark opens
+            // what is dropped up to ">", and anything else is text.
+            const auto letter = [](char16_t ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'); };
+            if (m_pos < m_len && (letter(m_txt[m_pos]) || m_txt[m_pos] == u'!')) {
+                ParseTag();
+            } else if (m_pos + 1 < m_len && m_txt[m_pos] == u'/' && letter(m_txt[m_pos + 1])) {
+                ParseTag();
+            } else if (m_pos < m_len && (m_txt[m_pos] == u'/' || m_txt[m_pos] == u'?')) {
+                const std::size_t end = m_txt.find(u'>', m_pos);
+                m_pos = end == std::u16string_view::npos ? m_len : end + 1;
+            } else {
+                AppendText(u"<");
+            }
         }
         // Depths for the importer: parents always stand before their children.
         for (std::size_t i = 1; i < m_nodes.size(); ++i) m_nodes[i].Depth = m_nodes[m_nodes[i].Parent].Depth + 1;

@@ -169,6 +169,9 @@ bool IsSpace(char16_t c)
 constexpr char16_t kNbsp = 0x00A0;
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kParagraphSeparator = 0x2029;
+// What a line break element leaves in the text: a mark no page can hold, so that a page's own
+// separator characters stay characters, as in the viewer.
+constexpr char16_t kLineBreakMark = 0xFDD3;
 constexpr char16_t kObject = 0xFFFC;
 // A blank that white-space collapsing left; one at either end of a paragraph is not shown.
 constexpr char16_t kCollapsedBlank = 0xFDD2;
@@ -666,7 +669,7 @@ private:
         node.Wsm = parent.Wsm;
         if (node.Id == EId::Br) {
             ClearText(node);
-            AppendText(std::u16string_view(&kParagraphSeparator, 1));
+            AppendText(std::u16string_view(&kLineBreakMark, 1));
         }
     }
 
@@ -959,7 +962,7 @@ private:
             } else {
                 m_compress = ECompress::Preserve;
             }
-            if (ch == u'\n' || ch == kParagraphSeparator) {
+            if (ch == u'\n' || ch == kLineBreakMark) {
                 // A line kept by pre-line loses the blank before its end.
                 if (preLine && !run.empty() && run.back() == u' ') run.pop_back();
                 flush();
@@ -988,10 +991,9 @@ private:
     std::u16string m_run;
 };
 
-// Breaks of the inserted text itself: a carriage return (with a line feed after it), a line
-// feed, the paragraph separator and the frame marks each end a paragraph. The blanks collapsing
-// left at the ends of a paragraph go, as the viewer shows no blank at the start or end of a line;
-// the others become plain blanks.
+// Breaks of the inserted text itself: a line feed kept by white-space and the mark of a line
+// break element each end a paragraph. The blanks collapsing left at the ends of a paragraph go,
+// as the viewer shows no blank at the start or end of a line; the others become plain blanks.
 class TLineBreakingSink : public TPageTextSink {
 public:
     explicit TLineBreakingSink(TPageTextSink& next)
@@ -1002,7 +1004,7 @@ public:
         std::size_t start = 0;
         for (std::size_t i = 0; i < run.size(); ++i) {
             const char16_t c = run[i];
-            if (c != u'\r' && c != u'\n' && c != kParagraphSeparator && c != 0xFDD0 && c != 0xFDD1) continue;
+            if (c != u'\r' && c != u'\n' && c != kLineBreakMark) continue;
             if (i > start) Pass(run.substr(start, i - start));
             if (c == u'\r' && i + 1 < run.size() && run[i + 1] == u'\n') ++i;
             Break();
@@ -1365,6 +1367,20 @@ std::u16string LastTitle(std::u16string_view html)
 
 void Scan(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules, std::u16string* title)
 {
+    // Line ends as HTML reads them: a carriage return, with a line feed after it or not, is one line feed.
+    std::u16string lines;
+    if (html.find(u'\r') != std::u16string_view::npos) {
+        lines.reserve(html.size());
+        for (std::size_t i = 0; i < html.size(); ++i) {
+            if (html[i] != u'\r') {
+                lines += html[i];
+            } else {
+                lines += u'\n';
+                if (i + 1 < html.size() && html[i + 1] == u'\n') ++i;
+            }
+        }
+        html = lines;
+    }
     TParser parser(html, rules);
     parser.Parse();
     if (title) *title = LastTitle(html);

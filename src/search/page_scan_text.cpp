@@ -796,28 +796,6 @@ private:
         if (m_wsm != EWhiteSpace::Pre && m_wsm != EWhiteSpace::PreWrap) m_compress = ECompress::Remove;
     }
 
-    // The rows and columns a table would have; without either it makes no table at all.
-    bool MakesTable(int tableIndex) const
-    {
-        int rows = 0;
-        std::size_t columns = 0;
-        const auto countRow = [&](int row) {
-            std::size_t cells = 0;
-            for (const int cell : m_nodes[row].Children)
-                if (m_nodes[cell].IsTableCell()) ++cells;
-            columns = std::max(columns, cells);
-            ++rows;
-        };
-        for (const int child : m_nodes[tableIndex].Children) {
-            const EId id = m_nodes[child].Id;
-            if (id == EId::Tr) countRow(child);
-            else if (id == EId::Thead || id == EId::Tbody || id == EId::Tfoot)
-                for (const int row : m_nodes[child].Children)
-                    if (m_nodes[row].Id == EId::Tr) countRow(row);
-        }
-        return rows > 0 && columns > 0;
-    }
-
     // False when the node is done with.
     bool ProcessSpecialNode(const RNode& node)
     {
@@ -832,9 +810,9 @@ private:
             return !OnlyBlanksOrEmpty(m_parser.TextOf(node));
         }
         case EId::Table: {
-            const bool made = MakesTable(m_index);
-            m_tables.push_back(made);
-            if (made) Break();
+            // Every table is a block of its own, rows or none.
+            m_tables.push_back(true);
+            Break();
             m_hasBlock = false;
             m_compress = ECompress::Remove;
             return false;

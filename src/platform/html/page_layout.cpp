@@ -168,6 +168,12 @@ void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& bre
         const bool pre = el->get_white_space() == litehtml::white_space_pre ||
                          el->get_white_space() == litehtml::white_space_pre_wrap;
         if (el->is_white_space()) {
+            // pre-line keeps the line ends of the text, and the engine breaks its lines there.
+            if (el->get_white_space() == litehtml::white_space_pre_line && word.contains(QLatin1Char('\n'))) {
+                ChopBlank();
+                if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
+                return;
+            }
             if (!pre) {
                 if (Text.isEmpty() || Text.endsWith(QLatin1Char(' ')) || Text.endsWith(QLatin1Char('\n'))) return;
                 word = QStringLiteral(" ");

@@ -573,7 +573,12 @@ private:
                 value = ParseWord();
             }
             if (value.empty()) continue;
-            if (key == u"class") m_attrClass = value;
+            // Class names compare without regard to ASCII letter case, as the viewer's engine compares them.
+            if (key == u"class") {
+                m_attrClass = value;
+                for (char16_t& ch : m_attrClass)
+                    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch + 32);
+            }
             else if (key == u"id") m_attrId = value;
             if (key == u"style") {
                 const EWhiteSpace own = WhiteSpaceOf(value);
@@ -1146,11 +1151,12 @@ bool ParseSelector(std::u16string_view text, RWhiteSpaceRule& rule)
         while (i < selector.size() && (selector[i] == u'.' || selector[i] == u'#')) {
             const char16_t kind = selector[i++];
             const std::size_t start = i;
-            // Classes and ids keep their letter case: the original spelling is taken from text.
+            // Ids keep their letter case, taken from the text; classes compare without it.
             while (i < selector.size() && isName(selector[i])) ++i;
             if (i == start) return false;
-            const std::u16string name(Trimmed(text).substr(start, i - start));
+            std::u16string name(Trimmed(text).substr(start, i - start));
             if (kind == u'.') {
+                for (char16_t& ch : name) ch = Lower16(ch);
                 part.Classes.push_back(name);
                 ++classes;
             } else {

@@ -356,7 +356,9 @@ private:
                 node.Id = element->Id;
                 node.Display = element->Display;
             } else {
+                // A node taken over from the text after a closed element keeps nothing of that place.
                 node.Id = EId::Unknown;
+                node.Display = EDisplay::Inline;
             }
         }
         // The parts of a table outside any table are no elements at all: their text goes on inline.

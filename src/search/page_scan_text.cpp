@@ -305,6 +305,9 @@ private:
     // Text goes to the last node, whose text always ends the buffer.
     void AppendText(std::u16string_view text)
     {
+        if (!m_bodyContent && !InHead(static_cast<int>(m_nodes.size()) - 1) &&
+            std::any_of(text.begin(), text.end(), [](char16_t ch) { return !IsSpace(ch); }))
+            m_bodyContent = true;
         RNode& last = Last();
         if (last.TextLength == 0) last.TextStart = static_cast<std::uint32_t>(m_text.size());
         m_text.append(text);
@@ -323,6 +326,13 @@ private:
     {
         return id == EId::Td || id == EId::Th || id == EId::Tr || id == EId::Tbody || id == EId::Thead ||
                id == EId::Tfoot || id == EId::Caption;
+    }
+
+    bool InHead(int node) const
+    {
+        for (; node > 0; node = m_nodes[node].Parent)
+            if (m_nodes[node].Id == EId::Head) return true;
+        return false;
     }
 
     bool InTable(int node) const
@@ -366,6 +376,15 @@ private:
             Last().Id = EId::Unknown;
             Last().Display = EDisplay::Inline;
         }
+        // A body tag after the body's content has begun opens nothing new.
+        if (Last().Id == EId::Body && m_bodyContent) {
+            Last().Id = EId::Unknown;
+            Last().Display = EDisplay::Inline;
+        }
+        if (Last().Id != EId::Html && Last().Id != EId::Head && Last().Id != EId::Body && !InHead(p) &&
+            Last().Id != EId::Title && Last().Id != EId::Meta && Last().Id != EId::Link && Last().Id != EId::Style &&
+            Last().Id != EId::Script)
+            m_bodyContent = true;
         EWhiteSpace styleWsm = EWhiteSpace::Undefined;
         m_attrClass.clear();
         m_attrId.clear();
@@ -738,6 +757,7 @@ private:
     std::size_t m_pos = 0;
     std::vector<RNode> m_nodes;
     std::u16string m_text;
+    bool m_bodyContent = false; // something of the body has come: text or an element outside the head
 };
 
 // The nodes turned into paragraphs as the importer builds its document, text and breaks only.

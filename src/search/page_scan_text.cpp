@@ -97,7 +97,7 @@ struct REntity {
 // The character references the importer knows by name, in byte order; names compare exactly.
 constexpr REntity kEntities[] = {
     {"AElig", 0x00c6}, {"AMP", 38}, {"Aacute", 0x00c1}, {"Acirc", 0x00c2}, {"Agrave", 0x00c0},
-    {"Alpha", 0x0391}, {"Aring", 0x00c5}, {"Atilde", 0x00c3}, {"Auml", 0x00c4}, {"Beta", 0x0392},
+    {"Alpha", 0x0391}, {"Aring", 0x00c5}, {"Atilde", 0x00c3}, {"Auml", 0x00c4}, {"Beta", 0x0392}, {"COPY", 0x00a9},
     {"Ccedil", 0x00c7}, {"Chi", 0x03a7}, {"Dagger", 0x2021}, {"Delta", 0x0394}, {"ETH", 0x00d0},
     {"Eacute", 0x00c9}, {"Ecirc", 0x00ca}, {"Egrave", 0x00c8}, {"Epsilon", 0x0395}, {"Eta", 0x0397},
     {"Euml", 0x00cb}, {"GT", 62}, {"Gamma", 0x0393}, {"Iacute", 0x00cd}, {"Icirc", 0x00ce},
@@ -105,7 +105,7 @@ constexpr REntity kEntities[] = {
     {"Lambda", 0x039b}, {"Mu", 0x039c}, {"Ntilde", 0x00d1}, {"Nu", 0x039d}, {"OElig", 0x0152},
     {"Oacute", 0x00d3}, {"Ocirc", 0x00d4}, {"Ograve", 0x00d2}, {"Omega", 0x03a9}, {"Omicron", 0x039f},
     {"Oslash", 0x00d8}, {"Otilde", 0x00d5}, {"Ouml", 0x00d6}, {"Phi", 0x03a6}, {"Pi", 0x03a0},
-    {"Prime", 0x2033}, {"Psi", 0x03a8}, {"QUOT", 34}, {"Rho", 0x03a1}, {"Scaron", 0x0160},
+    {"Prime", 0x2033}, {"Psi", 0x03a8}, {"QUOT", 34}, {"REG", 0x00ae}, {"Rho", 0x03a1}, {"Scaron", 0x0160},
     {"Sigma", 0x03a3}, {"THORN", 0x00de}, {"Tau", 0x03a4}, {"Theta", 0x0398}, {"Uacute", 0x00da},
     {"Ucirc", 0x00db}, {"Ugrave", 0x00d9}, {"Upsilon", 0x03a5}, {"Uuml", 0x00dc}, {"Xi", 0x039e},
     {"Yacute", 0x00dd}, {"Yuml", 0x0178}, {"Zeta", 0x0396}, {"aacute", 0x00e1}, {"acirc", 0x00e2},
@@ -268,7 +268,7 @@ public:
             }
             const char16_t c = m_txt[m_pos++];
             if (c != u'<') {
-                AppendText(ParseEntity());
+                AppendText(ParseEntity(false));
                 continue;
             }
             // As HTML reads "<": a tag only before a letter, "!" or "/"; a question mark opens
@@ -490,10 +490,10 @@ private:
     }
 
     // After "&": the character the reference stands for, or "&" itself (nothing consumed).
-    std::u16string ParseEntity()
+    std::u16string ParseEntity(bool inAttribute)
     {
         std::u16string out;
-        m_pos = ReadCharacterReference(m_txt, m_pos, out);
+        m_pos = ReadCharacterReference(m_txt, m_pos, out, inAttribute);
         return out;
     }
 
@@ -542,7 +542,7 @@ private:
             while (m_pos < m_len) {
                 const char16_t c = m_txt[m_pos++];
                 if (c == u'"') break;
-                if (c == u'&') word += ParseEntity();
+                if (c == u'&') word += ParseEntity(true);
                 else word += c;
             }
         } else if (HasPrefix(u'\'')) {
@@ -569,7 +569,7 @@ private:
                     --m_pos;
                     break;
                 }
-                if (c == u'&') word += ParseEntity();
+                if (c == u'&') word += ParseEntity(true);
                 else word += c;
             }
         }
@@ -1079,23 +1079,74 @@ const std::vector<char16_t>& NamedReferenceCharacters()
     return characters;
 }
 
-std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out)
+namespace {
+
+bool IsAsciiAlnum(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The names a page may write without their ";", kept from before the names needed one.
+bool IsLegacyName(std::u16string_view name, char16_t code)
 {
-    std::size_t pos = afterAmp;
-    std::size_t length = 0;
-    bool ended = true;
-    while (pos < text.size()) {
-        const char16_t c = text[pos++];
-        if (IsSpace(c) || pos - afterAmp > 9) {
-            ended = false;
-            break;
-        }
-        if (c == u';') break;
-        ++length;
+    if (code >= 0xA0 && code <= 0xFF) return true;
+    static constexpr std::u16string_view kOthers[] = {u"amp", u"lt", u"gt", u"quot", u"AMP", u"LT", u"GT", u"QUOT"};
+    return std::find(std::begin(kOthers), std::end(kOthers), name) != std::end(kOthers);
+}
+
+// "&#" and its digits, read to the last digit whatever their number: a code no character has
+// stands for the replacement character.
+std::size_t ReadNumericReference(std::u16string_view text, std::size_t afterHash, std::u16string& out)
+{
+    std::size_t pos = afterHash;
+    int base = 10;
+    if (pos < text.size() && (text[pos] == u'x' || text[pos] == u'X')) {
+        base = 16;
+        ++pos;
     }
-    if (ended && length) {
-        out = TParser::ResolveEntity(text.substr(afterAmp, length));
-        if (!out.empty()) return pos;
+    const std::size_t digitsFrom = pos;
+    char32_t code = 0;
+    for (; pos < text.size(); ++pos) {
+        const char16_t c = text[pos];
+        int digit = -1;
+        if (c >= u'0' && c <= u'9') digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+        if (digit < 0) break;
+        code = std::min<char32_t>(code * base + digit, 0x110000);
+    }
+    if (pos == digitsFrom) return 0;
+    if (pos < text.size() && text[pos] == u';') ++pos;
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+    else if (code >= 0x80 && code < 0xA0) code = kWindowsLatin[code - 0x80];
+    if (QChar::requiresSurrogates(code)) out = {QChar::highSurrogate(code), QChar::lowSurrogate(code)};
+    else out = std::u16string(1, static_cast<char16_t>(code));
+    return pos;
+}
+
+} // namespace
+
+// Read as a browser reads a reference in text: a name with its ";", else the longest name that
+// may go without one, so "&ampx;" is "&x;"; "&" itself when nothing matches.
+std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out, bool inAttribute)
+{
+    if (afterAmp < text.size() && text[afterAmp] == u'#') {
+        if (const std::size_t after = ReadNumericReference(text, afterAmp + 1, out)) return after;
+        out = u"&";
+        return afterAmp;
+    }
+    constexpr std::size_t kLongestName = 8;
+    std::size_t end = afterAmp;
+    while (end < text.size() && end - afterAmp <= kLongestName && IsAsciiAlnum(text[end])) ++end;
+    if (end < text.size() && text[end] == u';' && end > afterAmp) {
+        out = TParser::ResolveEntity(text.substr(afterAmp, end - afterAmp));
+        if (!out.empty()) return end + 1;
+    }
+    for (std::size_t length = std::min(end - afterAmp, kLongestName); length >= 2; --length) {
+        const std::u16string_view name = text.substr(afterAmp, length);
+        out = TParser::ResolveEntity(name);
+        if (out.size() != 1 || !IsLegacyName(name, out[0])) continue;
+        // In an attribute "&amp=" and "&copyx" stay as written, so that links keep their queries.
+        const std::size_t after = afterAmp + length;
+        if (inAttribute && after < text.size() && (IsAsciiAlnum(text[after]) || text[after] == u'=')) break;
+        return after;
     }
     out = u"&";
     return afterAmp;

@@ -213,6 +213,32 @@ TPageLayout::TPageLayout(TPageFileReader reader, const RPageLook& look)
 
 TPageLayout::~TPageLayout() = default;
 
+namespace {
+
+// A numeric reference past the last character stands for the replacement character; the parser
+// keeps only what its counter holds of such a number, so the page would show a stray digit.
+QString WithoutOverlongReferences(QString html)
+{
+    for (qsizetype at = html.indexOf(QLatin1String("&#")); at >= 0; at = html.indexOf(QLatin1String("&#"), at + 2)) {
+        qsizetype digits = at + 2;
+        const bool hex = digits < html.size() && (html[digits] == u'x' || html[digits] == u'X');
+        if (hex) ++digits;
+        qsizetype end = digits;
+        quint64 code = 0;
+        for (; end < html.size(); ++end) {
+            const int digit = QChar(html[end]).digitValue();
+            const bool hexLetter = hex && QStringLiteral("abcdefABCDEF").contains(html[end]);
+            if (!hexLetter && (digit < 0 || html[end].unicode() > 0x7F)) break;
+            code = std::min<quint64>(code * (hex ? 16 : 10) + (hexLetter ? QChar(html[end]).toLower().unicode() - u'a' + 10 : digit),
+                                     0x110000);
+        }
+        if (end > digits && code > 0x10FFFF) html.replace(at, end - at, QStringLiteral("&#xFFFD"));
+    }
+    return html;
+}
+
+} // namespace
+
 void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
 {
     m->Source = html;
@@ -226,7 +252,7 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
     QSet<QString> names = PageNamesOf(html).Names;
     for (const char* added : {"e:html", "e:head", "e:body", "e:tbody"}) names.insert(QLatin1String(added));
     m->Container.SetPageNames(names);
-    QString source = ReadableMarkup(html, &names);
+    QString source = ReadableMarkup(WithoutOverlongReferences(html), &names);
     // What the viewer's look puts over the page's own sheets comes after them and wins: the
     // colours of visited links and of the link under the pointer, paper without table backgrounds.
     const RPageLook& look = m->Container.Look();

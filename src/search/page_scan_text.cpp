@@ -305,6 +305,7 @@ private:
     // Text goes to the last node, whose text always ends the buffer.
     void AppendText(std::u16string_view text)
     {
+        if (Foster(text)) return;
         if (!m_bodyContent && !InHead(static_cast<int>(m_nodes.size()) - 1) &&
             std::any_of(text.begin(), text.end(), [](char16_t ch) { return !IsSpace(ch); }))
             m_bodyContent = true;
@@ -314,6 +315,34 @@ private:
         last.TextLength += static_cast<std::uint32_t>(text.size());
     }
 
+    // Text written in a table outside its cells is shown before the table, as HTML places it;
+    // ASCII blanks there are the table's own, a no-break space is text.
+    bool Foster(std::u16string_view text)
+    {
+        int node = static_cast<int>(m_nodes.size()) - 1;
+        while (node > 0 && m_nodes[node].Tag.empty()) node = m_nodes[node].Parent;
+        const EId id = m_nodes[node].Id;
+        if (id != EId::Table && id != EId::Tbody && id != EId::Thead && id != EId::Tfoot && id != EId::Tr) return false;
+        const auto htmlBlank = [](char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'\f'; };
+        if (std::all_of(text.begin(), text.end(), htmlBlank)) return false;
+        while (node > 0 && m_nodes[node].Id != EId::Table) node = m_nodes[node].Parent;
+        if (m_nodes[node].Id != EId::Table) return false;
+        auto table = std::find_if(m_fostered.begin(), m_fostered.end(), [&](const auto& f) { return f.first == node; });
+        if (table == m_fostered.end()) table = m_fostered.insert(m_fostered.end(), {node, {}});
+        table->second.append(text);
+        m_bodyContent = true;
+        return true;
+    }
+
+public:
+    // The text shown before the table at node, empty for most tables.
+    std::u16string_view FosteredBefore(int node) const
+    {
+        const auto table = std::find_if(m_fostered.begin(), m_fostered.end(), [&](const auto& f) { return f.first == node; });
+        return table == m_fostered.end() ? std::u16string_view() : std::u16string_view(table->second);
+    }
+
+private:
     void ClearText(RNode& node)
     {
         if (&node == &Last() && node.TextLength > 0 && node.TextStart + node.TextLength == m_text.size())
@@ -758,6 +787,7 @@ private:
     std::vector<RNode> m_nodes;
     std::u16string m_text;
     bool m_bodyContent = false; // something of the body has come: text or an element outside the head
+    std::vector<std::pair<int, std::u16string>> m_fostered; // by table node
 };
 
 // The nodes turned into paragraphs as the importer builds its document, text and breaks only.
@@ -837,6 +867,13 @@ private:
             return !OnlyBlanksOrEmpty(m_parser.TextOf(node));
         }
         case EId::Table: {
+            if (const std::u16string_view fostered = m_parser.FosteredBefore(m_index); !fostered.empty()) {
+                if (m_blockTagClosed && !m_hasBlock) {
+                    AppendBlock();
+                    m_blockTagClosed = false;
+                }
+                AppendNodeText(fostered);
+            }
             // Every table is a block of its own, rows or none.
             m_tables.push_back(true);
             Break();

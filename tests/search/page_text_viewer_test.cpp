@@ -173,7 +173,8 @@ const std::vector<RFixture>& Fixtures()
              "<link rel=stylesheet href=manual.css></head><body><div class=note>Примечание</div></body>"},
         {"frames without a frame set", "<frameset cols=\"*\"><frame src=\"\"></frameset>"},
         {"stray text in tables", "<p>до</p><table>мусор<tr>ряд<td>x</td> между <td>y</td></tr></table>"
-                                 "<table><tbody>тело<tr><td>z</td></tr></tbody></table>"},
+                                 "<table><tbody>тело<tr><td>z</td></tr></tbody></table>"
+                                 "<table><tr><td>a</td></tr>&nbsp;<tr><td><table>внутри<tr><td>b</td></tr> и </table>c</td></tr></table>"},
         {"separator characters", "<p>a&#8232;b c&#8233;d e&#xFDD0;f g&#x2003;h&#x200B;i</p><pre>j&#8233;k\rl</pre>"},
         {"blank lines between blocks", "<p>a</p>  <p>b</p> \n <div> c </div> d <span> </span> e"},
         {"white-space from style sheets",

@@ -1,21 +1,17 @@
 // Speed of the page viewer on the demo manual: opening and laying out one page read from the
 // container, and loading a run of pages into a hidden viewer without pictures, as the text
 // search does when it walks the manual. Then a contents page of an exported manual (about
-// 200 KB of nested lists of links) opened with and without its large style sheet. Each runs on
-// today's viewer and on the one of the CSS engine, in one run.
+// 200 KB of nested lists of links) opened with and without its large style sheet.
 
 #include "data/cfs.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
-#include "platform/html/page_viewer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QTextDocument>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,10 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The page laid out for good, as each engine lays it out.
-std::size_t Settle(THTMLViewer& viewer) { return static_cast<std::size_t>(viewer.document()->documentLayout()->documentSize().height()); }
-std::size_t Settle(TPageViewer& viewer) { return static_cast<std::size_t>(viewer.PlainText().size()); }
 
 // The demo's pages, as the content trees name them.
 const std::vector<std::string> kPages = {
@@ -51,36 +43,32 @@ const std::vector<std::string> kPages = {
     "html\\Info\\commands.htm", "html\\Info\\about.htm", "html\\Info\\toc.htm", "html\\Info\\downloads.htm",
 };
 
-template <class TViewer>
 void OpenAndLayOutPage(benchmark::State& state)
 {
-    TViewer viewer;
+    THTMLViewer viewer;
     viewer.resize(640, 421);
     const std::string page = ExeDir + "html\\Maintenance\\torques.htm";
     for (auto _ : state) {
         viewer.LoadFromFile(page);
-        benchmark::DoNotOptimize(Settle(viewer));
+        benchmark::DoNotOptimize(viewer.PlainText().size());
     }
 }
-BENCHMARK_TEMPLATE(OpenAndLayOutPage, THTMLViewer)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(OpenAndLayOutPage, TPageViewer)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenAndLayOutPage)->Unit(benchmark::kMillisecond);
 
-template <class TViewer>
 void LoadPagesHiddenWithoutPictures(benchmark::State& state)
 {
-    TViewer viewer;
+    THTMLViewer viewer;
     viewer.hide();
     viewer.SetViewImages(false);
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
             viewer.LoadFromFile(ExeDir + kPages[i % kPages.size()]);
-            benchmark::DoNotOptimize(Settle(viewer));
+            benchmark::DoNotOptimize(viewer.PlainText().size());
         }
     }
     state.counters["pages"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK_TEMPLATE(LoadPagesHiddenWithoutPictures, THTMLViewer)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(LoadPagesHiddenWithoutPictures, TPageViewer)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPagesHiddenWithoutPictures)->Unit(benchmark::kMillisecond);
 
 // A sheet as exported manuals carry them: about 150 KB of commented rules (markup in the
 // comments), at-rules, vendor prefixes, long selector lists and pseudo-classes.
@@ -134,7 +122,6 @@ void WriteFile(const QString& path, const std::string& bytes)
 }
 
 // The contents page read from disk; the range argument says whether it links its sheet.
-template <class TViewer>
 void OpenContentsPage(benchmark::State& state)
 {
     static QTemporaryDir folder;
@@ -146,16 +133,15 @@ void OpenContentsPage(benchmark::State& state)
     }();
     benchmark::DoNotOptimize(written);
     const std::string page = NativeToWin(folder.path().toStdString() + (state.range(0) ? "/tocsheet.htm" : "/toc.htm"));
-    TViewer viewer;
+    THTMLViewer viewer;
     viewer.resize(640, 421);
     for (auto _ : state) {
         viewer.LoadFromFile(page);
-        benchmark::DoNotOptimize(Settle(viewer));
+        benchmark::DoNotOptimize(viewer.PlainText().size());
     }
     state.SetLabel(state.range(0) ? "with its sheet" : "without a sheet");
 }
-BENCHMARK_TEMPLATE(OpenContentsPage, THTMLViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(OpenContentsPage, TPageViewer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenContentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
+#include "platform/html/page_layout.h"
 #include "platform/instance_bus.h"
 #include "print/flow_layout.h"
 #include "print/go_page_form.h"
@@ -581,17 +582,26 @@ void TPreviewForm::ShowPageAndUpdate(int index)
     UpdatePageButtons();
 }
 
-const QTextDocument& TPreviewForm::Document() const { return *FViewer->document(); }
+TPageLayout& TPreviewForm::Document()
+{
+    // Laid out anew for paper, once per preview: the page on view keeps its own layout.
+    if (!m_printPage) m_printPage = FViewer->LayoutForPrint();
+    if (!m_printPage) {
+        m_printPage = std::make_unique<TPageLayout>([](const std::string&) { return std::optional<std::string>(); },
+                                                    RPageLook{});
+        m_printPage->SetHtml(QString(), std::string());
+    }
+    return *m_printPage;
+}
 
 RPrintSettings TPreviewForm::Settings() const
 {
     RPrintSettings settings;
     settings.PrintTableBackground = m_printBackground;
     const TMetaFilePrinter* recorder = FPrinter.get();
-    const double zoom = FPrintZoom > 0 ? FPrintZoom : 1.0;
-    settings.OnPrintHeader = [recorder, zoom](QPainter& canvas, int page) {
-        // The header's units are document pixels: the printable width at this zoom.
-        const int width = qRound(recorder->PageWidth() * double(ScreenPixelsPerInch()) / (zoom * recorder->DpiX()));
+    settings.OnPrintHeader = [recorder](QPainter& canvas, int page) {
+        // The header's units are document pixels at zoom 1: it keeps its place in the margin at every zoom.
+        const int width = qRound(recorder->PageWidth() * double(ScreenPixelsPerInch()) / recorder->DpiX());
         DrawPrintHeader(canvas, page, width);
     };
     return settings;

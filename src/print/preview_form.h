@@ -20,7 +20,7 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QStatusBar;
-class QTextDocument;
+class TPageLayout;
 class QToolButton;
 class THTMLViewer;
 
@@ -119,7 +119,7 @@ private:
     void UpdatePageButtons();
     bool Reformat(bool withStatus);
     RPrintSettings Settings() const;
-    const QTextDocument& Document() const;
+    TPageLayout& Document();
     void ShowHintText(const QString& hint);
     void FormResize();
     void PaintSheet(QWidget* box, QPainter& painter);
@@ -145,6 +145,7 @@ private:
     double Ppi() const;
 
     THTMLViewer* FViewer;
+    std::unique_ptr<TPageLayout> m_printPage; // the page laid out for paper
     IMainWindow* m_window;
     float FPrintZoom = 1.0f;
     float FStartPrintZoom = 1.0f;

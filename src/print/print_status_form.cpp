@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPrinter>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,7 +73,7 @@ bool TPrnStatusForm::event(QEvent* event)
     return true;
 }
 
-bool TPrnStatusForm::FormatDocument(const QTextDocument& document, TMetaFilePrinter& recorder, double printZoom,
+bool TPrnStatusForm::FormatDocument(TPageLayout& document, TMetaFilePrinter& recorder, double printZoom,
                                     RPrintSettings settings)
 {
     // The handler lives in this call's copy of the settings, so it is gone however the job ends.

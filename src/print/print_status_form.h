@@ -13,7 +13,7 @@
 
 class QLabel;
 class QPrinter;
-class QTextDocument;
+class TPageLayout;
 class QToolButton;
 class TMetaFilePrinter;
 struct RPrintSettings;
@@ -25,7 +25,7 @@ public:
     ~TPrnStatusForm() override;
 
     // Lays the document out into the recorder at the print zoom; true when the reader cancelled.
-    bool FormatDocument(const QTextDocument& document, TMetaFilePrinter& recorder, double printZoom,
+    bool FormatDocument(TPageLayout& document, TMetaFilePrinter& recorder, double printZoom,
                         RPrintSettings settings);
     // Prints the recorded pages fromPage..toPage (from 1) on the printer.
     TPrintResult PrintDocument(const TMetaFilePrinter& recorder, QPrinter& printer, int fromPage, int toPage);

@@ -12,12 +12,13 @@
 
 namespace {
 
-// The elements the importer knows; every other name is an inline element of no meaning.
+// The elements the reader knows; every other name is an inline element of no meaning. Block
+// stands for the blocks of HTML that have no rule of their own here.
 enum class EId : std::uint8_t {
     Unknown, A, Address, B, Big, Blockquote, Body, Br, Caption, Center, Cite, Code, Dd, Dfn, Div, Dl,
     Dt, Em, Font, H1, H2, H3, H4, H5, H6, Head, Hr, Html, I, Img, Kbd, Li, Link, Meta, Nobr, Ol, P,
     Pre, S, Samp, Script, Small, Span, Strong, Style, Sub, Sup, Table, Tbody, Td, Tfoot, Th, Thead,
-    Title, Tr, Tt, U, Ul, Var,
+    Title, Tr, Tt, U, Ul, Var, Block,
 };
 
 enum class EDisplay : std::uint8_t { Inline, Block, Table, None };
@@ -32,36 +33,46 @@ struct RElement {
 
 // In byte order of the names, for a binary search.
 constexpr RElement kElements[] = {
-    {"a", EId::A, EDisplay::Inline},           {"address", EId::Address, EDisplay::Inline},
-    {"b", EId::B, EDisplay::Inline},           {"big", EId::Big, EDisplay::Inline},
+    {"a", EId::A, EDisplay::Inline}, {"address", EId::Address, EDisplay::Block},
+    {"article", EId::Block, EDisplay::Block}, {"aside", EId::Block, EDisplay::Block},
+    {"b", EId::B, EDisplay::Inline}, {"big", EId::Big, EDisplay::Inline},
     {"blockquote", EId::Blockquote, EDisplay::Block}, {"body", EId::Body, EDisplay::Block},
-    {"br", EId::Br, EDisplay::Inline},         {"caption", EId::Caption, EDisplay::Block},
-    {"center", EId::Center, EDisplay::Block},  {"cite", EId::Cite, EDisplay::Inline},
-    {"code", EId::Code, EDisplay::Inline},     {"dd", EId::Dd, EDisplay::Block},
-    {"dfn", EId::Dfn, EDisplay::Inline},       {"div", EId::Div, EDisplay::Block},
-    {"dl", EId::Dl, EDisplay::Block},          {"dt", EId::Dt, EDisplay::Block},
-    {"em", EId::Em, EDisplay::Inline},         {"font", EId::Font, EDisplay::Inline},
-    {"h1", EId::H1, EDisplay::Block},          {"h2", EId::H2, EDisplay::Block},
-    {"h3", EId::H3, EDisplay::Block},          {"h4", EId::H4, EDisplay::Block},
-    {"h5", EId::H5, EDisplay::Block},          {"h6", EId::H6, EDisplay::Block},
-    {"head", EId::Head, EDisplay::None},       {"hr", EId::Hr, EDisplay::Block},
-    {"html", EId::Html, EDisplay::Inline},     {"i", EId::I, EDisplay::Inline},
-    {"img", EId::Img, EDisplay::Inline},       {"kbd", EId::Kbd, EDisplay::Inline},
-    {"li", EId::Li, EDisplay::Block},          {"link", EId::Link, EDisplay::None},
-    {"meta", EId::Meta, EDisplay::None},       {"nobr", EId::Nobr, EDisplay::Inline},
-    {"ol", EId::Ol, EDisplay::Block},          {"p", EId::P, EDisplay::Block},
-    {"pre", EId::Pre, EDisplay::Block},        {"qt", EId::Body, EDisplay::Block},
-    {"s", EId::S, EDisplay::Inline},           {"samp", EId::Samp, EDisplay::Inline},
-    {"script", EId::Script, EDisplay::None},   {"small", EId::Small, EDisplay::Inline},
-    {"span", EId::Span, EDisplay::Inline},     {"strong", EId::Strong, EDisplay::Inline},
-    {"style", EId::Style, EDisplay::None},     {"sub", EId::Sub, EDisplay::Inline},
-    {"sup", EId::Sup, EDisplay::Inline},       {"table", EId::Table, EDisplay::Table},
-    {"tbody", EId::Tbody, EDisplay::Table},    {"td", EId::Td, EDisplay::Block},
-    {"tfoot", EId::Tfoot, EDisplay::Table},    {"th", EId::Th, EDisplay::Block},
-    {"thead", EId::Thead, EDisplay::Table},    {"title", EId::Title, EDisplay::None},
-    {"tr", EId::Tr, EDisplay::Table},          {"tt", EId::Tt, EDisplay::Inline},
-    {"u", EId::U, EDisplay::Inline},           {"ul", EId::Ul, EDisplay::Block},
-    {"var", EId::Var, EDisplay::Inline},
+    {"br", EId::Br, EDisplay::Inline}, {"caption", EId::Caption, EDisplay::Block},
+    {"center", EId::Center, EDisplay::Block}, {"cite", EId::Cite, EDisplay::Inline},
+    {"code", EId::Code, EDisplay::Inline}, {"dd", EId::Dd, EDisplay::Block},
+    {"details", EId::Block, EDisplay::Block}, {"dfn", EId::Dfn, EDisplay::Inline},
+    {"dir", EId::Block, EDisplay::Block}, {"div", EId::Div, EDisplay::Block},
+    {"dl", EId::Dl, EDisplay::Block}, {"dt", EId::Dt, EDisplay::Block},
+    {"em", EId::Em, EDisplay::Inline}, {"fieldset", EId::Block, EDisplay::Block},
+    {"figcaption", EId::Block, EDisplay::Block}, {"figure", EId::Block, EDisplay::Block},
+    {"font", EId::Font, EDisplay::Inline}, {"footer", EId::Block, EDisplay::Block},
+    {"form", EId::Block, EDisplay::Block}, {"h1", EId::H1, EDisplay::Block},
+    {"h2", EId::H2, EDisplay::Block}, {"h3", EId::H3, EDisplay::Block},
+    {"h4", EId::H4, EDisplay::Block}, {"h5", EId::H5, EDisplay::Block},
+    {"h6", EId::H6, EDisplay::Block}, {"head", EId::Head, EDisplay::None},
+    {"header", EId::Block, EDisplay::Block}, {"hr", EId::Hr, EDisplay::Block},
+    {"html", EId::Html, EDisplay::Inline}, {"i", EId::I, EDisplay::Inline},
+    {"img", EId::Img, EDisplay::Inline}, {"kbd", EId::Kbd, EDisplay::Inline},
+    {"legend", EId::Block, EDisplay::Block}, {"li", EId::Li, EDisplay::Block},
+    {"link", EId::Link, EDisplay::None}, {"listing", EId::Block, EDisplay::Block},
+    {"main", EId::Block, EDisplay::Block}, {"menu", EId::Block, EDisplay::Block},
+    {"meta", EId::Meta, EDisplay::None}, {"nav", EId::Block, EDisplay::Block},
+    {"nobr", EId::Nobr, EDisplay::Inline}, {"noframes", EId::Block, EDisplay::None},
+    {"ol", EId::Ol, EDisplay::Block}, {"p", EId::P, EDisplay::Block},
+    {"plaintext", EId::Block, EDisplay::Block}, {"pre", EId::Pre, EDisplay::Block},
+    {"qt", EId::Body, EDisplay::Block}, {"s", EId::S, EDisplay::Inline},
+    {"samp", EId::Samp, EDisplay::Inline}, {"script", EId::Script, EDisplay::None},
+    {"section", EId::Block, EDisplay::Block}, {"small", EId::Small, EDisplay::Inline},
+    {"span", EId::Span, EDisplay::Inline}, {"strong", EId::Strong, EDisplay::Inline},
+    {"style", EId::Style, EDisplay::None}, {"sub", EId::Sub, EDisplay::Inline},
+    {"summary", EId::Block, EDisplay::Block}, {"sup", EId::Sup, EDisplay::Inline},
+    {"table", EId::Table, EDisplay::Table}, {"tbody", EId::Tbody, EDisplay::Table},
+    {"td", EId::Td, EDisplay::Block}, {"tfoot", EId::Tfoot, EDisplay::Table},
+    {"th", EId::Th, EDisplay::Block}, {"thead", EId::Thead, EDisplay::Table},
+    {"title", EId::Title, EDisplay::None}, {"tr", EId::Tr, EDisplay::Table},
+    {"tt", EId::Tt, EDisplay::Inline}, {"u", EId::U, EDisplay::Inline},
+    {"ul", EId::Ul, EDisplay::Block}, {"var", EId::Var, EDisplay::Inline},
+    {"xmp", EId::Block, EDisplay::Block},
 };
 
 const RElement* FindElement(std::u16string_view name)
@@ -86,7 +97,7 @@ struct REntity {
 // The character references the importer knows by name, in byte order; names compare exactly.
 constexpr REntity kEntities[] = {
     {"AElig", 0x00c6}, {"AMP", 38}, {"Aacute", 0x00c1}, {"Acirc", 0x00c2}, {"Agrave", 0x00c0},
-    {"Alpha", 0x0391}, {"Aring", 0x00c5}, {"Atilde", 0x00c3}, {"Auml", 0x00c4}, {"Beta", 0x0392},
+    {"Alpha", 0x0391}, {"Aring", 0x00c5}, {"Atilde", 0x00c3}, {"Auml", 0x00c4}, {"Beta", 0x0392}, {"COPY", 0x00a9},
     {"Ccedil", 0x00c7}, {"Chi", 0x03a7}, {"Dagger", 0x2021}, {"Delta", 0x0394}, {"ETH", 0x00d0},
     {"Eacute", 0x00c9}, {"Ecirc", 0x00ca}, {"Egrave", 0x00c8}, {"Epsilon", 0x0395}, {"Eta", 0x0397},
     {"Euml", 0x00cb}, {"GT", 62}, {"Gamma", 0x0393}, {"Iacute", 0x00cd}, {"Icirc", 0x00ce},
@@ -94,7 +105,7 @@ constexpr REntity kEntities[] = {
     {"Lambda", 0x039b}, {"Mu", 0x039c}, {"Ntilde", 0x00d1}, {"Nu", 0x039d}, {"OElig", 0x0152},
     {"Oacute", 0x00d3}, {"Ocirc", 0x00d4}, {"Ograve", 0x00d2}, {"Omega", 0x03a9}, {"Omicron", 0x039f},
     {"Oslash", 0x00d8}, {"Otilde", 0x00d5}, {"Ouml", 0x00d6}, {"Phi", 0x03a6}, {"Pi", 0x03a0},
-    {"Prime", 0x2033}, {"Psi", 0x03a8}, {"QUOT", 34}, {"Rho", 0x03a1}, {"Scaron", 0x0160},
+    {"Prime", 0x2033}, {"Psi", 0x03a8}, {"QUOT", 34}, {"REG", 0x00ae}, {"Rho", 0x03a1}, {"Scaron", 0x0160},
     {"Sigma", 0x03a3}, {"THORN", 0x00de}, {"Tau", 0x03a4}, {"Theta", 0x0398}, {"Uacute", 0x00da},
     {"Ucirc", 0x00db}, {"Ugrave", 0x00d9}, {"Upsilon", 0x03a5}, {"Uuml", 0x00dc}, {"Xi", 0x039e},
     {"Yacute", 0x00dd}, {"Yuml", 0x0178}, {"Zeta", 0x0396}, {"aacute", 0x00e1}, {"acirc", 0x00e2},
@@ -158,7 +169,12 @@ bool IsSpace(char16_t c)
 constexpr char16_t kNbsp = 0x00A0;
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kParagraphSeparator = 0x2029;
+// What a line break element leaves in the text: a mark no page can hold, so that a page's own
+// separator characters stay characters, as in the viewer.
+constexpr char16_t kLineBreakMark = 0xFDD3;
 constexpr char16_t kObject = 0xFFFC;
+// A blank that white-space collapsing left; one at either end of a paragraph is not shown.
+constexpr char16_t kCollapsedBlank = 0xFDD2;
 
 struct RNode {
     int Parent = 0;
@@ -251,8 +267,23 @@ public:
                 if (m_pos >= m_len) break;
             }
             const char16_t c = m_txt[m_pos++];
-            if (c == u'<') ParseTag();
-            else AppendText(ParseEntity());
+            if (c != u'<') {
+                AppendText(ParseEntity(false));
+                continue;
+            }
+            // As HTML reads "<": a tag only before a letter, "!" or "/"; a question mark opens
+            // what is dropped up to ">", and anything else is text.
+            const auto letter = [](char16_t ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'); };
+            if (m_pos < m_len && (letter(m_txt[m_pos]) || m_txt[m_pos] == u'!')) {
+                ParseTag();
+            } else if (m_pos + 1 < m_len && m_txt[m_pos] == u'/' && letter(m_txt[m_pos + 1])) {
+                ParseTag();
+            } else if (m_pos < m_len && (m_txt[m_pos] == u'/' || m_txt[m_pos] == u'?')) {
+                const std::size_t end = m_txt.find(u'>', m_pos);
+                m_pos = end == std::u16string_view::npos ? m_len : end + 1;
+            } else {
+                AppendText(u"<");
+            }
         }
         // Depths for the importer: parents always stand before their children.
         for (std::size_t i = 1; i < m_nodes.size(); ++i) m_nodes[i].Depth = m_nodes[m_nodes[i].Parent].Depth + 1;
@@ -274,12 +305,44 @@ private:
     // Text goes to the last node, whose text always ends the buffer.
     void AppendText(std::u16string_view text)
     {
+        if (Foster(text)) return;
+        if (!m_bodyContent && !InHead(static_cast<int>(m_nodes.size()) - 1) &&
+            std::any_of(text.begin(), text.end(), [](char16_t ch) { return !IsSpace(ch); }))
+            m_bodyContent = true;
         RNode& last = Last();
         if (last.TextLength == 0) last.TextStart = static_cast<std::uint32_t>(m_text.size());
         m_text.append(text);
         last.TextLength += static_cast<std::uint32_t>(text.size());
     }
 
+    // Text written in a table outside its cells is shown before the table, as HTML places it;
+    // ASCII blanks there are the table's own, a no-break space is text.
+    bool Foster(std::u16string_view text)
+    {
+        int node = static_cast<int>(m_nodes.size()) - 1;
+        while (node > 0 && m_nodes[node].Tag.empty()) node = m_nodes[node].Parent;
+        const EId id = m_nodes[node].Id;
+        if (id != EId::Table && id != EId::Tbody && id != EId::Thead && id != EId::Tfoot && id != EId::Tr) return false;
+        const auto htmlBlank = [](char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'\f'; };
+        if (std::all_of(text.begin(), text.end(), htmlBlank)) return false;
+        while (node > 0 && m_nodes[node].Id != EId::Table) node = m_nodes[node].Parent;
+        if (m_nodes[node].Id != EId::Table) return false;
+        auto table = std::find_if(m_fostered.begin(), m_fostered.end(), [&](const auto& f) { return f.first == node; });
+        if (table == m_fostered.end()) table = m_fostered.insert(m_fostered.end(), {node, {}});
+        table->second.append(text);
+        m_bodyContent = true;
+        return true;
+    }
+
+public:
+    // The text shown before the table at node, empty for most tables.
+    std::u16string_view FosteredBefore(int node) const
+    {
+        const auto table = std::find_if(m_fostered.begin(), m_fostered.end(), [&](const auto& f) { return f.first == node; });
+        return table == m_fostered.end() ? std::u16string_view() : std::u16string_view(table->second);
+    }
+
+private:
     void ClearText(RNode& node)
     {
         if (&node == &Last() && node.TextLength > 0 && node.TextStart + node.TextLength == m_text.size())
@@ -288,12 +351,32 @@ private:
         node.TextStart = static_cast<std::uint32_t>(m_text.size());
     }
 
+    static bool IsTablePart(EId id)
+    {
+        return id == EId::Td || id == EId::Th || id == EId::Tr || id == EId::Tbody || id == EId::Thead ||
+               id == EId::Tfoot || id == EId::Caption;
+    }
+
+    bool InHead(int node) const
+    {
+        for (; node > 0; node = m_nodes[node].Parent)
+            if (m_nodes[node].Id == EId::Head) return true;
+        return false;
+    }
+
+    bool InTable(int node) const
+    {
+        for (; node > 0; node = m_nodes[node].Parent)
+            if (m_nodes[node].Id == EId::Table) return true;
+        return m_nodes[0].Id == EId::Table;
+    }
+
     void ParseTag()
     {
         EatSpace();
         if (HasPrefix(u'!')) {
+            // A comment or a declaration stands for nothing: the blanks around it collapse as if it were not there.
             ParseExclamationTag();
-            if (Last().Wsm != EWhiteSpace::Pre && Last().Wsm != EWhiteSpace::PreWrap) EatSpace();
             return;
         }
         if (HasPrefix(u'/')) {
@@ -312,9 +395,25 @@ private:
                 node.Id = element->Id;
                 node.Display = element->Display;
             } else {
+                // A node taken over from the text after a closed element keeps nothing of that place.
                 node.Id = EId::Unknown;
+                node.Display = EDisplay::Inline;
             }
         }
+        // The parts of a table outside any table are no elements at all: their text goes on inline.
+        if (IsTablePart(Last().Id) && !InTable(p)) {
+            Last().Id = EId::Unknown;
+            Last().Display = EDisplay::Inline;
+        }
+        // A body tag after the body's content has begun opens nothing new.
+        if (Last().Id == EId::Body && m_bodyContent) {
+            Last().Id = EId::Unknown;
+            Last().Display = EDisplay::Inline;
+        }
+        if (Last().Id != EId::Html && Last().Id != EId::Head && Last().Id != EId::Body && !InHead(p) &&
+            Last().Id != EId::Title && Last().Id != EId::Meta && Last().Id != EId::Link && Last().Id != EId::Style &&
+            Last().Id != EId::Script)
+            m_bodyContent = true;
         EWhiteSpace styleWsm = EWhiteSpace::Undefined;
         m_attrClass.clear();
         m_attrId.clear();
@@ -348,6 +447,25 @@ private:
             ++m_pos;
         }
         ++m_pos;
+        // A script or a style holds raw text up to its own closing tag: no markup starts inside it.
+        if ((node.Id == EId::Script || node.Id == EId::Style) && !tagClosed) {
+            const std::u16string_view close = node.Id == EId::Script ? u"</script" : u"</style";
+            std::size_t at = m_pos;
+            while (at < m_len) {
+                at = m_txt.find(u"</", at);
+                if (at == std::u16string_view::npos) {
+                    at = m_len;
+                    break;
+                }
+                bool same = at + close.size() <= m_len;
+                for (std::size_t k = 2; same && k < close.size(); ++k)
+                    same = (m_txt[at + k] >= u'A' && m_txt[at + k] <= u'Z' ? char16_t(m_txt[at + k] + 32) : m_txt[at + k]) == close[k];
+                if (same) break;
+                ++at;
+            }
+            m_pos = at;
+            return;
+        }
         if (Preserving(node.Wsm) && node.IsBlock() && m_len > 0 && m_pos < m_len - 1 && m_txt[m_pos] == u'\n') ++m_pos;
         if (node.MayNotHaveChildren() || tagClosed) {
             const int parent = node.Parent;
@@ -401,10 +519,10 @@ private:
     }
 
     // After "&": the character the reference stands for, or "&" itself (nothing consumed).
-    std::u16string ParseEntity()
+    std::u16string ParseEntity(bool inAttribute)
     {
         std::u16string out;
-        m_pos = ReadCharacterReference(m_txt, m_pos, out);
+        m_pos = ReadCharacterReference(m_txt, m_pos, out, inAttribute);
         return out;
     }
 
@@ -453,7 +571,7 @@ private:
             while (m_pos < m_len) {
                 const char16_t c = m_txt[m_pos++];
                 if (c == u'"') break;
-                if (c == u'&') word += ParseEntity();
+                if (c == u'&') word += ParseEntity(true);
                 else word += c;
             }
         } else if (HasPrefix(u'\'')) {
@@ -480,7 +598,7 @@ private:
                     --m_pos;
                     break;
                 }
-                if (c == u'&') word += ParseEntity();
+                if (c == u'&') word += ParseEntity(true);
                 else word += c;
             }
         }
@@ -505,7 +623,12 @@ private:
                 value = ParseWord();
             }
             if (value.empty()) continue;
-            if (key == u"class") m_attrClass = value;
+            // Class names compare without regard to ASCII letter case, as the viewer's engine compares them.
+            if (key == u"class") {
+                m_attrClass = value;
+                for (char16_t& ch : m_attrClass)
+                    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch + 32);
+            }
             else if (key == u"id") m_attrId = value;
             if (key == u"style") {
                 const EWhiteSpace own = WhiteSpaceOf(value);
@@ -601,7 +724,7 @@ private:
         node.Wsm = parent.Wsm;
         if (node.Id == EId::Br) {
             ClearText(node);
-            AppendText(std::u16string_view(&kLineSeparator, 1));
+            AppendText(std::u16string_view(&kLineBreakMark, 1));
         }
     }
 
@@ -663,6 +786,8 @@ private:
     std::size_t m_pos = 0;
     std::vector<RNode> m_nodes;
     std::u16string m_text;
+    bool m_bodyContent = false; // something of the body has come: text or an element outside the head
+    std::vector<std::pair<int, std::u16string>> m_fostered; // by table node
 };
 
 // The nodes turned into paragraphs as the importer builds its document, text and breaks only.
@@ -690,6 +815,7 @@ public:
                 node.Display == EDisplay::Inline) {
                 AppendBlock();
                 m_hasBlock = true;
+                m_blockTagClosed = false; // the inline content after the block goes on in this paragraph
             }
             if (node.IsBlock()) ProcessBlockNode(node);
             if (AppendNodeText(text)) m_hasBlock = false;
@@ -727,28 +853,6 @@ private:
         if (m_wsm != EWhiteSpace::Pre && m_wsm != EWhiteSpace::PreWrap) m_compress = ECompress::Remove;
     }
 
-    // The rows and columns a table would have; without either it makes no table at all.
-    bool MakesTable(int tableIndex) const
-    {
-        int rows = 0;
-        std::size_t columns = 0;
-        const auto countRow = [&](int row) {
-            std::size_t cells = 0;
-            for (const int cell : m_nodes[row].Children)
-                if (m_nodes[cell].IsTableCell()) ++cells;
-            columns = std::max(columns, cells);
-            ++rows;
-        };
-        for (const int child : m_nodes[tableIndex].Children) {
-            const EId id = m_nodes[child].Id;
-            if (id == EId::Tr) countRow(child);
-            else if (id == EId::Thead || id == EId::Tbody || id == EId::Tfoot)
-                for (const int row : m_nodes[child].Children)
-                    if (m_nodes[row].Id == EId::Tr) countRow(row);
-        }
-        return rows > 0 && columns > 0;
-    }
-
     // False when the node is done with.
     bool ProcessSpecialNode(const RNode& node)
     {
@@ -763,9 +867,16 @@ private:
             return !OnlyBlanksOrEmpty(m_parser.TextOf(node));
         }
         case EId::Table: {
-            const bool made = MakesTable(m_index);
-            m_tables.push_back(made);
-            if (made) Break();
+            if (const std::u16string_view fostered = m_parser.FosteredBefore(m_index); !fostered.empty()) {
+                if (m_blockTagClosed && !m_hasBlock) {
+                    AppendBlock();
+                    m_blockTagClosed = false;
+                }
+                AppendNodeText(fostered);
+            }
+            // Every table is a block of its own, rows or none.
+            m_tables.push_back(true);
+            Break();
             m_hasBlock = false;
             m_compress = ECompress::Remove;
             return false;
@@ -773,8 +884,6 @@ private:
         case EId::Tr:
             return false;
         case EId::Img: {
-            const char16_t object = kObject;
-            Emit(std::u16string_view(&object, 1));
             m_compress = ECompress::Collapse;
             m_hasBlock = false;
             return false;
@@ -831,7 +940,8 @@ private:
                 m_compress = ECompress::Remove;
                 break;
             case EId::Div:
-                if (!m_atStart && node.HasChildren && m_lastChar != kLineSeparator) blockTagClosed = true;
+                // A division ends its block whatever it holds, as every block box does.
+                if (!m_atStart) blockTagClosed = true;
                 break;
             case EId::H1:
             case EId::H2:
@@ -879,7 +989,8 @@ private:
         };
         const bool preLine = m_wsm == EWhiteSpace::PreLine;
         for (char16_t ch : text) {
-            if (IsSpace(ch) && ch != kNbsp && ch != kParagraphSeparator) {
+            // Only the blanks of ASCII collapse, as in a browser; the wide spaces of Unicode stand as letters.
+            if ((ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r' || ch == u'\f') && ch != kParagraphSeparator) {
                 const bool lineEnd = ch == u'\n' || ch == u'\r';
                 if (preLine && lineEnd) m_compress = ECompress::Preserve;
                 if (m_compress == ECompress::Collapse) m_compress = ECompress::Remove;
@@ -888,12 +999,12 @@ private:
                     if (ch == u'\r') continue;
                 } else if (m_wsm != EWhiteSpace::PreWrap) {
                     m_compress = ECompress::Remove;
-                    if (!(preLine && lineEnd)) ch = m_wsm == EWhiteSpace::NoWrap ? kNbsp : u' ';
+                    if (!(preLine && lineEnd)) ch = m_wsm == EWhiteSpace::NoWrap ? kNbsp : kCollapsedBlank;
                 }
             } else {
                 m_compress = ECompress::Preserve;
             }
-            if (ch == u'\n' || ch == kParagraphSeparator) {
+            if (ch == u'\n' || ch == kLineBreakMark) {
                 // A line kept by pre-line loses the blank before its end.
                 if (preLine && !run.empty() && run.back() == u' ') run.pop_back();
                 flush();
@@ -922,8 +1033,9 @@ private:
     std::u16string m_run;
 };
 
-// Breaks of the inserted text itself: a carriage return (with a line feed after it), a line
-// feed, the paragraph separator and the frame marks each end a paragraph.
+// Breaks of the inserted text itself: a line feed kept by white-space and the mark of a line
+// break element each end a paragraph. The blanks collapsing left at the ends of a paragraph go,
+// as the viewer shows no blank at the start or end of a line; the others become plain blanks.
 class TLineBreakingSink : public TPageTextSink {
 public:
     explicit TLineBreakingSink(TPageTextSink& next)
@@ -934,18 +1046,42 @@ public:
         std::size_t start = 0;
         for (std::size_t i = 0; i < run.size(); ++i) {
             const char16_t c = run[i];
-            if (c != u'\r' && c != u'\n' && c != kParagraphSeparator && c != 0xFDD0 && c != 0xFDD1) continue;
-            if (i > start) m_next.Text(run.substr(start, i - start));
+            if (c != u'\r' && c != u'\n' && c != kLineBreakMark) continue;
+            if (i > start) Pass(run.substr(start, i - start));
             if (c == u'\r' && i + 1 < run.size() && run[i + 1] == u'\n') ++i;
-            m_next.Break();
+            Break();
             start = i + 1;
         }
-        if (start < run.size()) m_next.Text(run.substr(start));
+        if (start < run.size()) Pass(run.substr(start));
     }
-    void Break() override { m_next.Break(); }
+    void Break() override
+    {
+        m_blank = false;
+        m_inParagraph = false;
+        m_next.Break();
+    }
 
 private:
+    void Pass(std::u16string_view text)
+    {
+        m_out.clear();
+        for (const char16_t c : text) {
+            if (c == kCollapsedBlank) {
+                m_blank = m_inParagraph;
+                continue;
+            }
+            if (m_blank) m_out += u' ';
+            m_blank = false;
+            m_out += c;
+            m_inParagraph = true;
+        }
+        if (!m_out.empty()) m_next.Text(m_out);
+    }
+
     TPageTextSink& m_next;
+    std::u16string m_out;
+    bool m_blank = false;       // a collapsed blank waits for what follows it in the paragraph
+    bool m_inParagraph = false; // something has been shown in the paragraph
 };
 
 class TParagraphSink : public TPageTextSink {
@@ -980,23 +1116,74 @@ const std::vector<char16_t>& NamedReferenceCharacters()
     return characters;
 }
 
-std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out)
+namespace {
+
+bool IsAsciiAlnum(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The names a page may write without their ";", kept from before the names needed one.
+bool IsLegacyName(std::u16string_view name, char16_t code)
 {
-    std::size_t pos = afterAmp;
-    std::size_t length = 0;
-    bool ended = true;
-    while (pos < text.size()) {
-        const char16_t c = text[pos++];
-        if (IsSpace(c) || pos - afterAmp > 9) {
-            ended = false;
-            break;
-        }
-        if (c == u';') break;
-        ++length;
+    if (code >= 0xA0 && code <= 0xFF) return true;
+    static constexpr std::u16string_view kOthers[] = {u"amp", u"lt", u"gt", u"quot", u"AMP", u"LT", u"GT", u"QUOT"};
+    return std::find(std::begin(kOthers), std::end(kOthers), name) != std::end(kOthers);
+}
+
+// "&#" and its digits, read to the last digit whatever their number: a code no character has
+// stands for the replacement character.
+std::size_t ReadNumericReference(std::u16string_view text, std::size_t afterHash, std::u16string& out)
+{
+    std::size_t pos = afterHash;
+    int base = 10;
+    if (pos < text.size() && (text[pos] == u'x' || text[pos] == u'X')) {
+        base = 16;
+        ++pos;
     }
-    if (ended && length) {
-        out = TParser::ResolveEntity(text.substr(afterAmp, length));
-        if (!out.empty()) return pos;
+    const std::size_t digitsFrom = pos;
+    char32_t code = 0;
+    for (; pos < text.size(); ++pos) {
+        const char16_t c = text[pos];
+        int digit = -1;
+        if (c >= u'0' && c <= u'9') digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+        if (digit < 0) break;
+        code = std::min<char32_t>(code * base + digit, 0x110000);
+    }
+    if (pos == digitsFrom) return 0;
+    if (pos < text.size() && text[pos] == u';') ++pos;
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+    else if (code >= 0x80 && code < 0xA0) code = kWindowsLatin[code - 0x80];
+    if (QChar::requiresSurrogates(code)) out = {QChar::highSurrogate(code), QChar::lowSurrogate(code)};
+    else out = std::u16string(1, static_cast<char16_t>(code));
+    return pos;
+}
+
+} // namespace
+
+// Read as a browser reads a reference in text: a name with its ";", else the longest name that
+// may go without one, so "&ampx;" is "&x;"; "&" itself when nothing matches.
+std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out, bool inAttribute)
+{
+    if (afterAmp < text.size() && text[afterAmp] == u'#') {
+        if (const std::size_t after = ReadNumericReference(text, afterAmp + 1, out)) return after;
+        out = u"&";
+        return afterAmp;
+    }
+    constexpr std::size_t kLongestName = 8;
+    std::size_t end = afterAmp;
+    while (end < text.size() && end - afterAmp <= kLongestName && IsAsciiAlnum(text[end])) ++end;
+    if (end < text.size() && text[end] == u';' && end > afterAmp) {
+        out = TParser::ResolveEntity(text.substr(afterAmp, end - afterAmp));
+        if (!out.empty()) return end + 1;
+    }
+    for (std::size_t length = std::min(end - afterAmp, kLongestName); length >= 2; --length) {
+        const std::u16string_view name = text.substr(afterAmp, length);
+        out = TParser::ResolveEntity(name);
+        if (out.size() != 1 || !IsLegacyName(name, out[0])) continue;
+        // In an attribute "&amp=" and "&copyx" stay as written, so that links keep their queries.
+        const std::size_t after = afterAmp + length;
+        if (inAttribute && after < text.size() && (IsAsciiAlnum(text[after]) || text[after] == u'=')) break;
+        return after;
     }
     out = u"&";
     return afterAmp;
@@ -1074,11 +1261,12 @@ bool ParseSelector(std::u16string_view text, RWhiteSpaceRule& rule)
         while (i < selector.size() && (selector[i] == u'.' || selector[i] == u'#')) {
             const char16_t kind = selector[i++];
             const std::size_t start = i;
-            // Classes and ids keep their letter case: the original spelling is taken from text.
+            // Ids keep their letter case, taken from the text; classes compare without it.
             while (i < selector.size() && isName(selector[i])) ++i;
             if (i == start) return false;
-            const std::u16string name(Trimmed(text).substr(start, i - start));
+            std::u16string name(Trimmed(text).substr(start, i - start));
             if (kind == u'.') {
+                for (char16_t& ch : name) ch = Lower16(ch);
                 part.Classes.push_back(name);
                 ++classes;
             } else {
@@ -1222,23 +1410,74 @@ void AddWhiteSpaceRules(std::u16string_view css, TWhiteSpaceRules& rules, std::v
 
 namespace {
 
+// The text of the last title element as the viewer takes it: what stands between its tags read
+// as text (markup in it included), character references read, blanks collapsed and trimmed.
+std::u16string LastTitle(std::u16string_view html)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const auto at = [&](std::size_t i, std::u16string_view word) {
+        if (i + word.size() > html.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (lower(html[i + k]) != word[k]) return false;
+        const std::size_t after = i + word.size();
+        return after == html.size() || html[after] == u'>' || html[after] == u'/' || IsSpace(html[after]);
+    };
+    std::u16string raw;
+    bool found = false;
+    for (std::size_t i = html.find(u'<'); i != std::u16string_view::npos; i = html.find(u'<', i + 1)) {
+        if (!at(i + 1, u"title")) continue;
+        const std::size_t open = html.find(u'>', i);
+        if (open == std::u16string_view::npos) break;
+        std::size_t close = open + 1;
+        while (close < html.size() && !(html[close] == u'<' && close + 1 < html.size() && html[close + 1] == u'/' &&
+                                        at(close + 2, u"title")))
+            ++close;
+        raw.assign(html.substr(open + 1, close - open - 1));
+        found = true;
+        i = close;
+    }
+    if (!found) return {};
+    std::u16string text;
+    for (std::size_t i = 0; i < raw.size();) {
+        if (raw[i] == u'&') {
+            std::u16string decoded;
+            i = ReadCharacterReference(raw, i + 1, decoded);
+            text += decoded;
+        } else {
+            text += raw[i++];
+        }
+    }
+    std::u16string out;
+    for (const char16_t ch : text) {
+        if (IsSpace(ch) && ch != kNbsp) {
+            if (!out.empty() && out.back() != u' ') out += u' ';
+        } else {
+            out += ch;
+        }
+    }
+    while (!out.empty() && out.back() == u' ') out.pop_back();
+    return out;
+}
+
 void Scan(std::u16string_view html, TPageTextSink& sink, const TWhiteSpaceRules* rules, std::u16string* title)
 {
-    // A page copied from a word processor marks the part that counts; the rest is not read.
-    constexpr std::u16string_view kStart = u"<!--StartFragment-->";
-    constexpr std::u16string_view kEnd = u"<!--EndFragment-->";
-    if (const std::size_t start = html.find(kStart); start != std::u16string_view::npos) {
-        const std::size_t end = html.find(kEnd);
-        html = end != std::u16string_view::npos && start < end ? html.substr(start, end - start) : html.substr(start);
+    // Line ends as HTML reads them: a carriage return, with a line feed after it or not, is one line feed.
+    std::u16string lines;
+    if (html.find(u'\r') != std::u16string_view::npos) {
+        lines.reserve(html.size());
+        for (std::size_t i = 0; i < html.size(); ++i) {
+            if (html[i] != u'\r') {
+                lines += html[i];
+            } else {
+                lines += u'\n';
+                if (i + 1 < html.size() && html[i + 1] == u'\n') ++i;
+            }
+        }
+        html = lines;
     }
     TParser parser(html, rules);
     parser.Parse();
-    if (title) {
-        // Every title element sets the document's title in turn.
-        title->clear();
-        for (const RNode& node : parser.Nodes())
-            if (node.Id == EId::Title) *title = parser.TextOf(node);
-    }
+    if (title) *title = LastTitle(html);
     TLineBreakingSink breaking(sink);
     TImporter importer(parser, breaking);
     importer.Import();

@@ -21,7 +21,7 @@ public:
 
 // A character reference as the importer reads it, text[afterAmp] standing just after its "&": the
 // characters it stands for and the position after it; "&" and afterAmp itself when it is none.
-std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out);
+std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAmp, std::u16string& out, bool inAttribute = false);
 
 // The characters the named character references stand for.
 const std::vector<char16_t>& NamedReferenceCharacters();

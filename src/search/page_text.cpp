@@ -561,8 +561,13 @@ private:
     static std::size_t Reference(std::string_view bytes, std::size_t t, std::u16string& chars)
     {
         std::u16string window;
-        for (std::size_t i = t + 1; i < bytes.size() && i < t + 11; ++i)
-            window.push_back(static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(bytes[i]))));
+        // The reference's letters and digits, however many, and the one after them.
+        for (std::size_t i = t + 1; i < bytes.size(); ++i) {
+            const auto c = static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(bytes[i])));
+            window.push_back(c);
+            const bool partOfReference = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'#';
+            if (!partOfReference) break;
+        }
         return t + 1 + ReadCharacterReference(window, 0, chars);
     }
 

@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <deque>
@@ -281,9 +280,7 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
     m_currentPage = -1;
     m_startPage.clear();
     if (m_whole || !target) return;
-    QTextCursor top = target->textCursor();
-    top.setPosition(0);
-    target->setTextCursor(top);
+    target->MoveCaretToStart();
     if (!target->FindText(query, MatchCase)) ShowStatus("Текст не найден"_w);
 }
 

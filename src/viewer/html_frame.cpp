@@ -7,6 +7,7 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/color_ref.h"
+#include "platform/html/html_names.h"
 #include "platform/html/html_viewer.h"
 #include "platform/registry.h"
 #include "settings/small_controls.h"

@@ -5,6 +5,7 @@
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
+#include "platform/html/html_names.h"
 #include "platform/html/html_viewer.h"
 #include "platform/shell.h"
 #include "settings/small_controls.h"

@@ -11,6 +11,7 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/color_ref.h"
+#include "platform/html/html_names.h"
 #include "platform/html/html_viewer.h"
 #include "screen/key_scanner.h"
 #include "settings/skin_parts.h"

@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRandomGenerator>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -99,10 +98,8 @@ std::vector<std::string> Anchors(THTMLViewer* v)
 {
     std::vector<std::string> out;
     if (!v) return out;
-    for (QTextBlock block = v->document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isAnchor() && !it.fragment().charFormat().anchorHref().isEmpty())
-                out.push_back(FromQString(it.fragment().charFormat().anchorHref()));
+    for (const RPageLink& link : v->Links())
+        if (!link.Href.empty()) out.push_back(link.Href);
     return out;
 }
 
@@ -154,7 +151,7 @@ protected:
     THTMLViewer* Bot() const { return viewer->FrameViewer("Bot"); }
     std::string FrameSet() const { return unrar->ListingPages().empty() ? std::string() : unrar->ListingPages().back(); }
 
-    std::string Text(THTMLViewer* v) const { return v ? FromQString(v->document()->toRawText()) : std::string(); }
+    std::string Text(THTMLViewer* v) const { return v ? FromQString(v->PlainText()) : std::string(); }
 
     std::unique_ptr<TTestWindow> window;
     THtmlFrame* frame = nullptr;

@@ -9,35 +9,20 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <string>
 
-// Clicks the first link to href in the middle of its text, between its first and last edge (a
-// picture link is one character wide); fails the test when the page has no such link.
+// Clicks the first link to href in the middle of its first word, scrolled into view first; fails
+// the test when the page has no such link.
 inline void ClickLink(THTMLViewer* viewer, const std::string& href)
 {
     ASSERT_TRUE(viewer);
-    const QString wanted = ToQString(href);
-    QTextDocument* document = viewer->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != wanted) continue;
-            QTextCursor cursor(document);
-            cursor.setPosition(fragment.position());
-            viewer->setTextCursor(cursor);
-            viewer->ensureCursorVisible();
-            const QRect first = viewer->cursorRect(cursor);
-            cursor.setPosition(fragment.position() + fragment.length());
-            const QRect last = viewer->cursorRect(cursor);
-            const QPoint at((first.left() + last.left()) / 2, (first.top() + first.bottom()) / 2);
-            ASSERT_EQ(viewer->anchorAt(at), wanted);
-            QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-            QApplication::processEvents();
-            return;
-        }
-    FAIL() << "no link " << href;
+    QRect area = viewer->LinkRect(href);
+    if (area.isEmpty()) FAIL() << "no link " << href;
+    if (area.top() < 0 || area.bottom() >= viewer->viewport()->height()) {
+        viewer->SetVScrollPos(viewer->VScrollPos() + area.top() - viewer->viewport()->height() / 2);
+        area = viewer->LinkRect(href);
+    }
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, area.center());
+    QApplication::processEvents();
 }

@@ -48,7 +48,7 @@ TEST_F(StatusFormTest, AJobRunsInsideTheWindowAndShowsThePageInHand)
         if (const std::string shots = ShotsFolder(); !shots.empty() && labels.size() == 3)
             status.grab().save(QString::fromStdString(shots + "/status-window.png"));
     };
-    EXPECT_FALSE(status.FormatDocument(*Viewer.document(), Recorder, 1.0, settings));
+    EXPECT_FALSE(status.FormatDocument(PrintLayout(), Recorder, 1.0, settings));
     EXPECT_EQ(Recorder.PageCount(), 5);
     EXPECT_TRUE(visible);
     EXPECT_FALSE(status.isVisible());
@@ -78,7 +78,7 @@ TEST_F(StatusFormTest, AnyKeyOrTheButtonStopsAfterThePageInHand)
         Recorder.OnPageEvent = [&](TMetaFilePrinter&, int page, bool&) {
             if (page == 2) c.cancel(status);
         };
-        EXPECT_TRUE(status.FormatDocument(*Viewer.document(), Recorder, 1.0, {}));
+        EXPECT_TRUE(status.FormatDocument(PrintLayout(), Recorder, 1.0, {}));
         EXPECT_EQ(Recorder.PageCount(), 2);
         EXPECT_TRUE(status.Cancelled());
     }
@@ -87,9 +87,9 @@ TEST_F(StatusFormTest, AnyKeyOrTheButtonStopsAfterThePageInHand)
 
 TEST_F(StatusFormTest, AJobWithoutPagesEndsAtOnceAsDone)
 {
-    QTextDocument empty;
+    Load("");
     TPrnStatusForm status;
-    EXPECT_FALSE(status.FormatDocument(empty, Recorder, 1.0, {}));
+    EXPECT_FALSE(status.FormatDocument(PrintLayout(), Recorder, 1.0, {}));
     TPrnStatusForm printing;
     QPrinter* printer = nullptr;
     TMetaFilePrinter none(TPrinterChoice::pcPdfFile);

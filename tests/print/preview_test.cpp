@@ -132,14 +132,12 @@ TEST_F(PreviewTest, PagesAreSteppedByButtonsAndKeysAndOnePageAllowsOneSheet)
 TEST_F(PreviewTest, AWidePictureTurnsTheSheetAndATallOneIsShrunkToOneSheet)
 {
     // The picture stands in the page at its own size, as the viewer shows one.
+    const std::string folder = MakeTestFolder("picture-page");
     auto picturePage = [&](int width, int height) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
-        Load("<html><body><img src=\"shot.png\"></body></html>");
-        Viewer.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("shot.png")), image);
-        Viewer.document()->setHtml(QStringLiteral("<p>Picture</p><img src=\"shot.png\" width=\"%1\" height=\"%2\">")
-                                       .arg(width)
-                                       .arg(height));
+        ASSERT_TRUE(image.save(QString::fromStdString(folder + "/shot.png")));
+        Viewer.LoadFromString("<p>Picture</p><img src=\"shot.png\">", NativeToWin(folder + "/page.htm"));
     };
     TMetaFilePrinter probe(TPrinterChoice::pcPdfFile);
     const RPrintableSize portrait = GetPrintableSize(probe, 1.0);
@@ -149,7 +147,7 @@ TEST_F(PreviewTest, AWidePictureTurnsTheSheetAndATallOneIsShrunkToOneSheet)
     ASSERT_FALSE(Failed);
     EXPECT_EQ(wide->Printer()->PageOrientation(), TPageOrientation::poLandscape);
     EXPECT_TRUE(wide->PageOrientationBut->isChecked());
-    EXPECT_LT(wide->StartPrintZoom(), 1.0);
+    EXPECT_LE(wide->StartPrintZoom(), 1.0); // it fits the turned sheet as it stands
     EXPECT_EQ(wide->PageCount(), 1);
     Shot(*wide, "preview-wide-picture.png");
 
@@ -165,7 +163,7 @@ TEST_F(PreviewTest, AWidePictureTurnsTheSheetAndATallOneIsShrunkToOneSheet)
     EXPECT_NEAR(steps, std::round(steps), 0.01) << "not shrunk in steps of 0.005";
     EXPECT_EQ(tall->PageCount(), 1);
     TMetaFilePrinter check(TPrinterChoice::pcPdfFile);
-    EXPECT_EQ(PrintPreview(*Viewer.document(), check, tall->StartPrintZoom() + 0.005), 2)
+    EXPECT_EQ(PrintPreview(PrintLayout(), check, tall->StartPrintZoom() + 0.005), 2)
         << "shrunk further than one sheet needs";
 
     // A fit of a size of nothing keeps zoom 1 and the page as it is.
@@ -537,7 +535,7 @@ TEST_F(PreviewTest, TheDemosLongestPagePrintsEveryPageWithItsNumber)
         std::replace(page.begin(), page.end(), '/', '\\');
         Viewer.LoadFromFile(ExeDir + "html\\" + page);
         TMetaFilePrinter recorder(TPrinterChoice::pcFallbackOnly);
-        if (const int pages = PrintPreview(*Viewer.document(), recorder, 1.0); pages > most) {
+        if (const int pages = PrintPreview(PrintLayout(), recorder, 1.0); pages > most) {
             most = pages;
             longest = page;
         }

@@ -64,6 +64,12 @@ void PrintTest::TearDown()
 
 void PrintTest::Load(const std::string& html) { Viewer.LoadFromString(html); }
 
+TPageLayout& PrintTest::PrintLayout()
+{
+    m_printLayout = Viewer.LayoutForPrint();
+    return *m_printLayout;
+}
+
 void PrintTest::ChoosePdf(const std::string& nativeFile, int from, int to, bool confirm)
 {
     m_pdf = QString::fromStdString(nativeFile);

@@ -5,6 +5,7 @@
 // the PDF read back with poppler's tools.
 
 #include "platform/html/html_viewer.h"
+#include "platform/html/page_layout.h"
 #include "platform/html/page_recorder.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ protected:
 
     // The viewer holds this document (Windows-1251 HTML).
     void Load(const std::string& html);
+    // The viewer's document laid out anew for paper, as the preview lays it out.
+    TPageLayout& PrintLayout();
     // The print dialog of the next print: the pages to print (0, 0: all) and the file it writes;
     // false makes the reader cancel it.
     void ChoosePdf(const std::string& nativeFile, int from = 0, int to = 0, bool confirm = true);
@@ -48,6 +51,7 @@ protected:
     bool Unreachable = false;
 
 private:
+    std::unique_ptr<TPageLayout> m_printLayout;
     QString m_pdf;
     int m_from = 0;
     int m_to = 0;

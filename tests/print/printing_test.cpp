@@ -237,7 +237,7 @@ protected:
     {
         PrintTest::SetUp();
         Load(SectionedHtml(5));
-        ASSERT_EQ(PrintPreview(*Viewer.document(), Recorder, 1.0), 5);
+        ASSERT_EQ(PrintPreview(PrintLayout(), Recorder, 1.0), 5);
         Folder = MakeTestFolder("recorded");
         Printer = Recorder.RefreshMetrics();
         ASSERT_NE(Printer, nullptr);

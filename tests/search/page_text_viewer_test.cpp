@@ -41,8 +41,7 @@ std::vector<std::u16string> ViewerParagraphs(THTMLViewer& viewer, const std::str
     THTMLViewer* reader = viewer.ActiveViewer();
     if (!reader) return {};
     std::vector<std::u16string> paragraphs;
-    for (QTextBlock block = reader->document()->begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
+    for (QString text : reader->PlainText().split(QLatin1Char('\n'))) {
         text.replace(QChar::Nbsp, QLatin1Char(' '));
         if (!text.isEmpty()) paragraphs.push_back(text.toStdU16String());
     }
@@ -52,7 +51,7 @@ std::vector<std::u16string> ViewerParagraphs(THTMLViewer& viewer, const std::str
 // Whether the viewer's own search, from the top of the page, finds the query.
 bool ViewerFinds(THTMLViewer& viewer, const std::string& query, bool matchCase)
 {
-    if (THTMLViewer* reader = viewer.ActiveViewer()) reader->moveCursor(QTextCursor::Start);
+    if (THTMLViewer* reader = viewer.ActiveViewer()) reader->MoveCaretToStart();
     return viewer.FindText(query, matchCase);
 }
 
@@ -174,7 +173,8 @@ const std::vector<RFixture>& Fixtures()
              "<link rel=stylesheet href=manual.css></head><body><div class=note>Примечание</div></body>"},
         {"frames without a frame set", "<frameset cols=\"*\"><frame src=\"\"></frameset>"},
         {"stray text in tables", "<p>до</p><table>мусор<tr>ряд<td>x</td> между <td>y</td></tr></table>"
-                                 "<table><tbody>тело<tr><td>z</td></tr></tbody></table>"},
+                                 "<table><tbody>тело<tr><td>z</td></tr></tbody></table>"
+                                 "<table><tr><td>a</td></tr>&nbsp;<tr><td><table>внутри<tr><td>b</td></tr> и </table>c</td></tr></table>"},
         {"separator characters", "<p>a&#8232;b c&#8233;d e&#xFDD0;f g&#x2003;h&#x200B;i</p><pre>j&#8233;k\rl</pre>"},
         {"blank lines between blocks", "<p>a</p>  <p>b</p> \n <div> c </div> d <span> </span> e"},
         {"white-space from style sheets",

@@ -84,7 +84,21 @@ protected:
         ASSERT_TRUE(LocaleSameText(Viewer()->CurrentFile(), FullPagePath(page))) << Viewer()->CurrentFile();
     }
     THTMLViewer* Viewer() const { return frame->CurrentViewer(); }
-    QTextCursor Selection() const { return Viewer()->ActiveViewer()->textCursor(); }
+    // What the reader sees selected on the page on view.
+    struct RSelection {
+        int Start = 0;
+        int End = 0;
+        QString Text;
+        int selectionStart() const { return Start; }
+        bool hasSelection() const { return End > Start; }
+        const QString& selectedText() const { return Text; }
+    };
+    RSelection Selection() const
+    {
+        THTMLViewer* reader = Viewer()->ActiveViewer();
+        const auto [start, end] = reader->SelectionRange();
+        return {start, end, reader->SelectedText()};
+    }
     std::string Status() const { return form->StatusLineControl()->Message(); }
 
     void Search(const std::string& query)
@@ -270,7 +284,7 @@ TEST_F(DemoSearchTest, InTheThesaurusTheHeadwordIsLookedForFirst)
 
     ThesaurusMode = true;
     search->Field(0)->setText({});
-    Viewer()->ActiveViewer()->setTextCursor(QTextCursor(Viewer()->ActiveViewer()->document()));
+    Viewer()->ActiveViewer()->MoveCaretToStart();
     Search(query);
     EXPECT_TRUE(LocaleSameText(FromQString(Selection().selectedText()), "~ "_w + query));
     const int headword = Selection().selectionStart();
@@ -309,7 +323,7 @@ TEST_F(DemoSearchTest, AHitIsSelectedAndShownInThePage)
     for (int i = 0; i < 9 && reader->verticalScrollBar()->value() == 0; ++i) Search(W("зазор"));
     ASSERT_TRUE(Selection().hasSelection());
     EXPECT_GT(reader->verticalScrollBar()->value(), 0);
-    const QRect hit = reader->cursorRect(Selection());
+    const QRect hit = reader->TextRect(Selection().selectionStart());
     EXPECT_TRUE(reader->viewport()->rect().contains(hit.center()));
     const QImage shot = reader->viewport()->grab().toImage();
     const QColor highlight = reader->palette().color(QPalette::Inactive, QPalette::Highlight);

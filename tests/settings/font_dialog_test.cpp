@@ -122,12 +122,12 @@ TEST_F(FontFormTest, TheWindowItsListsAndTheSample)
     EXPECT_TRUE(form->FontViewer->NoSelect());
     EXPECT_EQ(form->FontViewer->DefPreFontName(), "Courier New");
     EXPECT_EQ(form->FontViewer->HistoryCount(), 0);
-    const std::string text = FromQString(form->FontViewer->toPlainText());
+    const std::string text = FromQString(form->FontViewer->PlainText());
     for (const std::string& part : {"Заголовок"_w, "Ссылка"_w, "Текст кода"_w})
         EXPECT_NE(text.find(part), std::string::npos) << part;
     // The sample's link leads nowhere: a click on it keeps the sample.
     form->FontViewer->HotSpotClick("NoWhere", {});
-    EXPECT_NE(FromQString(form->FontViewer->toPlainText()).find("Заголовок"_w), std::string::npos);
+    EXPECT_NE(FromQString(form->FontViewer->PlainText()).find("Заголовок"_w), std::string::npos);
     if (const std::string shots = ShotsFolder(); !shots.empty()) {
         form->SetBackground(QColor(0xFF, 0xFB, 0xF0));
         form->SetLinkColor(Qt::blue);
@@ -160,12 +160,11 @@ TEST_F(FontFormTest, FontNamesListedOrNot)
         EXPECT_EQ(one.GetFontName(), c.got) << c.name;
         // The sample shows the name asked for, whether the list has it or not.
         EXPECT_EQ(one.FontViewer->DefFontName(), c.name);
-        EXPECT_EQ(one.FontViewer->document()->defaultFont().family(), ToQString(c.name));
     }
 
     ClickItem(*form->FontListBox, "DejaVu Sans");
     EXPECT_EQ(form->GetFontName(), "DejaVu Sans");
-    EXPECT_EQ(form->FontViewer->document()->defaultFont().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(form->FontViewer->DefFontName(), "DejaVu Sans");
     // The keys move the choice as a click does.
     form->FontListBox->setFocus();
     QTest::keyClick(form->FontListBox, Qt::Key_Down);
@@ -244,7 +243,12 @@ TEST_F(FontFormTest, SizesStayWithinSixToTwentyFour)
     QTest::keyClick(form->FontSizeEdit, Qt::Key_Up);
     QTest::keyClick(form->FontSizeEdit, Qt::Key_Up);
     EXPECT_EQ(form->FontSize, 24);
-    EXPECT_EQ(form->FontViewer->document()->defaultFont().pointSize(), 24);
+    EXPECT_EQ(form->FontViewer->DefFontSize(), 24);
+    // The sample's text stands at that size: a line of 24 points is about 32 pixels high.
+    const QString sample = form->FontViewer->PlainText();
+    const int at = static_cast<int>(sample.indexOf(ToQString("Ссылка"_w)));
+    ASSERT_GE(at, 0);
+    EXPECT_GE(form->FontViewer->TextRect(at).height(), 30);
 
     struct RCase {
         const char* typed;

@@ -55,10 +55,12 @@ TEST(IndexBuilder, CharacterReferencesReadAsThePageShowsThem)
         const char* text;
     };
     // The words of a reference the page shows as a sign are no words of the page (a sign the code
-    // page lacks reads as a blank); one the viewer does not know stays as the text it shows.
+    // page lacks reads as a blank); one the viewer does not know stays as the text it shows, and
+    // the old names need no ";".
     for (const RCase& c : {RCase{"4&times;4 &plusmn;5 &middot; &rarr; &sup3;", "4 4 ±5 ·    "},
                            RCase{"&laquo;Нива&raquo; &ndash; &#x41A;&#1055;&#1055;", "«Нива» – КПП"},
-                           RCase{"&unknownname; &amp", "&unknownname; &amp"}}) {
+                           RCase{"&unknownname; &amp", "&unknownname; &"},
+                           RCase{"&copy2027 &ampx; &#1234567890123; &#0;", "©2027 &x;    "}}) {
         const std::string html = "<html><body><p>" + *Utf8ToCp1251(c.html) + "</p></body></html>";
         EXPECT_EQ(ExtractPageText(html).text, *Utf8ToCp1251(c.text)) << c.html;
     }

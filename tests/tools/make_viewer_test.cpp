@@ -207,7 +207,7 @@ TEST_F(MadeManualTest, EveryPageShowsWithItsPictures)
         frame->ShowPage(2, FullPagePath(path));
         THTMLViewer* viewer = frame->CurrentViewer();
         ASSERT_TRUE(LocaleSameText(viewer->CurrentFile(), FullPagePath(path))) << path;
-        EXPECT_NE(viewer->ActiveViewer()->toPlainText().indexOf(QString::fromUtf8(page.word.c_str()), 0, Qt::CaseInsensitive), -1) << path;
+        EXPECT_NE(viewer->ActiveViewer()->PlainText().indexOf(QString::fromUtf8(page.word.c_str()), 0, Qt::CaseInsensitive), -1) << path;
         const QImage shown = viewer->grab().toImage();
         for (const std::size_t i : page.pictures) EXPECT_TRUE(Shows(shown, fixture.pictures[i])) << path << " " << i;
     }

@@ -1,6 +1,7 @@
 // The page viewer and the content trees built against a window of the tests' own, on the pages
 // and trees of the generated demo manual, offscreen.
 
+#include "common/page_probes.h"
 #include "common/test_env.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -13,13 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QPainter>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 #include <map>
 
@@ -73,14 +73,10 @@ protected:
         return nullptr;
     }
     bool Shows(const std::string& tail) const { return AsciiLower(viewer->CurrentFile()).ends_with(AsciiLower(tail)); }
-    // The document position of the block that holds the anchor, in the viewer's pixels.
+    // Where the anchor stands on the page, in the viewer's pixels.
     int AnchorTop(const QString& name) const
     {
-        QTextDocument* document = viewer->document();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().anchorNames().contains(name))
-                    return static_cast<int>(document->documentLayout()->blockBoundingRect(block).top());
+        if (const std::optional<int> top = viewer->AnchorPosition(FromQString(name))) return *top;
         ADD_FAILURE() << "no anchor " << name.toStdString();
         return -1;
     }
@@ -165,14 +161,10 @@ TEST_F(FrameAndTreesTest, APageChosenInTheTreeIsKnownByItsFullPath)
     // The link back to it from the chapter's page shows as visited.
     Entry("Двигатель")->SetSelected(true);
     ASSERT_TRUE(Shows("engine.htm"));
-    int visitedLinks = 0;
-    for (QTextBlock block = viewer->document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.anchorHref() == QStringLiteral("pistons.htm"))
-                visitedLinks += format.foreground().color() == viewer->DefVisitedLinkColor();
-        }
-    EXPECT_GT(visitedLinks, 0);
+    ASSERT_FALSE(viewer->LinkRect("pistons.htm").isEmpty());
+    viewer->SetVScrollPos(viewer->VScrollPos() + viewer->LinkRect("pistons.htm").top() - 10);
+    const QRect link = viewer->LinkRect("pistons.htm");
+    EXPECT_GT(PixelsNear(viewer->viewport()->grab().toImage(), link, viewer->DefVisitedLinkColor()), 0);
 }
 
 TEST_F(FrameAndTreesTest, AnEntryWithAnAnchorLandsOnIt)
@@ -197,18 +189,21 @@ TEST_F(FrameAndTreesTest, AnEntryWithAnAnchorLandsOnIt)
 TEST_F(FrameAndTreesTest, LinksAreUnderlinedOnScreenAndNotInPrint)
 {
     frame->OpenPage(ExeDir + "html\\Engine\\engine.htm");
+    // Every link of the page as it is laid out for paper, drawn, with a line under its first word.
     const auto underlinedLinks = [](const THTMLViewer& view) {
-        int links = 0;
+        const std::unique_ptr<TPageLayout> page = view.LayoutForPrint();
+        if (!page) return false;
+        page->Layout(600, 800);
+        QImage image(page->Size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        page->Paint(painter, image.rect());
+        painter.end();
+        const std::vector<RPageLink> links = page->Links();
+        EXPECT_FALSE(links.empty());
         int underlined = 0;
-        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat format = it.fragment().charFormat();
-                if (!format.isAnchor() || format.anchorHref().isEmpty()) continue;
-                ++links;
-                underlined += format.fontUnderline();
-            }
-        EXPECT_GT(links, 0);
-        return links > 0 && underlined == links;
+        for (const RPageLink& link : links) underlined += UnderlinedIn(image, page->TextRect(link.Text.Start));
+        return !links.empty() && underlined == static_cast<int>(links.size());
     };
     EXPECT_FALSE(viewer->NoLinkUnderline());
     EXPECT_TRUE(underlinedLinks(*viewer));

@@ -281,7 +281,8 @@ TEST_F(HtmlFrameTest, TheDefaultFontComesFromTheSettingsAndIsWrittenBack)
     });
     frame->ChooseFont();
     EXPECT_EQ(viewer->DefFontSize(), 14);
-    EXPECT_EQ(viewer->document()->defaultFont().pointSize(), 14); // reloaded with it
+    // Reloaded with it: a line of 14 points stands about 19 pixels high.
+    EXPECT_NEAR(viewer->TextRect(0).height(), 19 * 1.15, 4);
     EXPECT_EQ(frame->Viewers()[1]->DefFontName(), "DejaVu Sans Mono");
     form.reset();
     TRegistry registry;
@@ -332,7 +333,7 @@ TEST_F(HtmlFrameTest, CtrlCCopiesTheSelectionOfThePage)
     QTest::keyClick(viewer, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QApplication::clipboard()->text();
     EXPECT_FALSE(copied.isEmpty());
-    EXPECT_TRUE(viewer->document()->toPlainText().contains(copied.left(20)));
+    EXPECT_TRUE(viewer->PlainText().contains(copied.left(20)));
 }
 
 TEST_F(HtmlFrameTest, APageLinkMakesTheTreesSelectItsPage)
@@ -478,7 +479,7 @@ TEST_F(HtmlFrameTest, DemoPagesRenderInTheReadingScreen)
         }
         THTMLViewer* active = viewer->ActiveViewer();
         ASSERT_NE(active, nullptr);
-        const QString text = active->document()->toPlainText();
+        const QString text = active->PlainText();
         if (!std::string_view(c.shot).starts_with("picture")) {
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]{4}")))) << text.left(80).toStdString();
         }

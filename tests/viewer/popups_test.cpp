@@ -218,7 +218,7 @@ TEST_F(DemoPopupsTest, TheContextPopupOfAPageRunsItsOwnCommandsAndHandsTheRestOn
     Shot(*context, "popup_context_page.png");
     ClickItem(*context, 1);
     EXPECT_FALSE(context->isVisible());
-    EXPECT_FALSE(viewer->textCursor().selectedText().isEmpty()) << "select all";
+    EXPECT_FALSE(viewer->SelectedText().isEmpty()) << "select all";
 
     TPopupWindow* menu = popups->Popup(3);
     ASSERT_TRUE(menu);

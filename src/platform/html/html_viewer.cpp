@@ -2,223 +2,83 @@
 
 #include "platform/html/frame_splitter.h"
 #include "platform/html/html_markup.h"
+#include "platform/html/html_names.h"
+#include "platform/html/page_files.h"
 #include "platform/html/page_layout.h"
 
 #include "data/errors.h"
 #include "data/pack_container.h"
-#include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QBuffer>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFocusEvent>
-#include <QImage>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
-#include <QResizeEvent>
 #include <QScrollBar>
-#include <QSplitter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextDocumentFragment>
-#include <QTextFragment>
-#include <QTextLayout>
-#include <QTextList>
-#include <QTextTable>
 #include <QTimer>
 
 #include <algorithm>
-#include <cctype>
-#include <utility>
 
 namespace {
 
-// The format of the character at a document position.
-QTextCharFormat FormatAt(const QTextDocument* document, int position)
+// A page's file for the layout: nothing when it exists nowhere or cannot be read.
+std::optional<std::string> ReadIfThere(const std::string& winPath)
 {
-    const QTextBlock block = document->findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.isValid() && fragment.contains(position)) return fragment.charFormat();
-    }
-    return {};
-}
-
-// Reads a whole file through the container, counted.
-std::string ReadFile(const std::string& winPath) { return ReadPageFile(winPath); }
-
-// Linked sheets are shared by hundreds of pages and do not change while the manual is read:
-// each is read and cut down once. Style elements are cached by their text.
-QHash<QString, std::vector<RCssRule>>& LinkedSheets()
-{
-    static QHash<QString, std::vector<RCssRule>> sheets;
-    return sheets;
-}
-
-QHash<QString, std::vector<RCssRule>>& PageSheets()
-{
-    static QHash<QString, std::vector<RCssRule>> sheets;
-    return sheets;
-}
-
-constexpr int kMaxPageSheets = 64;
-
-QString SheetKey(const std::string& winPath) { return ToQString(winPath).toLower(); }
-
-// A linked sheet's rules the viewer lays out; none when it cannot be read.
-const std::vector<RCssRule>& LinkedSheet(const std::string& winPath)
-{
-    const QString key = SheetKey(winPath);
-    if (const auto found = LinkedSheets().constFind(key); found != LinkedSheets().cend()) return *found;
-    std::vector<RCssRule> rules;
     try {
-        if (!winPath.empty() && PackFileExists(winPath))
-            rules = CssRulesOf(ReduceStyleSheet(DecodeText(ReadFile(winPath))));
-        for (RCssRule& rule : rules) rule.Base = winPath;
+        if (winPath.empty() || !PackFileExists(winPath)) return std::nullopt;
+        return ReadPageFile(winPath);
     } catch (const std::exception&) {
-        // An unreadable sheet is remembered as empty too: the page shows without it.
-    }
-    return *LinkedSheets().insert(key, std::move(rules));
-}
-
-const std::vector<RCssRule>& PageSheet(const QString& css, const std::string& basePath)
-{
-    const QString key = SheetKey(basePath) + QLatin1Char('\n') + css;
-    if (const auto found = PageSheets().constFind(key); found != PageSheets().cend()) return *found;
-    std::vector<RCssRule> rules = CssRulesOf(ReduceStyleSheet(css));
-    for (RCssRule& rule : rules) rule.Base = basePath;
-    return *PageSheets().insert(key, std::move(rules));
-}
-
-// A sheet's rules in their order, a sheet it imports for the screen in the place of its line.
-void AddSheetRules(const std::vector<RCssRule>& sheet, std::vector<const RCssRule*>& rules, int depth)
-{
-    constexpr int kMaxImportDepth = 4; // sheets importing each other stop here
-    for (const RCssRule& rule : sheet) {
-        if (!rule.Selector.startsWith(QLatin1String("@import"), Qt::CaseInsensitive)) {
-            rules.push_back(&rule);
-            continue;
-        }
-        const std::string reference = TrimBlanks(FromQString(ScreenImport(rule.Selector)));
-        if (depth < kMaxImportDepth && !reference.empty() && !HasScheme(reference))
-            AddSheetRules(LinkedSheet(ExpandWinPath(rule.Base, reference)), rules, depth + 1);
+        return std::nullopt; // a file that cannot be read is left out of the page
     }
 }
 
-// The style attribute of a tag with declarations put before its own, which win over them.
-QString WithStyleFirst(const QString& tag, QString declarations)
-{
-    if (declarations.isEmpty()) return tag;
-    declarations.replace(QLatin1Char('"'), QLatin1Char('\''));
-    static const QRegularExpression styleRe(QStringLiteral("\\bstyle\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = styleRe.match(tag);
-    if (!m.hasMatch()) {
-        const qsizetype end = tag.endsWith(QLatin1String("/>")) ? tag.size() - 2 : tag.size() - 1;
-        return tag.left(end) + QStringLiteral(" style=\"") + declarations + QLatin1Char('"') + tag.mid(end);
-    }
-    const int group = m.capturedStart(1) >= 0 ? 1 : 2;
-    return tag.left(m.capturedStart(0)) + QStringLiteral("style=\"") + declarations + QStringLiteral("; ") +
-           m.captured(group).replace(QLatin1Char('"'), QLatin1Char('\'')) + QLatin1Char('"') + tag.mid(m.capturedEnd(0));
-}
+int PointsToPixels(int points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
 
-// A tag whose style attribute draws a background, that attribute cut down as a sheet is: Qt
-// reads a background shorthand only when it holds nothing but a colour.
-QString WithReducedStyle(const QString& tag)
-{
-    if (!tag.contains(QLatin1String("background"), Qt::CaseInsensitive)) return tag;
-    static const QRegularExpression styleRe(QStringLiteral("\\bstyle\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = styleRe.match(tag);
-    if (!m.hasMatch()) return tag;
-    const int group = m.capturedStart(1) >= 0 ? 1 : 2;
-    QString reduced = ReduceDeclarations(DecodeEntities(m.captured(group)));
-    reduced.replace(QLatin1Char('"'), QLatin1Char('\''));
-    return tag.left(m.capturedStart(0)) + QStringLiteral("style=\"") + reduced + QLatin1Char('"') + tag.mid(m.capturedEnd(0));
-}
-
-// Whether a link element's rel names a sheet that applies (an alternate one waits to be chosen).
-bool IsAppliedSheet(const QString& rel)
-{
-    const QStringList words = rel.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return words.contains(QLatin1String("stylesheet")) && !words.contains(QLatin1String("alternate"));
-}
-
-// Qt drops the space below a block when a table follows it; the table keeps it above itself.
-void KeepSpaceAboveTables(QTextDocument* document, QTextFrame* frame)
-{
-    for (QTextFrame* child : frame->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(child)) {
-            const QTextBlock before = document->findBlock(table->firstPosition() - 1);
-            QTextTableFormat format = table->format();
-            if (before.isValid() && before.blockFormat().bottomMargin() > format.topMargin()) {
-                format.setTopMargin(before.blockFormat().bottomMargin());
-                table->setFormat(format);
-            }
-        }
-        KeepSpaceAboveTables(document, child);
-    }
-}
-
-void MendMargins(QTextDocument* document)
-{
-    // Qt puts the space below a list on the first block of its last entry, so when that entry
-    // holds a list of its own the space opens above that list instead of below it.
-    QTextCursor cursor(document);
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextList* list = block.textList();
-        const qreal margin = block.blockFormat().bottomMargin();
-        if (!list || margin <= 0) continue;
-        QTextBlock last = block;
-        for (QTextBlock next = block.next(); next.isValid() && next.textList() &&
-                                             next.textList()->format().indent() > list->format().indent();
-             next = next.next())
-            last = next;
-        if (last == block) continue;
-        cursor.setPosition(block.position());
-        QTextBlockFormat format = block.blockFormat();
-        format.setBottomMargin(0);
-        cursor.setBlockFormat(format);
-        cursor.setPosition(last.position());
-        format = last.blockFormat();
-        format.setBottomMargin(std::max(format.bottomMargin(), margin));
-        cursor.setBlockFormat(format);
-        block = last;
-    }
-    KeepSpaceAboveTables(document, document->rootFrame());
-    document->setUndoRedoEnabled(undo);
-}
+QString PlaceholderKey(std::size_t index) { return QStringLiteral("ctl:%1").arg(index); }
 
 } // namespace
 
-void ForgetStyleSheets()
-{
-    LinkedSheets().clear();
-    PageSheets().clear();
-    ForgetLayoutSheets();
-}
-
 THTMLViewer::THTMLViewer(QWidget* parent)
-    : QTextBrowser(parent)
+    : QAbstractScrollArea(parent)
 {
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setUndoRedoEnabled(false);
-    connect(this, &QTextBrowser::anchorClicked, this, [this] { OnAnchorClicked(); });
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { SchedulePlaceDropDowns(); });
-    ApplyLook();
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
 }
 
 THTMLViewer::~THTMLViewer() = default;
+
+RPageLook THTMLViewer::Look() const
+{
+    RPageLook look;
+    look.FontName = ToQString(m_fontName);
+    look.PreFontName = ToQString(m_preFontName);
+    look.FontPixels = PointsToPixels(m_fontSize);
+    look.FontColor = m_fontColor;
+    look.LinkColor = m_hotSpotColor;
+    look.VisitedColor = m_visitedColor;
+    look.OverLinkColor = m_overLinkColor;
+    look.Background = m_background;
+    look.NoLinkUnderline = m_noLinkUnderline;
+    look.ViewImages = m_viewImages;
+    return look;
+}
+
+void THTMLViewer::SetDefFontName(const std::string& name) { m_fontName = name.empty() ? "Arial" : name; }
+
+void THTMLViewer::SetDefBackground(const QColor& color)
+{
+    m_background = color;
+    viewport()->update();
+}
 
 void THTMLViewer::LoadFromFile(const std::string& winPath)
 {
@@ -237,14 +97,140 @@ void THTMLViewer::LoadFromFile(const std::string& winPath)
     NotifyHistoryChange();
 }
 
+void THTMLViewer::LoadFromString(const std::string& html, const std::string& basePath)
+{
+    ResetPage();
+    m_fromString = true;
+    m_stringSource = html;
+    m_currentFile = basePath;
+    ShowHtml(ToQString(html), basePath);
+}
+
+std::string THTMLViewer::DocumentTitle() const { return m_page ? FromQString(m_page->Title()) : std::string(); }
+
+void THTMLViewer::Reload()
+{
+    // A frame set is laid out afresh, its frames at their own documents' tops.
+    const int pos = HasFrames() ? 0 : VScrollPos();
+    if (m_fromString) {
+        LoadFromString(std::string(m_stringSource), std::string(m_currentFile));
+    } else {
+        if (m_currentFile.empty()) return;
+        ShowDocument(std::string(m_currentFile));
+        if (m_historyIndex >= 0) m_history[m_historyIndex].Title = DocumentTitle();
+    }
+    if (!HasFrames()) SetVScrollPos(pos);
+}
+
+std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->HTMLExpandFilename(link);
+    const std::string path = link.substr(0, link.find('#'));
+    if (path.empty()) return m_currentFile;
+    return ExpandWinPath(m_currentFile, path);
+}
+
+void THTMLViewer::ShowDocument(const std::string& winPath)
+{
+    const std::string full = winPath.empty() ? std::string() : ExpandWinPath({}, winPath);
+    if (full.empty() || !PackFileExists(full)) throw EFOpenError("Can't locate file: " + full);
+    const std::string content = ReadPageFile(full);
+
+    ResetPage();
+    m_fromString = false;
+    m_stringSource.clear();
+    m_currentFile = full;
+    const std::string ext = ExtensionOf(full);
+    const QString title = ToQString(FileNameOf(full)).toHtmlEscaped();
+    if (IsPictureExt(ext)) {
+        ShowHtml(QStringLiteral("<html><head><title>%1</title></head><body><img src=\"%2\"></body></html>")
+                     .arg(title, ToQString(full).toHtmlEscaped()),
+                 full);
+        return;
+    }
+    if (IsPlainTextExt(ext)) {
+        ShowHtml(QStringLiteral("<html><head><title>%1</title></head><body><pre>%2</pre></body></html>")
+                     .arg(title, ToQString(content).toHtmlEscaped()),
+                 full);
+        return;
+    }
+    ShowHtml(DecodeText(content), full);
+}
+
+void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
+{
+    m_page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    if (ShowFrameSet(html, basePath)) {
+        m_loaded = true;
+        viewport()->update();
+        return;
+    }
+    static const QRegularExpression baseRe(QStringLiteral("<base\\b[^>]{0,2048}>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch base = baseRe.match(html);
+    m_baseTarget = base.hasMatch() ? FromQString(AttributeOf(base.captured(0), QStringLiteral("target"))) : std::string();
+    m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
+                               palette().color(QPalette::Active, QPalette::HighlightedText));
+    m_page->SetHtml(ReplaceDropDowns(html), basePath);
+    m_loaded = true;
+    m_layoutWidth = -1;
+    Relayout();
+    m_lastPictureSize = m_page->LastPictureSize();
+    CheckVisitedLinks();
+}
+
+void THTMLViewer::ResetPage()
+{
+    m_pendingAnchor.clear();
+    m_baseTarget.clear();
+    m_caret = 0;
+    m_selectAnchor = -1;
+    m_selecting = false;
+    m_pressedHref.clear();
+    m_focusLink = -1;
+    ClearDropDowns();
+    ClearFrames();
+    m_page.reset();
+    m_layoutWidth = -1;
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void THTMLViewer::Relayout()
+{
+    if (!m_page || HasFrames()) return;
+    const int width = viewport()->width();
+    if (width == m_layoutWidth) return;
+    m_layoutWidth = width;
+    m_page->Layout(width, viewport()->height());
+    UpdateScrollBars();
+    PlaceDropDowns();
+    ScrollToPendingAnchor();
+    viewport()->update();
+}
+
+void THTMLViewer::UpdateScrollBars()
+{
+    const QSize page = m_page && !HasFrames() ? m_page->Size() : QSize();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, page.width() - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setRange(0, std::max(0, page.height() - view.height()));
+    verticalScrollBar()->setPageStep(std::max(1, view.height() - 20));
+}
+
+QPoint THTMLViewer::PagePoint(QPoint viewportPoint) const
+{
+    return viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
 void THTMLViewer::ScrollToAnchor(const std::string& anchor)
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->ScrollToAnchor(anchor);
     if (anchor.empty()) return;
     m_pendingAnchor = ToQString(anchor);
     ScrollToPendingAnchor();
-    // The first scroll bar of a long page narrows the view and wraps the text again once the
-    // pending layout requests are handled: the anchor is looked up again after them.
+    // The owner puts the viewer in its area once the page is loaded, and the text wraps again:
+    // the anchor is looked up again until the events of that have been handled.
     if (m_anchorQueued) return;
     m_anchorQueued = true;
     QTimer::singleShot(0, this, [this] {
@@ -257,363 +243,18 @@ void THTMLViewer::ScrollToAnchor(const std::string& anchor)
 
 void THTMLViewer::ScrollToPendingAnchor()
 {
-    if (m_pendingAnchor.isEmpty()) return;
-    int position = -1;
-    for (QTextBlock block = document()->begin(); block.isValid() && position < 0; block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && fragment.charFormat().anchorNames().contains(m_pendingAnchor)) {
-                position = fragment.position();
-                break;
-            }
-        }
-    if (position < 0) return;
-    document()->documentLayout()->documentSize();
-    QTextCursor cursor(document());
-    cursor.setPosition(position);
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + cursorRect(cursor).top());
+    if (m_pendingAnchor.isEmpty() || !m_page || m_layoutWidth < 0) return;
+    if (const std::optional<int> top = m_page->AnchorTop(m_pendingAnchor)) verticalScrollBar()->setValue(*top);
 }
 
-void THTMLViewer::LoadFromString(const std::string& html, const std::string& basePath)
+void THTMLViewer::ScrollIntoView(const QRect& rect)
 {
-    ResetPage();
-    m_fromString = true;
-    m_stringSource = html;
-    m_currentFile = basePath;
-    ShowHtml(ToQString(html), basePath);
-}
-
-std::string THTMLViewer::DocumentTitle() const { return FromQString(documentTitle()); }
-
-void THTMLViewer::Reload()
-{
-    // A frame set is laid out afresh, its frames at their own documents' tops.
-    const int pos = HasFrames() ? 0 : VScrollPos();
-    if (m_fromString) {
-        LoadFromString(std::string(m_stringSource), std::string(m_currentFile));
-        if (!HasFrames()) SetVScrollPos(pos);
-        return;
-    }
-    if (m_currentFile.empty()) return;
-    ShowDocument(std::string(m_currentFile));
-    if (!HasFrames()) SetVScrollPos(pos);
-    if (m_historyIndex >= 0) m_history[m_historyIndex].Title = DocumentTitle();
-}
-
-std::string THTMLViewer::HTMLExpandFilename(const std::string& link) const
-{
-    // A link clicked in a frame is taken against that frame's document.
-    if (THTMLViewer* reader = Reader(); reader != this) return reader->HTMLExpandFilename(link);
-    const std::size_t hash = link.find('#');
-    const std::string path = link.substr(0, hash);
-    if (path.empty()) return m_currentFile;
-    return ExpandWinPath(m_currentFile, path);
-}
-
-void THTMLViewer::ShowDocument(const std::string& winPath)
-{
-    const std::string full = winPath.empty() ? std::string() : ExpandWinPath({}, winPath);
-    if (full.empty() || !PackFileExists(full)) throw EFOpenError("Can't locate file: " + full);
-    const std::string content = ReadFile(full);
-    const std::string_view bytes = content;
-
-    ResetPage();
-    m_fromString = false;
-    m_stringSource.clear();
-    m_currentFile = full;
-    const std::string ext = ExtensionOf(full);
-    const QString title = ToQString(FileNameOf(full)).toHtmlEscaped();
-    if (IsPictureExt(ext)) {
-        const QString key = ResourceKey(full);
-        QImage image;
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-        m_pictures.insert(SheetKey(full), image);
-        QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        QBuffer buffer(&data);
-        QImageReader reader(&buffer);
-        m_lastPictureSize = reader.size();
-        ApplyLook();
-        setHtml(QStringLiteral("<html><head><title>%1</title></head><body><img src=\"%2\"></body></html>")
-                    .arg(title, key));
-        m_loaded = true;
-        return;
-    }
-    if (IsPlainTextExt(ext)) {
-        const QString text = ToQString(bytes).toHtmlEscaped();
-        ApplyLook();
-        setHtml(QStringLiteral("<html><head><title>%1</title></head><body><pre style=\"font-family: '%2'\">%3</pre>"
-                               "</body></html>")
-                    .arg(title, ToQString(m_preFontName).toHtmlEscaped(), text));
-        m_loaded = true;
-        return;
-    }
-    ShowHtml(DecodeText(bytes), full);
-}
-
-void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
-{
-    if (ShowFrameSet(html, basePath)) {
-        m_loaded = true;
-        return;
-    }
-    const QString rewritten = RewriteReferences(ReplaceDropDowns(html), basePath);
-    ApplyLook();
-    if (!m_pageCss.isEmpty()) document()->setDefaultStyleSheet(document()->defaultStyleSheet() + QLatin1Char('\n') + m_pageCss);
-    m_hover.clear(); // its ranges belonged to the document being replaced
-    setHtml(rewritten);
-    MendMargins(document());
-    m_loaded = true;
-    CheckVisitedLinks();
-    FindDropDownPositions();
-    PlaceDropDowns(true);
-}
-
-void THTMLViewer::ResetPage()
-{
-    m_resources.clear();
-    m_pictures.clear();
-    m_pendingAnchor.clear();
-    m_pictureInfo.clear();
-    m_linkTargets.clear();
-    m_baseTarget.clear();
-    ClearDropDowns();
-    ClearFrames();
-}
-
-QString THTMLViewer::ResourceKey(const std::string& winPath)
-{
-    const QString key = QStringLiteral("res:%1").arg(m_nextKey++);
-    m_resources.insert(key, winPath);
-    return key;
-}
-
-QString THTMLViewer::RewriteStyleElements(const QString& html, const std::string& basePath)
-{
-    // Qt's markup reader takes any "<" in a style element for a tag and drops the sheet, and
-    // exported pages wrap their rules in "<!--": the element keeps only the rules laid out.
-    // All of them become one sheet, in their order: Qt would weigh a rule of a later sheet by its
-    // place in that sheet alone. It follows the viewer's own rules in the document's default sheet,
-    // beating them as a page's sheet does; Qt matches every sheet at every element and its parents,
-    // so one fewer counts. Imported sheets take the place of their @import lines.
-    static const QRegularExpression sheetRe(QStringLiteral("<(style|link)\\b[^>]{0,4096}>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    // The rules are taken by reference from the caches, which keep every element in place while
-    // they grow; they are emptied only between pages.
-    if (PageSheets().size() >= kMaxPageSheets) PageSheets().clear();
-    std::vector<const RCssRule*> rules;
-    QString result;
-    qsizetype last = 0;
-    qsizetype first = -1;
-    for (auto it = sheetRe.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch tag = it.next();
-        if (tag.capturedStart(0) < last) continue;
-        const std::vector<RCssRule>* sheet = nullptr;
-        qsizetype end = tag.capturedEnd(0);
-        if (tag.captured(1).compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
-            const qsizetype close = html.indexOf(QLatin1String("</style"), end, Qt::CaseInsensitive);
-            if (close < 0) break;
-            sheet = &PageSheet(html.mid(end, close - end), basePath);
-            const qsizetype closeEnd = html.indexOf(QLatin1Char('>'), close);
-            end = closeEnd < 0 ? html.size() : closeEnd + 1;
-        } else {
-            const QString text = tag.captured(0);
-            if (!IsAppliedSheet(AttributeOf(text, QStringLiteral("rel")))) continue;
-            const std::string reference = TrimBlanks(FromQString(AttributeOf(text, QStringLiteral("href"))));
-            if (!reference.empty() && !HasScheme(reference)) sheet = &LinkedSheet(ExpandWinPath(basePath, reference));
-        }
-        result += QStringView(html).mid(last, tag.capturedStart(0) - last);
-        if (first < 0) first = result.size();
-        last = end;
-        if (sheet) AddSheetRules(*sheet, rules, 0);
-    }
-    m_bodyStyle.clear();
-    m_pageCss.clear();
-    if (first < 0) return html;
-    result += QStringView(html).mid(last);
-    const RPageCss css = CssForPage(rules, m_pageNames,
-                                    [this](const QString& text, const std::string& base) { return RewriteCssUrls(text, base); });
-    m_bodyStyle = css.BodyStyle;
-    m_pageCss = css.Css;
-    if (!css.Imports.isEmpty())
-        result.insert(first, QStringLiteral("<style type=\"text/css\">") + css.Imports +
-                                 QStringLiteral("</style>"));
-    return result;
-}
-
-QString THTMLViewer::RewriteReferences(const QString& source, const std::string& basePath)
-{
-    // Rules no element of the page can match cost Qt time at every element: the page keeps the rest.
-    const bool sheets = source.contains(QLatin1String("<style"), Qt::CaseInsensitive) ||
-                        source.contains(QLatin1String("<link"), Qt::CaseInsensitive);
-    m_pageNames = sheets ? PageNamesOf(source) : RPageNames();
-    const QString html = RewriteStyleElements(source, basePath);
-    // Bounded repeats keep a damaged page (a "<" never closed, again and again) from costing
-    // time in the square of its size.
-    static const QRegularExpression tagRe(QStringLiteral("<(img|link|body|table|td|th|tr|input|a|base)\\b[^>]{0,4096}>"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression attrRe(
-        QStringLiteral("(\\b(?:src|href|background)\\s*=\\s*)(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
-        QRegularExpression::CaseInsensitiveOption);
-
-    QString out;
-    out.reserve(html.size());
-    qsizetype last = 0;
-    for (auto it = tagRe.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch tag = it.next();
-        const QString name = tag.captured(1).toLower();
-        const QString text = name == QLatin1String("body") && !m_bodyStyle.isEmpty()
-                                 ? WithStyleFirst(WithReducedStyle(tag.captured(0)), std::exchange(m_bodyStyle, QString()))
-                                 : WithReducedStyle(tag.captured(0));
-        out += QStringView(html).mid(last, tag.capturedStart(0) - last);
-        last = tag.capturedEnd(0);
-        if (name == QLatin1String("a")) {
-            const QString href = AttributeOf(text, QStringLiteral("href"));
-            const QString target = AttributeOf(text, QStringLiteral("target"));
-            if (!href.isNull() && !target.isNull() && !m_linkTargets.contains(href)) m_linkTargets.insert(href, target);
-            out += text;
-            continue;
-        }
-        if (name == QLatin1String("base")) {
-            const QString target = AttributeOf(text, QStringLiteral("target"));
-            if (!target.isNull()) m_baseTarget = target;
-            out += text;
-            continue;
-        }
-        if (name == QLatin1String("link")) continue;
-        QString rewrittenTag;
-        qsizetype tagLast = 0;
-        QString pictureKey;
-        for (auto at = attrRe.globalMatch(text); at.hasNext();) {
-            const QRegularExpressionMatch attr = at.next();
-            QString value;
-            for (int g = 2; g <= 4; ++g)
-                if (attr.capturedStart(g) >= 0) value = attr.captured(g);
-            const std::string reference = TrimBlanks(FromQString(DecodeEntities(value)));
-            if (reference.empty() || HasScheme(reference)) continue;
-            const QString key = ResourceKey(ExpandWinPath(basePath, reference));
-            if (name == QLatin1String("img") && attr.captured(1).startsWith(QLatin1String("src"), Qt::CaseInsensitive))
-                pictureKey = key;
-            rewrittenTag += QStringView(text).mid(tagLast, attr.capturedStart(0) - tagLast);
-            rewrittenTag += attr.captured(1) + QLatin1Char('"') + key + QLatin1Char('"');
-            tagLast = attr.capturedEnd(0);
-        }
-        rewrittenTag += QStringView(text).mid(tagLast);
-        // Qt keeps neither title nor alt of a picture; the tool-tip of the object under a point needs them.
-        if (!pictureKey.isEmpty())
-            m_pictureInfo.insert(pictureKey, {FromQString(AttributeOf(text, QStringLiteral("title"))),
-                                              FromQString(AttributeOf(text, QStringLiteral("alt")))});
-        out += rewrittenTag;
-    }
-    out += QStringView(html).mid(last);
-    return out;
-}
-
-QString THTMLViewer::RewriteCssUrls(const QString& css, const std::string& basePath)
-{
-    static const QRegularExpression urlRe(QStringLiteral("url\\(\\s*(?:\"([^\"]{0,1024})\"|'([^']{0,1024})'|([^)\\s]{0,1024}))\\s*\\)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype last = 0;
-    for (auto it = urlRe.globalMatch(css); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString value;
-        for (int g = 1; g <= 3; ++g)
-            if (m.capturedStart(g) >= 0) value = m.captured(g);
-        const std::string reference = TrimBlanks(FromQString(value));
-        if (reference.empty() || HasScheme(reference)) continue;
-        out += QStringView(css).mid(last, m.capturedStart(0) - last);
-        // A picture that is not there would still replace the colour given beside it: a note box
-        // whose sheet names a missing picture keeps its background colour.
-        const std::string path = ExpandWinPath(basePath, reference);
-        if (PackFileExists(path)) out += QStringLiteral("url(\"%1\")").arg(ResourceKey(path));
-        else out += QStringLiteral("none");
-        last = m.capturedEnd(0);
-    }
-    out += QStringView(css).mid(last);
-    return out;
-}
-
-QVariant THTMLViewer::loadResource(int type, const QUrl& name)
-{
-    const QString key = name.toString();
-    const auto found = m_resources.constFind(key);
-    // Anything not rewritten is taken as a reference relative to the document.
-    if (const auto placeholder = m_placeholders.constFind(key); placeholder != m_placeholders.cend()) {
-        QImage room(*placeholder, QImage::Format_ARGB32);
-        room.fill(Qt::transparent);
-        return room;
-    }
-    const std::string path = found != m_resources.cend() ? *found : ExpandWinPath(m_currentFile, FromQString(key));
-    if (type == QTextDocument::ImageResource && !m_viewImages) return {};
-    if (type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource) return {};
-    if (path.empty()) return {};
-    if (type == QTextDocument::ImageResource) {
-        // Each reference has a key of its own; a picture used again on the page is read and decoded once.
-        const QString pictureKey = SheetKey(path);
-        auto picture = m_pictures.constFind(pictureKey);
-        if (picture == m_pictures.cend()) {
-            QImage image;
-            try {
-                if (PackFileExists(path)) {
-                    const std::string bytes = ReadFile(path);
-                    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-                }
-            } catch (const std::exception&) {
-                // A picture that cannot be read is left out, once.
-            }
-            picture = m_pictures.insert(pictureKey, image);
-        }
-        if (picture->isNull()) return {};
-        m_lastPictureSize = picture->size();
-        return *picture;
-    }
-    std::vector<const RCssRule*> rules;
-    for (const RCssRule& rule : LinkedSheet(path)) rules.push_back(&rule);
-    const RPageCss css = CssForPage(
-        rules, m_pageNames, [this](const QString& text, const std::string& base) { return RewriteCssUrls(text, base); }, false);
-    return css.Imports + css.Css;
-}
-
-void THTMLViewer::ApplyLook()
-{
-    QFont font(ToQString(m_fontName));
-    font.setPointSize(std::max(1, m_fontSize));
-    document()->setDefaultFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Text, m_fontColor);
-    pal.setColor(QPalette::Base, m_background);
-    pal.setColor(QPalette::Link, m_hotSpotColor);
-    pal.setColor(QPalette::LinkVisited, m_visitedColor);
-    setPalette(pal);
-    document()->setDefaultStyleSheet(
-        QStringLiteral("a { color: %1; %2} pre, code, tt, kbd, samp, xmp, listing { font-family: '%3'; }")
-            .arg(m_hotSpotColor.name(),
-                 // Only the links' own underline goes; a page's sheet, style or <u> still underlines.
-                 m_noLinkUnderline ? QStringLiteral("text-decoration: none; } u a, ins a { text-decoration: underline; ")
-                                   : QString(),
-                 ToQString(m_preFontName)));
-}
-
-void THTMLViewer::SetDefFontName(const std::string& name) { m_fontName = name.empty() ? "Arial" : name; }
-void THTMLViewer::SetDefFontColor(const QColor& color) { m_fontColor = color; }
-void THTMLViewer::SetDefFontSize(int points) { m_fontSize = points; }
-void THTMLViewer::SetDefPreFontName(const std::string& name) { m_preFontName = name; }
-void THTMLViewer::SetDefHotSpotColor(const QColor& color) { m_hotSpotColor = color; }
-void THTMLViewer::SetDefVisitedLinkColor(const QColor& color) { m_visitedColor = color; }
-void THTMLViewer::SetDefBackground(const QColor& color)
-{
-    m_background = color;
-    ApplyLook();
-}
-void THTMLViewer::SetNoLinkUnderline(bool on) { m_noLinkUnderline = on; }
-void THTMLViewer::SetDefOverLinkColor(const QColor& color) { m_overLinkColor = color; }
-void THTMLViewer::SetViewImages(bool on) { m_viewImages = on; }
-
-void THTMLViewer::SetNoSelect(bool on)
-{
-    m_noSelect = on;
-    setTextInteractionFlags(on ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
-                               : Qt::TextBrowserInteraction);
+    const QRect view(PagePoint(QPoint(0, 0)), viewport()->size());
+    if (view.contains(rect)) return;
+    // A hit off the screen comes to the middle of the view.
+    verticalScrollBar()->setValue(rect.center().y() - viewport()->height() / 2);
+    if (rect.left() < view.left() || rect.right() > view.right())
+        horizontalScrollBar()->setValue(rect.center().x() - viewport()->width() / 2);
 }
 
 void THTMLViewer::AddVisitedLink(const std::string& winPath)
@@ -631,37 +272,12 @@ void THTMLViewer::AddVisitedLink(const std::string& winPath)
 
 void THTMLViewer::CheckVisitedLinks()
 {
-    // The lit link gives its colour back first, or leaving it would undo the visited colour.
-    HighlightLinkAt(QPoint(-1, -1));
-    struct RRange {
-        int Start;
-        int Length;
-        QTextCharFormat Change;
-    };
-    const std::vector<std::string>& visitedLinks = Top()->m_visited;
-    std::vector<RRange> ranges;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid()) continue;
-            const QTextCharFormat format = fragment.charFormat();
-            if (!format.isAnchor() || format.anchorHref().isEmpty()) continue;
-            QTextCharFormat change;
-            const std::string href = FromQString(format.anchorHref());
-            if (href[0] != '#' && !HasScheme(href)) {
-                const std::string full = HTMLExpandFilename(href);
-                const bool visited = std::any_of(visitedLinks.begin(), visitedLinks.end(),
-                                                 [&](const std::string& p) { return LocaleSameText(p, full); });
-                if (visited) change.setForeground(m_visitedColor);
-            }
-            if (!change.properties().isEmpty()) ranges.push_back({fragment.position(), fragment.length(), change});
-        }
-    }
-    for (const RRange& range : ranges) {
-        QTextCursor cursor(document());
-        cursor.setPosition(range.Start);
-        cursor.setPosition(range.Start + range.Length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(range.Change);
+    const std::vector<std::string>& visited = Top()->m_visited;
+    if (m_page && !HasFrames()) {
+        const bool changed = m_page->MarkVisited([&visited](const std::string& path) {
+            return std::any_of(visited.begin(), visited.end(), [&](const std::string& p) { return LocaleSameText(p, path); });
+        });
+        if (changed) viewport()->update();
     }
     for (const RFrameEntry& frame : m_frames)
         if (frame.Viewer) frame.Viewer->CheckVisitedLinks();
@@ -701,6 +317,22 @@ void THTMLViewer::RouteFrameLink(const std::string& href, const std::string& tar
         into = Top()->FrameViewer(target);
     if (!into) into = Top();
     into->FollowLink(full);
+}
+
+void THTMLViewer::FollowLink(const std::string& href)
+{
+    if (href.empty() || HasScheme(href)) return;
+    const std::size_t hash = href.find('#');
+    const std::string anchor = hash == std::string::npos ? std::string() : href.substr(hash + 1);
+    if (hash != 0) {
+        const std::string full = HTMLExpandFilename(href);
+        if (m_currentFile.empty() || !LocaleSameText(full, m_currentFile) || hash == std::string::npos) {
+            LoadFromFile(full);
+            AddVisitedLink(full);
+            CheckVisitedLinks();
+        }
+    }
+    if (!anchor.empty()) ScrollToAnchor(anchor);
 }
 
 THTMLViewer* THTMLViewer::Top()
@@ -760,8 +392,7 @@ void THTMLViewer::CopyLookFrom(const THTMLViewer& other)
     m_noLinkUnderline = other.m_noLinkUnderline;
     m_overLinkColor = other.m_overLinkColor;
     m_viewImages = other.m_viewImages;
-    SetNoSelect(other.m_noSelect);
-    ApplyLook();
+    m_noSelect = other.m_noSelect;
 }
 
 bool THTMLViewer::ShowFrameSet(const QString& html, const std::string& basePath)
@@ -770,12 +401,11 @@ bool THTMLViewer::ShowFrameSet(const QString& html, const std::string& basePath)
     static const QRegularExpression titleRe(QStringLiteral("<title\\b[^>]{0,256}>([^<]{0,4096})</title"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch title = titleRe.match(html);
-    ApplyLook();
-    setHtml(QStringLiteral("<html><head><title>%1</title></head><body></body></html>")
-                .arg(title.hasMatch() ? title.captured(1) : QString()));
+    m_page->SetHtml(QStringLiteral("<html><head><title>%1</title></head><body></body></html>")
+                        .arg(title.hasMatch() ? title.captured(1) : QString()),
+                    basePath);
     // A frame document that is a frame set in turn, too deep, shows nothing.
     if (m_frameDepth >= kMaxViewerNesting) return true;
-
     const RFrameNode root = ParseFrameSet(html);
     std::vector<std::pair<THTMLViewer*, std::string>> loads;
     const std::function<QSplitter*(const RFrameNode&)> build = [&](const RFrameNode& set) {
@@ -815,6 +445,7 @@ bool THTMLViewer::ShowFrameSet(const QString& html, const std::string& basePath)
     rootSplitter->show();
     rootSplitter->raise();
     if (!m_frames.empty() && m_frames.front().Viewer) setFocusProxy(m_frames.front().Viewer);
+    UpdateScrollBars();
     return true;
 }
 
@@ -833,163 +464,132 @@ void THTMLViewer::ClearFrames()
     }
 }
 
-void THTMLViewer::FollowLink(const std::string& href)
+QString THTMLViewer::ReplaceDropDowns(const QString& html)
 {
-    if (href.empty() || HasScheme(href)) return;
-    const std::size_t hash = href.find('#');
-    const QString anchor = hash == std::string::npos ? QString() : ToQString(href.substr(hash + 1));
-    if (hash != 0) {
-        const std::string full = HTMLExpandFilename(href);
-        if (m_currentFile.empty() || !LocaleSameText(full, m_currentFile) || hash == std::string::npos) {
-            LoadFromFile(full);
-            AddVisitedLink(full);
-            CheckVisitedLinks();
+    static const QRegularExpression optionRe(QStringLiteral("<option\\b[^>]{0,4096}>"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    qsizetype pos = 0;
+    while (static_cast<int>(m_dropDowns.size()) < kMaxDropDowns) {
+        const qsizetype open = html.indexOf(QLatin1String("<select"), pos, Qt::CaseInsensitive);
+        if (open < 0) break;
+        const qsizetype after = open + 7;
+        if (after < html.size() && !html[after].isSpace() && html[after] != QLatin1Char('>')) {
+            pos = after;
+            continue;
         }
-    }
-    if (!anchor.isEmpty()) ScrollToAnchor(FromQString(anchor));
-}
-
-void THTMLViewer::OnAnchorClicked()
-{
-    QString href;
-    if (m_inMouseRelease) {
-        href = m_pressedHref;
-    } else if (!m_keyHref.isEmpty()) {
-        href = m_keyHref;
-    } else {
-        href = textCursor().charFormat().anchorHref();
-    }
-    if (href.isEmpty()) return;
-    const QString target = m_linkTargets.value(href, m_baseTarget);
-    try {
-        HotSpotClick(FromQString(href), FromQString(target));
-    } catch (const std::exception&) {
-        // A link to a page that is gone leaves the page on view.
-    }
-}
-
-void THTMLViewer::mousePressEvent(QMouseEvent* event)
-{
-    if (m_parentViewer) Top()->m_activeFrame = this;
-    m_pressedHref = anchorAt(event->position().toPoint());
-    QTextBrowser::mousePressEvent(event);
-}
-
-void THTMLViewer::keyPressEvent(QKeyEvent* event)
-{
-    // The keyboard selects the whole anchor before Enter activates it.
-    const QTextCursor cursor = textCursor();
-    m_keyHref.clear();
-    if (cursor.hasSelection()) {
-        QTextCursor first(document());
-        first.setPosition(std::min(cursor.selectionStart() + 1, cursor.selectionEnd()));
-        m_keyHref = first.charFormat().anchorHref();
-    }
-    QTextBrowser::keyPressEvent(event);
-    m_keyHref.clear();
-}
-
-void THTMLViewer::mouseMoveEvent(QMouseEvent* event)
-{
-    QTextBrowser::mouseMoveEvent(event);
-    if (m_overLinkColor.isValid()) HighlightLinkAt(event->position().toPoint());
-}
-
-void THTMLViewer::leaveEvent(QEvent* event)
-{
-    QTextBrowser::leaveEvent(event);
-    HighlightLinkAt(QPoint(-1, -1));
-}
-
-void THTMLViewer::HighlightLinkAt(QPoint viewportPoint)
-{
-    const QString href = viewportPoint.x() < 0 ? QString() : anchorAt(viewportPoint);
-    int start = -1;
-    int end = -1;
-    if (!href.isEmpty()) {
-        // The link under the pointer: the run of fragments of its block that lead to the same place.
-        const QTextCursor at = cursorForPosition(viewportPoint);
-        const QTextBlock block = at.block();
-        const int position = at.position();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid()) continue;
-            const bool same = fragment.charFormat().anchorHref() == href;
-            if (same && start < 0) start = fragment.position();
-            if (same) end = fragment.position() + fragment.length();
-            if (!same && start >= 0) {
-                if (end >= position) break;
-                start = end = -1; // an earlier link to the same place
-            }
+        const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open);
+        if (tagEnd < 0) break;
+        // A list never closed is left as it stands.
+        const qsizetype close = html.indexOf(QLatin1String("</select"), tagEnd, Qt::CaseInsensitive);
+        if (close < 0) break;
+        const qsizetype closeTagEnd = html.indexOf(QLatin1Char('>'), close);
+        const qsizetype end = closeTagEnd < 0 ? html.size() : closeTagEnd + 1;
+        const QString tag = html.mid(open, tagEnd + 1 - open);
+        const QString inner = html.mid(tagEnd + 1, close - tagEnd - 1);
+        RDropDown list;
+        list.Name = FromQString(AttributeOf(tag, QStringLiteral("name")));
+        auto* combo = new QComboBox(viewport());
+        combo->hide();
+        int chosen = 0;
+        int count = 0;
+        for (auto it = optionRe.globalMatch(inner); it.hasNext() && count < kMaxOptions; ++count) {
+            const QRegularExpressionMatch option = it.next();
+            qsizetype textEnd = inner.indexOf(QLatin1Char('<'), option.capturedEnd(0));
+            if (textEnd < 0) textEnd = inner.size();
+            const QString text = OptionText(inner.mid(option.capturedEnd(0), textEnd - option.capturedEnd(0)));
+            const QString value = AttributeOf(option.captured(0), QStringLiteral("value"));
+            if (IsSelectedOption(option.captured(0))) chosen = count;
+            combo->addItem(text);
+            list.Values.push_back(FromQString(value.isNull() ? text : value));
         }
+        combo->setCurrentIndex(combo->count() > 0 ? chosen : -1);
+        QSize size = combo->sizeHint();
+        size.setWidth(std::min(size.width(), kMaxDropDownWidth));
+        list.Combo = combo;
+        // The list keeps its place in the page as a box of its size that the combo box covers.
+        out += QStringView(html).mid(last, open - last);
+        out += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")
+                   .arg(PlaceholderKey(m_dropDowns.size()))
+                   .arg(size.width())
+                   .arg(size.height());
+        m_dropDowns.push_back(std::move(list));
+        last = end;
+        pos = end;
     }
-    if (start == m_hoverStart && end == m_hoverEnd) return;
-    // Give back the colours of the link left, then light the one entered.
-    const bool modified = document()->isModified();
-    for (const RHoverRange& range : m_hover) {
-        QTextCursor cursor(document());
-        cursor.setPosition(range.Start);
-        cursor.setPosition(range.Start + range.Length, QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        format.setForeground(range.Foreground);
-        cursor.mergeCharFormat(format);
-    }
-    m_hover.clear();
-    m_hoverStart = start;
-    m_hoverEnd = end;
-    if (start >= 0) {
-        for (auto it = document()->findBlock(start).begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && fragment.position() >= start && fragment.position() < end)
-                m_hover.push_back({fragment.position(), fragment.length(), fragment.charFormat().foreground()});
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+void THTMLViewer::ClearDropDowns()
+{
+    for (RDropDown& list : m_dropDowns)
+        if (list.Combo) {
+            list.Combo->hide();
+            list.Combo->deleteLater();
         }
-        QTextCursor cursor(document());
-        cursor.setPosition(start);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        format.setForeground(m_overLinkColor);
-        cursor.mergeCharFormat(format);
+    m_dropDowns.clear();
+}
+
+void THTMLViewer::PlaceDropDowns()
+{
+    if (m_dropDowns.empty() || !m_page) return;
+    const QPoint scroll = PagePoint(QPoint(0, 0));
+    for (std::size_t i = 0; i < m_dropDowns.size(); ++i) {
+        RDropDown& list = m_dropDowns[i];
+        if (!list.Combo) continue;
+        const QRect box = m_page->PictureBox(PlaceholderKey(i));
+        if (box.isEmpty()) {
+            list.Combo->hide();
+            continue;
+        }
+        list.Combo->setGeometry(box.translated(-scroll));
+        list.Combo->show();
     }
-    document()->setModified(modified);
 }
 
-void THTMLViewer::mouseReleaseEvent(QMouseEvent* event)
+std::vector<RFormControl> THTMLViewer::FormControls() const
 {
-    m_inMouseRelease = true;
-    QTextBrowser::mouseReleaseEvent(event);
-    m_inMouseRelease = false;
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->FormControls();
+    std::vector<RFormControl> controls;
+    for (const RDropDown& list : m_dropDowns) {
+        RFormControl control;
+        control.Name = list.Name;
+        const int chosen = list.Combo ? list.Combo->currentIndex() : -1;
+        if (chosen >= 0 && chosen < static_cast<int>(list.Values.size())) {
+            control.Value = list.Values[chosen];
+            control.Text = FromQString(list.Combo->itemText(chosen));
+        }
+        controls.push_back(std::move(control));
+    }
+    return controls;
 }
 
-void THTMLViewer::focusInEvent(QFocusEvent* event)
+std::optional<RHtmlObject> THTMLViewer::ObjectAt(QPoint viewportPoint) const
 {
-    if (m_parentViewer) Top()->m_activeFrame = this;
-    QTextBrowser::focusInEvent(event);
-}
-
-void THTMLViewer::resizeEvent(QResizeEvent* event)
-{
-    QTextBrowser::resizeEvent(event);
-    ScrollToPendingAnchor();
-    if (m_frameRoot) m_frameRoot->setGeometry(rect());
-    if (!m_dropDowns.empty()) PlaceDropDowns(true);
-}
-
-void THTMLViewer::showEvent(QShowEvent* event)
-{
-    QTextBrowser::showEvent(event);
-    if (!m_pendingAnchor.isEmpty()) ScrollToAnchor(FromQString(m_pendingAnchor));
-}
-
-void THTMLViewer::contextMenuEvent(QContextMenuEvent* event)
-{
-    // The owner shows its own page menu on the press; the text edit's standard menu never opens.
-    event->accept();
-}
-
-void THTMLViewer::scrollContentsBy(int dx, int dy)
-{
-    QTextBrowser::scrollContentsBy(dx, dy);
-    if (!m_dropDowns.empty()) PlaceDropDowns(true);
+    if (!m_frames.empty()) {
+        // The frame under the point answers for it.
+        const QPoint inOwner = viewport()->mapTo(this, viewportPoint);
+        for (const RFrameEntry& frame : m_frames) {
+            if (!frame.Viewer) continue;
+            const QPoint inFrame = frame.Viewer->viewport()->mapFrom(this, inOwner);
+            if (frame.Viewer->viewport()->rect().contains(inFrame)) return frame.Viewer->ObjectAt(inFrame);
+        }
+        return std::nullopt;
+    }
+    if (!m_loaded || !m_page) return std::nullopt;
+    const RPageHit hit = m_page->HitAt(PagePoint(viewportPoint));
+    if (hit.IsPicture) {
+        if (ToQString(hit.PictureSource).startsWith(QLatin1String("ctl:")) || hit.PictureSource.empty())
+            return RHtmlObject{};
+        RHtmlObject object;
+        object.IsPicture = true;
+        object.Source = hit.PictureSource;
+        object.ToolTip = !hit.PictureTitle.empty() ? hit.PictureTitle : hit.PictureAlt;
+        return object;
+    }
+    if (hit.IsText) return RHtmlObject{};
+    return std::nullopt;
 }
 
 std::string THTMLViewer::HistoryPath(int index) const
@@ -1058,36 +658,47 @@ void THTMLViewer::NotifyHistoryChange()
 bool THTMLViewer::FindText(const std::string& text, bool matchCase)
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->FindText(text, matchCase);
-    if (text.empty()) return false;
-    QTextDocument::FindFlags flags;
-    if (matchCase) flags |= QTextDocument::FindCaseSensitively;
-    QTextCursor from(document());
-    from.setPosition(textCursor().position());
-    const QTextCursor hit = document()->find(ToQString(text), from, flags);
-    if (hit.isNull()) return false;
-    document()->documentLayout()->documentSize();
-    QTextCursor start = hit;
-    start.setPosition(hit.selectionStart());
-    const bool outside = cursorRect(start).top() < 0 || cursorRect(hit).bottom() > viewport()->height();
-    setTextCursor(hit);
-    if (outside) {
-        // Setting the cursor brought the hit to an edge; move it on to the middle.
-        const int middle = (cursorRect(start).top() + cursorRect(hit).bottom()) / 2;
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + middle - viewport()->height() / 2);
-    }
+    if (text.empty() || !m_page) return false;
+    // A no-break space on the page is found by a typed space, as readers expect of find; the
+    // length stays, so the offsets are the page's own.
+    QString plain = m_page->PlainText();
+    plain.replace(QChar::Nbsp, u' ');
+    const qsizetype at = plain.indexOf(ToQString(text), m_caret, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (at < 0) return false;
+    const int start = static_cast<int>(at);
+    const int end = start + static_cast<int>(ToQString(text).size());
+    m_page->SetSelection({start, end});
+    m_caret = end;
+    ScrollIntoView(m_page->TextRect(start).united(m_page->TextRect(end - 1)));
+    viewport()->update();
     return true;
+}
+
+void THTMLViewer::MoveCaretToStart()
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->MoveCaretToStart();
+    m_caret = 0;
 }
 
 void THTMLViewer::SelectAll()
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->SelectAll();
-    selectAll();
+    if (!m_page) return;
+    m_page->SetSelection({0, static_cast<int>(m_page->PlainText().size())});
+    viewport()->update();
+}
+
+QString THTMLViewer::SelectedText() const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->SelectedText();
+    return m_page ? m_page->SelectedText() : QString();
 }
 
 void THTMLViewer::CopyToClipboard()
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->CopyToClipboard();
-    copy();
+    const QString text = SelectedText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 int THTMLViewer::VScrollPos() const
@@ -1099,212 +710,237 @@ int THTMLViewer::VScrollPos() const
 void THTMLViewer::SetVScrollPos(int pos)
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->SetVScrollPos(pos);
-    // The scroll range follows the layout, so finish it before a position beyond the first screen.
-    document()->documentLayout()->documentSize();
+    Relayout();
     verticalScrollBar()->setValue(pos);
 }
 
-QString THTMLViewer::ReplaceDropDowns(const QString& html)
+std::unique_ptr<TPageLayout> THTMLViewer::LayoutForPrint() const
 {
-    static const QRegularExpression optionRe(QStringLiteral("<option\\b[^>]{0,4096}>"), QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype last = 0;
-    qsizetype pos = 0;
-    while (static_cast<int>(m_dropDowns.size()) < kMaxDropDowns) {
-        const qsizetype open = html.indexOf(QLatin1String("<select"), pos, Qt::CaseInsensitive);
-        if (open < 0) break;
-        const qsizetype after = open + 7;
-        if (after < html.size() && !html[after].isSpace() && html[after] != QLatin1Char('>')) {
-            pos = after;
-            continue;
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->LayoutForPrint();
+    if (!m_page || !m_loaded) return nullptr;
+    auto page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    page->SetHtml(m_page->Source(), m_currentFile);
+    return page;
+}
+
+QString THTMLViewer::PlainText() const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->PlainText();
+    return m_page ? m_page->PlainText() : QString();
+}
+
+std::pair<int, int> THTMLViewer::SelectionRange() const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->SelectionRange();
+    if (!m_page) return {0, 0};
+    const RTextRange range = m_page->Selection();
+    return {range.Start, range.End};
+}
+
+QRect THTMLViewer::LinkRect(const std::string& href) const
+{
+    if (!m_page) return {};
+    return m_page->LinkBox(href).translated(-PagePoint(QPoint(0, 0)));
+}
+
+std::optional<int> THTMLViewer::AnchorPosition(const std::string& name) const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->AnchorPosition(name);
+    if (!m_page) return std::nullopt;
+    return m_page->AnchorTop(ToQString(name));
+}
+
+std::vector<RPageLink> THTMLViewer::Links() const
+{
+    if (THTMLViewer* reader = Reader(); reader != this) return reader->Links();
+    return m_page ? m_page->Links() : std::vector<RPageLink>();
+}
+
+QRect THTMLViewer::TextRect(int position) const
+{
+    if (!m_page) return {};
+    return m_page->TextRect(position).translated(-PagePoint(QPoint(0, 0)));
+}
+
+void THTMLViewer::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, m_background);
+    if (!m_page || HasFrames()) return;
+    const QPoint scroll = PagePoint(QPoint(0, 0));
+    painter.translate(-scroll);
+    // Only what is in view is drawn: a long page costs no more than its first screen.
+    m_page->Paint(painter, dirty.translated(scroll));
+}
+
+void THTMLViewer::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_frameRoot) m_frameRoot->setGeometry(rect());
+    Relayout();
+    UpdateScrollBars();
+}
+
+void THTMLViewer::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    Relayout();
+    if (!m_pendingAnchor.isEmpty()) ScrollToAnchor(FromQString(m_pendingAnchor));
+}
+
+void THTMLViewer::UpdatePointer(QPoint viewportPoint)
+{
+    if (!m_page) return;
+    const bool changed = viewportPoint.x() < 0 ? m_page->PointerLeft() : m_page->PointerMoved(PagePoint(viewportPoint));
+    if (changed) viewport()->update();
+    if (viewportPoint.x() < 0) return;
+    const bool overLink = !m_page->HitAt(PagePoint(viewportPoint)).Href.empty();
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void THTMLViewer::mousePressEvent(QMouseEvent* event)
+{
+    if (m_parentViewer) Top()->m_activeFrame = this;
+    if (!m_page || event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    const QPoint point = PagePoint(event->position().toPoint());
+    const RPageHit hit = m_page->HitAt(point);
+    m_pressedHref = hit.Href;
+    m_pressedTarget = hit.Target.empty() ? m_baseTarget : hit.Target;
+    m_pressPoint = event->position().toPoint();
+    if (!m_noSelect) {
+        const int position = m_page->TextPositionAt(point);
+        if (event->modifiers() & Qt::ShiftModifier && m_selectAnchor >= 0) {
+            m_page->SetSelection({m_selectAnchor, position});
+        } else {
+            m_selectAnchor = position;
+            m_page->SetSelection({});
         }
-        const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open);
-        if (tagEnd < 0) break;
-        // A list never closed is left as it stands.
-        const qsizetype close = html.indexOf(QLatin1String("</select"), tagEnd, Qt::CaseInsensitive);
-        if (close < 0) break;
-        const qsizetype closeTagEnd = html.indexOf(QLatin1Char('>'), close);
-        const qsizetype end = closeTagEnd < 0 ? html.size() : closeTagEnd + 1;
-        const QString tag = html.mid(open, tagEnd + 1 - open);
-        const QString inner = html.mid(tagEnd + 1, close - tagEnd - 1);
+        m_caret = position;
+        m_selecting = true;
+        viewport()->update();
+    }
+}
 
-        RDropDown list;
-        list.Name = FromQString(AttributeOf(tag, QStringLiteral("name")));
-        auto* combo = new QComboBox(viewport());
-        combo->hide();
-        int chosen = 0;
-        int count = 0;
-        for (auto it = optionRe.globalMatch(inner); it.hasNext() && count < kMaxOptions; ++count) {
-            const QRegularExpressionMatch option = it.next();
-            qsizetype textEnd = inner.indexOf(QLatin1Char('<'), option.capturedEnd(0));
-            if (textEnd < 0) textEnd = inner.size();
-            const QString text = OptionText(inner.mid(option.capturedEnd(0), textEnd - option.capturedEnd(0)));
-            const QString value = AttributeOf(option.captured(0), QStringLiteral("value"));
-            if (IsSelectedOption(option.captured(0))) chosen = count;
-            combo->addItem(text);
-            list.Values.push_back(FromQString(value.isNull() ? text : value));
+void THTMLViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    UpdatePointer(event->position().toPoint());
+    if (!m_selecting || !m_page || !(event->buttons() & Qt::LeftButton)) return;
+    if ((event->position().toPoint() - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+    m_pressedHref.clear(); // a drag selects; it never follows the link it began on
+    const int position = m_page->TextPositionAt(PagePoint(event->position().toPoint()));
+    m_page->SetSelection({m_selectAnchor, position});
+    m_caret = position;
+    viewport()->update();
+}
+
+void THTMLViewer::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_selecting = false;
+    if (event->button() != Qt::LeftButton || m_pressedHref.empty() || !m_page) return;
+    const std::string href = std::exchange(m_pressedHref, std::string());
+    if (m_page->HitAt(PagePoint(event->position().toPoint())).Href != href) return;
+    try {
+        HotSpotClick(href, m_pressedTarget);
+    } catch (const std::exception&) {
+        // A link to a page that is gone leaves the page on view.
+    }
+}
+
+void THTMLViewer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_page || m_noSelect || event->button() != Qt::LeftButton) return;
+    const RTextRange word = m_page->WordAt(m_page->TextPositionAt(PagePoint(event->position().toPoint())));
+    m_page->SetSelection(word);
+    m_selectAnchor = word.Start;
+    m_caret = word.End;
+    m_pressedHref.clear();
+    viewport()->update();
+}
+
+void THTMLViewer::leaveEvent(QEvent* event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    UpdatePointer(QPoint(-1, -1));
+}
+
+void THTMLViewer::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event == QKeySequence::Copy || (ctrl && event->key() == Qt::Key_Insert)) {
+        CopyToClipboard();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        if (!m_noSelect) SelectAll();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_page && m_focusLink >= 0) {
+        const std::vector<RPageLink> links = m_page->Links();
+        if (m_focusLink < static_cast<int>(links.size())) {
+            const RPageLink link = links[static_cast<std::size_t>(m_focusLink)];
+            try {
+                HotSpotClick(link.Href, link.Target.empty() ? m_baseTarget : link.Target);
+            } catch (const std::exception&) {
+                // A link to a page that is gone leaves the page on view.
+            }
+            return;
         }
-        combo->setCurrentIndex(combo->count() > 0 ? chosen : -1);
-        QSize size = combo->sizeHint();
-        size.setWidth(std::min(size.width(), kMaxDropDownWidth));
-        list.Combo = combo;
-        list.Key = QStringLiteral("ctl:%1").arg(m_nextKey++);
-        m_placeholders.insert(list.Key, size);
-
-        out += QStringView(html).mid(last, open - last);
-        out += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\">").arg(list.Key).arg(size.width()).arg(size.height());
-        m_dropDowns.push_back(std::move(list));
-        last = end;
-        pos = end;
     }
-    out += QStringView(html).mid(last);
-    return out;
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+    case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+    case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); return;
+    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
+    case Qt::Key_Space:
+        v->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                                 : QAbstractSlider::SliderPageStepAdd);
+        return;
+    case Qt::Key_Home: v->triggerAction(QAbstractSlider::SliderToMinimum); return;
+    case Qt::Key_End: v->triggerAction(QAbstractSlider::SliderToMaximum); return;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
 }
 
-void THTMLViewer::ClearDropDowns()
+void THTMLViewer::focusInEvent(QFocusEvent* event)
 {
-    for (RDropDown& list : m_dropDowns)
-        if (list.Combo) {
-            list.Combo->hide();
-            list.Combo->deleteLater();
-        }
-    m_dropDowns.clear();
-    m_placeholders.clear();
+    if (m_parentViewer) Top()->m_activeFrame = this;
+    QAbstractScrollArea::focusInEvent(event);
 }
 
-void THTMLViewer::FindDropDownPositions()
+void THTMLViewer::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_dropDowns.empty()) return;
-    QHash<QString, std::size_t> byKey;
-    for (std::size_t i = 0; i < m_dropDowns.size(); ++i) byKey.insert(m_dropDowns[i].Key, i);
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
-            const auto found = byKey.constFind(fragment.charFormat().toImageFormat().name());
-            if (found != byKey.cend() && m_dropDowns[*found].Position < 0) m_dropDowns[*found].Position = fragment.position();
-        }
+    // The owner shows its own page menu on the press.
+    event->accept();
 }
 
-void THTMLViewer::SchedulePlaceDropDowns()
+bool THTMLViewer::focusNextPrevChild(bool next)
 {
-    // The layout reports its progress from inside itself: place the lists once it is done.
-    if (m_dropDowns.empty() || m_placePending) return;
-    m_placePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_placePending = false;
-        PlaceDropDowns(true);
-    });
+    // Tab walks the links of the page, each selected in turn, before the focus leaves it.
+    const std::vector<RPageLink> links = m_page && !HasFrames() ? m_page->Links() : std::vector<RPageLink>();
+    const int count = static_cast<int>(links.size());
+    const int to = m_focusLink < 0 ? (next ? 0 : count - 1) : m_focusLink + (next ? 1 : -1);
+    if (to < 0 || to >= count) {
+        m_focusLink = -1;
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+    m_focusLink = to;
+    const RTextRange text = links[static_cast<std::size_t>(to)].Text;
+    m_page->SetSelection(text);
+    m_caret = text.End;
+    ScrollIntoView(m_page->TextRect(text.Start).united(m_page->TextRect(text.End - 1)));
+    viewport()->update();
+    return true;
 }
 
-void THTMLViewer::PlaceDropDowns(bool finishLayout)
+void THTMLViewer::scrollContentsBy(int, int)
 {
-    if (m_dropDowns.empty()) return;
-    if (finishLayout) document()->documentLayout()->documentSize();
-    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    for (RDropDown& list : m_dropDowns) {
-        if (!list.Combo) continue;
-        const QRectF rect = list.Position >= 0 ? ObjectRect(list.Position) : QRectF();
-        if (rect.isEmpty()) {
-            list.Combo->hide();
-            continue;
-        }
-        list.Combo->setGeometry(rect.toAlignedRect().translated(-scroll));
-        list.Combo->show();
-    }
+    PlaceDropDowns();
+    viewport()->update();
 }
 
-QRectF THTMLViewer::ObjectRect(int position) const
-{
-    QTextDocument* doc = document();
-    const QTextBlock block = doc->findBlock(position);
-    if (!block.isValid()) return {};
-    const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
-    const QTextLayout* layout = block.layout();
-    if (!layout || layout->lineCount() == 0) return {};
-    const int inBlock = position - block.position();
-    const QTextLine line = layout->lineForTextPosition(inBlock);
-    if (!line.isValid()) return {};
-    const QTextCharFormat format = FormatAt(doc, position);
-    if (!format.isImageFormat()) return {};
-    const QTextImageFormat image = format.toImageFormat();
-    const qreal left = line.cursorToX(inBlock);
-    const qreal width = line.cursorToX(inBlock + 1) - left;
-    qreal height = image.height();
-    if (height <= 0) {
-        const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(image.name()));
-        const QSizeF natural = resource.canConvert<QImage>() ? QSizeF(resource.value<QImage>().size()) : QSizeF();
-        height = natural.width() > 0 && image.width() > 0 ? natural.height() * image.width() / natural.width()
-                                                          : natural.height();
-    }
-    if (height <= 0) height = line.ascent();
-    // Where Qt's layout puts an inline picture on its line.
-    qreal top = line.y() + line.ascent() - height;
-    switch (image.verticalAlignment()) {
-    case QTextCharFormat::AlignMiddle: {
-        const qreal halfX = QFontMetricsF(image.font()).xHeight() / 2;
-        top = line.y() + line.ascent() - (height + halfX) / 2;
-        break;
-    }
-    case QTextCharFormat::AlignTop:
-        top = line.y();
-        break;
-    case QTextCharFormat::AlignBottom:
-        top = line.y() + line.height() - height;
-        break;
-    default:
-        break;
-    }
-    return QRectF(blockRect.left() + left, blockRect.top() + top, width, height);
-}
-
-std::vector<RFormControl> THTMLViewer::FormControls() const
-{
-    if (THTMLViewer* reader = Reader(); reader != this) return reader->FormControls();
-    std::vector<RFormControl> controls;
-    for (const RDropDown& list : m_dropDowns) {
-        RFormControl control;
-        control.Name = list.Name;
-        const int chosen = list.Combo ? list.Combo->currentIndex() : -1;
-        if (chosen >= 0 && chosen < static_cast<int>(list.Values.size())) {
-            control.Value = list.Values[chosen];
-            control.Text = FromQString(list.Combo->itemText(chosen));
-        }
-        controls.push_back(std::move(control));
-    }
-    return controls;
-}
-
-std::optional<RHtmlObject> THTMLViewer::ObjectAt(QPoint viewportPoint) const
-{
-    if (!m_frames.empty()) {
-        // The frame under the point answers for it.
-        const QPoint inOwner = viewport()->mapTo(this, viewportPoint);
-        for (const RFrameEntry& frame : m_frames) {
-            if (!frame.Viewer) continue;
-            const QPoint inFrame = frame.Viewer->viewport()->mapFrom(this, inOwner);
-            if (frame.Viewer->viewport()->rect().contains(inFrame)) return frame.Viewer->ObjectAt(inFrame);
-        }
-        return std::nullopt;
-    }
-    if (!m_loaded) return std::nullopt;
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    const QPointF point = QPointF(viewportPoint) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const int near = layout->hitTest(point, Qt::FuzzyHit);
-    for (const int position : {near, near - 1}) {
-        if (position < 0) continue;
-        const QTextCharFormat format = FormatAt(document(), position);
-        if (!format.isImageFormat() || !ObjectRect(position).contains(point)) continue;
-        const QString key = format.toImageFormat().name();
-        if (m_placeholders.contains(key)) return RHtmlObject{};
-        RHtmlObject object;
-        object.IsPicture = true;
-        const auto path = m_resources.constFind(key);
-        object.Source = path != m_resources.cend() ? *path : ExpandWinPath(m_currentFile, FromQString(key));
-        const RPictureInfo info = m_pictureInfo.value(key);
-        object.ToolTip = !info.Title.empty() ? info.Title : info.Alt;
-        return object;
-    }
-    if (layout->hitTest(point, Qt::ExactHit) >= 0) return RHtmlObject{};
-    return std::nullopt;
-}
+void ForgetStyleSheets() { ForgetLayoutSheets(); }

@@ -103,6 +103,7 @@ struct TPageLayout::RImpl {
 
     void CollectRuns();
     void CollectRuns(const litehtml::element::ptr& el, bool& breakPending);
+    void ChopBlank();
     int XOffset(const RRun& run, int index) const
     {
         return run.Font ? run.Font->Metrics.horizontalAdvance(TextOf(run).left(index).toString()) : 0;
@@ -117,6 +118,7 @@ struct TPageLayout::RImpl {
     litehtml::document::ptr Document;
     QString Text;
     std::vector<RRun> Runs;
+    bool TrailingBlank = false; // Text ends in a collapsed blank, the last run's
     RTextRange Selection;
     QColor SelectionBackground = QColor(0x33, 0x66, 0xcc);
     QColor SelectionText = Qt::white;
@@ -140,15 +142,25 @@ void TPageLayout::RImpl::CollectRuns()
     Runs.clear();
     if (!Document || !Document->root()) return;
     bool breakPending = false;
+    TrailingBlank = false;
     CollectRuns(Document->root(), breakPending);
+    ChopBlank();
+}
+
+void TPageLayout::RImpl::ChopBlank()
+{
+    // A collapsed blank at the end of a line is not shown.
+    if (!TrailingBlank) return;
+    Text.chop(1);
+    if (!Runs.empty()) Runs.pop_back();
+    TrailingBlank = false;
 }
 
 void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& breakPending)
 {
+    if (el->is_comment()) return;
     const litehtml::style_display display = el->get_display();
-    if (display == litehtml::display_none || el->get_visibility() != litehtml::visibility_visible) {
-        if (display == litehtml::display_none) return;
-    }
+    if (display == litehtml::display_none) return;
     if (auto* text = dynamic_cast<litehtml::el_text*>(el.get())) {
         litehtml::tstring raw;
         text->get_text(raw);
@@ -156,12 +168,18 @@ void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& bre
         const bool pre = el->get_white_space() == litehtml::white_space_pre ||
                          el->get_white_space() == litehtml::white_space_pre_wrap;
         if (el->is_white_space()) {
+            // pre-line keeps the line ends of the text, and the engine breaks its lines there.
+            if (el->get_white_space() == litehtml::white_space_pre_line && word.contains(QLatin1Char('\n'))) {
+                ChopBlank();
+                if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
+                return;
+            }
             if (!pre) {
                 if (Text.isEmpty() || Text.endsWith(QLatin1Char(' ')) || Text.endsWith(QLatin1Char('\n'))) return;
                 word = QStringLiteral(" ");
             }
         } else if (breakPending && !Text.isEmpty()) {
-            if (Text.endsWith(QLatin1Char(' '))) Text.chop(1);
+            ChopBlank();
             if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
         }
         if (!el->is_white_space()) breakPending = false;
@@ -174,16 +192,18 @@ void TPageLayout::RImpl::CollectRuns(const litehtml::element::ptr& el, bool& bre
         run.Font = Container.FontOf(el->get_font());
         Text += word;
         Runs.push_back(std::move(run));
+        TrailingBlank = el->is_white_space() && !pre;
         return;
     }
     if (el->is_break()) {
+        ChopBlank();
         if (!Text.endsWith(QLatin1Char('\n'))) Text += QLatin1Char('\n');
         return;
     }
     const bool block = IsBlockLike(display);
-    if (block) breakPending = true;
+    if (block) ChopBlank(), breakPending = true;
     for (std::size_t i = 0; i < el->get_children_count(); ++i) CollectRuns(el->get_child(static_cast<int>(i)), breakPending);
-    if (block) breakPending = true;
+    if (block) ChopBlank(), breakPending = true;
 }
 
 TPageLayout::TPageLayout(TPageFileReader reader, const RPageLook& look)
@@ -192,6 +212,32 @@ TPageLayout::TPageLayout(TPageFileReader reader, const RPageLook& look)
 }
 
 TPageLayout::~TPageLayout() = default;
+
+namespace {
+
+// A numeric reference past the last character stands for the replacement character; the parser
+// keeps only what its counter holds of such a number, so the page would show a stray digit.
+QString WithoutOverlongReferences(QString html)
+{
+    for (qsizetype at = html.indexOf(QLatin1String("&#")); at >= 0; at = html.indexOf(QLatin1String("&#"), at + 2)) {
+        qsizetype digits = at + 2;
+        const bool hex = digits < html.size() && (html[digits] == u'x' || html[digits] == u'X');
+        if (hex) ++digits;
+        qsizetype end = digits;
+        quint64 code = 0;
+        for (; end < html.size(); ++end) {
+            const int digit = QChar(html[end]).digitValue();
+            const bool hexLetter = hex && QStringLiteral("abcdefABCDEF").contains(html[end]);
+            if (!hexLetter && (digit < 0 || html[end].unicode() > 0x7F)) break;
+            code = std::min<quint64>(code * (hex ? 16 : 10) + (hexLetter ? QChar(html[end]).toLower().unicode() - u'a' + 10 : digit),
+                                     0x110000);
+        }
+        if (end > digits && code > 0x10FFFF) html.replace(at, end - at, QStringLiteral("&#xFFFD"));
+    }
+    return html;
+}
+
+} // namespace
 
 void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
 {
@@ -206,7 +252,7 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
     QSet<QString> names = PageNamesOf(html).Names;
     for (const char* added : {"e:html", "e:head", "e:body", "e:tbody"}) names.insert(QLatin1String(added));
     m->Container.SetPageNames(names);
-    QString source = ReadableMarkup(html, &names);
+    QString source = ReadableMarkup(WithoutOverlongReferences(html), &names);
     // What the viewer's look puts over the page's own sheets comes after them and wins: the
     // colours of visited links and of the link under the pointer, paper without table backgrounds.
     const RPageLook& look = m->Container.Look();

@@ -1,3 +1,5 @@
+#include "platform/html/html_markup.h"
+#include "platform/html/html_names.h"
 #include "platform/html/html_viewer.h"
 
 #include "packed_manual.h"
@@ -19,10 +21,6 @@
 #include <QImage>
 #include <QSplitter>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFragment>
 
 #include <filesystem>
 #include <string>
@@ -32,25 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The caret rectangle (viewport coordinates) just before the first fragment that passes the test.
-template <typename TTest>
-QRect RectBefore(THTMLViewer& viewer, TTest test)
-{
-    for (QTextBlock b = viewer.document()->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (test(it.fragment())) {
-                QTextCursor c(viewer.document());
-                c.setPosition(it.fragment().position());
-                return viewer.cursorRect(c);
-            }
-    return {};
-}
-
 // A viewport point inside the first link whose href is the given one (Windows-1251).
 QPoint LinkPoint(THTMLViewer& viewer, const std::string& href)
 {
-    const QRect r = RectBefore(viewer, [&](const QTextFragment& f) { return f.charFormat().anchorHref() == ToQString(href); });
-    return r.isNull() ? QPoint(-1, -1) : QPoint(r.x() + 3, r.center().y());
+    const QRect r = viewer.LinkRect(href);
+    return r.isEmpty() ? QPoint(-1, -1) : QPoint(r.x() + 3, r.center().y());
 }
 
 void Click(THTMLViewer& viewer, const std::string& href)
@@ -154,7 +138,7 @@ TEST_F(HtmlFramesTest, FrameSetFromContainerShowsBothFrames)
     EXPECT_EQ(toc->CurrentFile(), "d:\\manual\\html\\Info\\toc.htm");
     EXPECT_EQ(main->CurrentFile(), "d:\\manual\\html\\search.htm");
     EXPECT_EQ(main->DocumentTitle(), "Как искать"_w);
-    EXPECT_TRUE(toc->toPlainText().contains(QStringLiteral("Заправочные ёмкости")));
+    EXPECT_TRUE(toc->PlainText().contains(QStringLiteral("Заправочные ёмкости")));
     EXPECT_EQ(m_viewer.ActiveViewer(), toc);
 
     // The frames fill the viewer side by side, the first one 190 pixels wide.
@@ -340,15 +324,15 @@ TEST_F(HtmlFramesTest, ReadingOperationsActOnTheActiveFrame)
     Click(*toc, "../Maintenance/fluids.htm");
     QTest::mouseClick(main->viewport(), Qt::LeftButton, {}, QPoint(300, 380));
     ASSERT_EQ(m_viewer.ActiveViewer(), main);
-    main->moveCursor(QTextCursor::Start);
+    main->MoveCaretToStart();
 
     EXPECT_TRUE(m_viewer.FindText("масло"_w, false));
-    EXPECT_EQ(main->textCursor().selectedText(), QStringLiteral("Масло"));
+    EXPECT_EQ(main->SelectedText(), QStringLiteral("Масло"));
     m_viewer.CopyToClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Масло"));
     m_viewer.SelectAll();
-    EXPECT_TRUE(main->textCursor().selectedText().contains(QStringLiteral("двигателя")));
-    EXPECT_FALSE(toc->textCursor().hasSelection());
+    EXPECT_TRUE(main->SelectedText().contains(QStringLiteral("двигателя")));
+    EXPECT_TRUE(toc->SelectedText().isEmpty());
     m_viewer.SetVScrollPos(120);
     EXPECT_EQ(main->VScrollPos(), 120);
     EXPECT_EQ(m_viewer.VScrollPos(), 120);
@@ -357,7 +341,7 @@ TEST_F(HtmlFramesTest, ReadingOperationsActOnTheActiveFrame)
     m_viewer.SetVScrollPos(0);
 
     // The object under a point of the owner is the one in the frame there.
-    const QRect picture = RectBefore(*main, [](const QTextFragment& f) { return f.charFormat().isImageFormat(); });
+    const QRect picture = ColourBox(main->viewport()->grab().toImage(), QColor(0, 0, 200));
     const QPoint inMain(picture.x() + 20, picture.top() + 15);
     const QPoint inOwner = m_viewer.viewport()->mapFrom(&m_viewer, main->viewport()->mapTo(&m_viewer, inMain));
     const auto object = m_viewer.ObjectAt(inOwner);
@@ -420,17 +404,13 @@ protected:
             if (combo->isVisible()) combos.push_back(combo);
         return combos;
     }
-    // The caret before the text that ends just before a list: where the list's placeholder begins.
+    // Just after the text that ends before a list: where the list's box begins.
     static QRect PlaceAfter(THTMLViewer& viewer, const QString& text)
     {
-        for (QTextBlock b = viewer.document()->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (it.fragment().text().endsWith(text)) {
-                    QTextCursor c(viewer.document());
-                    c.setPosition(it.fragment().position() + it.fragment().length());
-                    return viewer.cursorRect(c);
-                }
-        return {};
+        const QRect area = TextArea(viewer, text.trimmed());
+        if (area.isEmpty()) return {};
+        return QRect(area.right() + 1 + QFontMetrics(viewer.font()).horizontalAdvance(QLatin1Char(' ')) / 2, area.y(), 1,
+                     area.height());
     }
     static void ExpectOver(QComboBox* combo, const QRect& place)
     {
@@ -472,7 +452,7 @@ TEST_F(HtmlDropDownTest, ListShowsItsEntriesAndTellsTheChosenOne)
     EXPECT_EQ(combos[0]->currentIndex(), 1);
     ExpectOver(combos[0], PlaceAfter(m_viewer, QStringLiteral("Серийный номер: ")));
     ExpectOver(combos[1], PlaceAfter(m_viewer, QStringLiteral("Colour: ")));
-    EXPECT_TRUE(m_viewer.toPlainText().contains(QStringLiteral("ok")));
+    EXPECT_TRUE(m_viewer.PlainText().contains(QStringLiteral("ok")));
     SaveShot(m_viewer, "dropdown");
 
     // The reader chooses another entry: by the keyboard, or by the list itself.
@@ -587,14 +567,10 @@ TEST_F(HtmlFramesTest, ObjectUnderAPoint)
     EXPECT_TRUE(m_viewer.HasHtmlView());
 
     std::vector<QRect> pictures;
-    for (QTextBlock b = m_viewer.document()->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) {
-                QTextCursor c(m_viewer.document());
-                c.setPosition(it.fragment().position());
-                pictures.push_back(m_viewer.cursorRect(c));
-            }
-    ASSERT_EQ(pictures.size(), 3u);
+    const QImage shot = m_viewer.viewport()->grab().toImage();
+    for (const QColor colour : {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200)})
+        pictures.push_back(ColourBox(shot, colour));
+    for (const QRect& picture : pictures) ASSERT_EQ(picture.size(), QSize(60, 40));
     struct RCase {
         std::string Source;
         std::string ToolTip;
@@ -619,7 +595,7 @@ TEST_F(HtmlFramesTest, ObjectUnderAPoint)
         EXPECT_FALSE(beside.has_value() && beside->IsPicture);
     }
 
-    const QRect text = RectBefore(m_viewer, [](const QTextFragment& f) { return f.text().contains(QStringLiteral("Some words")); });
+    const QRect text = TextArea(m_viewer, QStringLiteral("Some words"));
     const auto word = m_viewer.ObjectAt(QPoint(text.x() + 20, text.center().y()));
     ASSERT_TRUE(word.has_value());
     EXPECT_FALSE(word->IsPicture);

@@ -3,6 +3,7 @@
 // anchors far down a page, Windows-1251 text.
 
 #include "platform/html/html_markup.h"
+#include "platform/html/html_names.h"
 #include "platform/html/html_viewer.h"
 
 #include "packed_manual.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -21,12 +21,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFragment>
-#include <QTextLayout>
-#include <QTextTable>
 
 #include <string>
 #include <vector>
@@ -34,13 +28,6 @@
 namespace {
 
 const QColor kLinkColour(0x1d, 0x4f, 0x91);
-
-QTextBlock BlockOf(const QTextDocument* doc, const QString& text)
-{
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        if (b.text().contains(text)) return b;
-    return {};
-}
 
 void SaveShot(QWidget& widget, const std::string& name)
 {
@@ -96,9 +83,10 @@ TEST_F(HtmlPagesTest, SheetsWithMarkupInCommentsApply)
     for (const char* page : {"linked", "inline"}) {
         SCOPED_TRACE(page);
         m_viewer.LoadFromFile(std::string("d:\\manual\\html\\") + page + ".htm");
-        EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Следующий")).foreground().color(), kLinkColour);
-        EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Снимите")).foreground().color(), QColor(0x20, 0x40, 0x60));
-        EXPECT_EQ(BlockOf(m_viewer.document(), QStringLiteral("Снимите")).blockFormat().topMargin(), 24);
+        EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Следующий"), kLinkColour), 0);
+        EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Снимите"), QColor(0x20, 0x40, 0x60)), 0);
+        // The step's own 24 pixels above it, the body's 8 within them.
+        EXPECT_NEAR(TextArea(m_viewer, QStringLiteral("Снимите")).top(), 24, 3);
         EXPECT_GT(CountPixels(m_viewer.grab().toImage(), kLinkColour), 20);
         SaveShot(m_viewer, std::string("sheet-") + page);
     }
@@ -109,8 +97,9 @@ TEST_F(HtmlPagesTest, AlternateSheetDoesNotApply)
     AddPacked("css/alt.css", "p { color: #ff0000 }\n");
     AddPacked("html/a.htm", Page("A", "<p>Plain</p>", "<link rel=\"alternate stylesheet\" href=\"../css/alt.css\">"));
     OpenPack();
+    m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
-    EXPECT_NE(FormatOf(m_viewer.document(), QStringLiteral("Plain")).foreground().color(), QColor(0xff, 0, 0));
+    EXPECT_EQ(TextPixels(m_viewer, QStringLiteral("Plain"), QColor(0xff, 0, 0)), 0);
 }
 
 TEST_F(HtmlPagesTest, SheetIsReadOnceForAllItsPages)
@@ -124,7 +113,8 @@ TEST_F(HtmlPagesTest, SheetIsReadOnceForAllItsPages)
     const std::uint64_t before = HtmlFilesRead();
     m_viewer.LoadFromFile("d:\\manual\\html\\b.htm");
     EXPECT_EQ(HtmlFilesRead() - before, 1u); // the page alone
-    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("link")).foreground().color(), kLinkColour);
+    m_viewer.show();
+    EXPECT_GT(TextPixels(m_viewer, QStringLiteral("link"), kLinkColour), 0);
 }
 
 TEST_F(HtmlPagesTest, SpaceBelowAListFollowsItsNestedList)
@@ -137,9 +127,7 @@ TEST_F(HtmlPagesTest, SpaceBelowAListFollowsItsNestedList)
     OpenPack();
     m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\toc.htm");
-    const auto top = [&](const char* text) {
-        return m_viewer.document()->documentLayout()->blockBoundingRect(BlockOf(m_viewer.document(), QString::fromUtf8(text))).top();
-    };
+    const auto top = [&](const char* text) { return TextArea(m_viewer, QString::fromUtf8(text)).top(); };
     // The last entry's own list sits under it as the others do; the space comes after that list.
     EXPECT_EQ(top("Проверка 3") - top("Глава 3"), top("Проверка 1") - top("Глава 1"));
     EXPECT_GT(top("Конец") - top("Замена 3"), top("Замена 2") - top("Проверка 2"));
@@ -153,12 +141,9 @@ TEST_F(HtmlPagesTest, SpaceBelowAParagraphStaysAboveATable)
     OpenPack();
     m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\t.htm");
-    const QTextBlock text = BlockOf(m_viewer.document(), QStringLiteral("Снимите"));
-    const QTextCursor cell = m_viewer.document()->find(QStringLiteral("Внимание"));
-    ASSERT_NE(cell.currentTable(), nullptr);
-    const QAbstractTextDocumentLayout* layout = m_viewer.document()->documentLayout();
-    EXPECT_GE(layout->frameBoundingRect(cell.currentTable()).top() - layout->blockBoundingRect(text).bottom(),
-              text.blockFormat().bottomMargin());
+    // The paragraph's 1em below it, then the table's spacing and the cell's padding.
+    EXPECT_GE(TextArea(m_viewer, QStringLiteral("Внимание")).top() - TextArea(m_viewer, QStringLiteral("Снимите")).bottom(),
+              QFontMetrics(m_viewer.font()).height() / 2 + 8);
     SaveShot(m_viewer, "space-above-table");
 }
 
@@ -185,6 +170,7 @@ TEST_F(HtmlPagesTest, RulesWinAsInABrowser)
     page.replace(page.find("<body>"), 6, "<body class=\"home\">");
     AddPacked("html/c.htm", page);
     OpenPack();
+    m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\c.htm");
     struct RCase {
         const char* Text;
@@ -195,9 +181,8 @@ TEST_F(HtmlPagesTest, RulesWinAsInABrowser)
         {"Six", brown}, {"Seven", blue}, {"Eight", blue},  {"Nine", olive}, {"Ten", blue}, {"Eleven", blue},
     };
     for (const RCase& c : cases) {
-        // An element with an id starts with an anchor of its own: the word's last letter tells.
-        const QTextCursor word = m_viewer.document()->find(QString::fromLatin1(c.Text));
-        EXPECT_EQ(word.charFormat().foreground().color().name().toStdString(), c.Want.name().toStdString()) << c.Text;
+        EXPECT_GT(TextPixels(m_viewer, QString::fromLatin1(c.Text), c.Want), 0) << c.Text;
+        EXPECT_EQ(TextPixels(m_viewer, QString::fromLatin1(c.Text), QColor(0xff, 0, 0)), 0) << c.Text;
     }
 }
 
@@ -244,16 +229,10 @@ TEST_F(HtmlPagesTest, AnchorOfAnotherPageComesToTheTop)
     AddPacked("html/b.htm", LongPage("B"));
     OpenPack();
     m_viewer.show();
-    const auto anchorTop = [&] {
-        QTextCursor at = m_viewer.document()->find(QStringLiteral("Метка середины"));
-        at.setPosition(at.selectionStart());
-        return m_viewer.cursorRect(at).top();
-    };
+    const auto anchorTop = [&] { return TextArea(m_viewer, QStringLiteral("Метка середины")).top(); };
 
     m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
-    QTextCursor link = m_viewer.document()->find(QStringLiteral("to b"));
-    link.setPosition(link.selectionStart() + 1);
-    QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, m_viewer.cursorRect(link).center());
+    QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, m_viewer.LinkRect("b.htm#mid").center());
     // The owner places the viewer in its area once the page is loaded: the text wraps again.
     m_viewer.resize(160, 300);
     QApplication::processEvents();
@@ -282,6 +261,7 @@ TEST_F(HtmlPagesTest, PageUnderlinesStayWhenLinkUnderlinesAreOff)
                                       "Ruled</a> <u><a href=\"5.htm\">Wrapped</a></u> <u>Text</u></p>",
                                  "<style>.under { text-decoration: underline }</style>"));
     OpenPack();
+    m_viewer.show();
     struct RCase {
         const char* Text;
         bool WithOption;
@@ -297,7 +277,7 @@ TEST_F(HtmlPagesTest, PageUnderlinesStayWhenLinkUnderlinesAreOff)
         m_viewer.LoadFromFile("d:\\manual\\html\\u.htm");
         m_viewer.AddVisitedLink("d:\\manual\\html\\2.htm");
         m_viewer.CheckVisitedLinks();
-        EXPECT_EQ(FormatOf(m_viewer.document(), QString::fromLatin1(c.Text)).fontUnderline(), c.Underlined);
+        EXPECT_EQ(Underlined(m_viewer, QString::fromLatin1(c.Text)), c.Underlined);
     }
 }
 
@@ -355,11 +335,12 @@ TEST_F(HtmlPagesTest, WidePictureScrollsWhileTextWraps)
         EXPECT_GT(CountPixels(m_viewer.viewport()->grab().toImage(), QColor(0, 0, 255)), 8 * 60 / 2);
         bar->setValue(bar->maximum());
         EXPECT_GT(CountPixels(m_viewer.viewport()->grab().toImage(), QColor(255, 0, 0)), 8 * 60 / 2);
-        const QTextLayout* layout = BlockOf(m_viewer.document(), QStringLiteral("Схема")).layout();
-        ASSERT_NE(layout, nullptr);
-        EXPECT_GT(layout->lineCount(), 1);
-        for (int l = 0; l < layout->lineCount(); ++l)
-            EXPECT_LE(layout->lineAt(l).naturalTextWidth(), m_viewer.viewport()->width());
+        // The text wraps within the view, the picture beside it never widening its lines.
+        bar->setValue(0);
+        const QRect first = TextArea(m_viewer, QStringLiteral("Схема"));
+        const QRect last = TextArea(m_viewer, QStringLiteral("отсека"));
+        EXPECT_GT(last.top(), first.bottom());
+        EXPECT_LE(last.right(), m_viewer.viewport()->width());
         SaveShot(m_viewer, "wide-" + std::to_string(i));
     }
 }

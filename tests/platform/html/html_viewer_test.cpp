@@ -1,3 +1,5 @@
+#include "platform/html/html_markup.h"
+#include "platform/html/html_names.h"
 #include "platform/html/html_viewer.h"
 
 #include "packed_manual.h"
@@ -21,10 +23,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFragment>
 
 #include <filesystem>
 #include <string>
@@ -37,17 +35,9 @@ namespace {
 // The viewport point inside the first link whose href is the given one.
 QPoint LinkPoint(THTMLViewer& viewer, const QString& href)
 {
-    for (QTextBlock b = viewer.document()->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().anchorHref() == href) {
-                QTextCursor c(viewer.document());
-                c.setPosition(f.position() + 1);
-                const QRect r = viewer.cursorRect(c);
-                return {r.x(), r.center().y()};
-            }
-        }
-    return {-1, -1};
+    const QRect r = viewer.LinkRect(FromQString(href));
+    if (r.isEmpty()) return {-1, -1};
+    return {r.x() + 2, r.center().y()};
 }
 
 void SaveShot(QWidget& widget, const char* name)
@@ -78,7 +68,7 @@ TEST_F(HtmlViewerTest, CyrillicPageFromContainerOrDisk)
         ASSERT_EQ(packed, FindPackFile("d:\\manual\\html\\brakes.htm") >= 0);
         m_viewer.LoadFromFile("d:\\manual\\html\\brakes.htm");
         EXPECT_EQ(m_viewer.DocumentTitle(), "Ремонт тормозов"_w);
-        EXPECT_TRUE(m_viewer.toPlainText().contains(QStringLiteral("Снимите колесо")));
+        EXPECT_TRUE(m_viewer.PlainText().contains(QStringLiteral("Снимите колесо")));
         EXPECT_EQ(m_viewer.CurrentFile(), "d:\\manual\\html\\brakes.htm");
         ClosePackFile();
     }
@@ -111,9 +101,10 @@ TEST_F(HtmlViewerTest, StyleSheetFromContainerColoursText)
     AddPacked("html/a.htm",
               Page("A", "<p class=\"warn\">Warning</p><p>Plain</p>", "<link rel=\"stylesheet\" href=\"..\\css\\main.css\">"));
     OpenPack();
+    m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
-    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Warning")).foreground().color(), QColor(0xff, 0, 0));
-    EXPECT_NE(FormatOf(m_viewer.document(), QStringLiteral("Plain")).foreground().color(), QColor(0xff, 0, 0));
+    EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Warning"), QColor(0xff, 0, 0)), 0);
+    EXPECT_EQ(TextPixels(m_viewer, QStringLiteral("Plain"), QColor(0xff, 0, 0)), 0);
 
     // The page's own link colours win over the viewer's default link colour; links without one
     // take the default.
@@ -126,10 +117,11 @@ TEST_F(HtmlViewerTest, StyleSheetFromContainerColoursText)
     OpenPack();
     m_viewer.SetDefHotSpotColor(QColor(0x66, 0x33, 0x00));
     m_viewer.LoadFromFile("d:\\manual\\html\\l.htm");
-    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Body")).foreground().color(), QColor(0x1d, 0x4f, 0x91));
-    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Head")).foreground().color(), QColor(0xff, 0xe7, 0xa8));
+    EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Body"), QColor(0x1d, 0x4f, 0x91)), 0);
+    EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Head"), QColor(0xff, 0xe7, 0xa8)), 0);
+    EXPECT_EQ(TextPixels(m_viewer, QStringLiteral("Head"), QColor(0x1d, 0x4f, 0x91)), 0);
     m_viewer.LoadFromFile("d:\\manual\\html\\m.htm");
-    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("Plain link")).foreground().color(), QColor(0x66, 0x33, 0x00));
+    EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Plain link"), QColor(0x66, 0x33, 0x00)), 0);
 
     // A page of the usual kind, to look at.
     AddPacked("html/pics/wheel.png", PictureBytes(QColor(0, 128, 0), 80, 50, "PNG"));
@@ -180,7 +172,7 @@ TEST_F(HtmlViewerTest, PlainTextPageIsPreformatted)
     AddPacked("docs/read.txt", "Line <one>\r\n    "_w + "Строка"_w + "\r\n");
     OpenPack();
     m_viewer.LoadFromFile("d:\\manual\\docs\\read.txt");
-    const QString text = m_viewer.toPlainText();
+    const QString text = m_viewer.PlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Line <one>")));
     EXPECT_TRUE(text.contains(QStringLiteral("    Строка")));
     EXPECT_EQ(m_viewer.DocumentTitle(), "read.txt");
@@ -291,7 +283,7 @@ TEST_F(HtmlViewerTest, UnhandledLinkIsFollowed)
     // A link to a page that is gone leaves the page on view.
     m_viewer.LoadFromString("<p><a href=\"gone.htm\">gone</a></p>", "d:\\manual\\html\\a.htm");
     QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, LinkPoint(m_viewer, QStringLiteral("gone.htm")));
-    EXPECT_TRUE(m_viewer.toPlainText().contains(QStringLiteral("gone")));
+    EXPECT_TRUE(m_viewer.PlainText().contains(QStringLiteral("gone")));
 }
 
 TEST_F(HtmlViewerTest, KeyboardActivatedLinkHandsOverRawHref)
@@ -352,12 +344,16 @@ TEST_F(HtmlViewerTest, VisitedLinksAreColouredAndLinksNotUnderlined)
     m_viewer.SetDefVisitedLinkColor(QColor(0x80, 0, 0x80));
     m_viewer.SetNoLinkUnderline(true);
     m_viewer.AddVisitedLink("d:\\manual\\html\\b.htm");
+    m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
-    const QTextCharFormat seen = FormatOf(m_viewer.document(), QStringLiteral("Seen"));
-    const QTextCharFormat fresh = FormatOf(m_viewer.document(), QStringLiteral("Fresh"));
-    EXPECT_EQ(seen.foreground().color(), QColor(0x80, 0, 0x80));
-    EXPECT_EQ(fresh.foreground().color(), QColor(0, 0x33, 0x66));
-    EXPECT_FALSE(fresh.fontUnderline());
+    EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Seen"), QColor(0x80, 0, 0x80)), 0);
+    EXPECT_EQ(TextPixels(m_viewer, QStringLiteral("Seen"), QColor(0, 0x33, 0x66)), 0);
+    EXPECT_GT(TextPixels(m_viewer, QStringLiteral("Fresh"), QColor(0, 0x33, 0x66)), 0);
+    // No underline: no row below the word is drawn across in the link's colour.
+    const QRect fresh = TextArea(m_viewer, QStringLiteral("Fresh"));
+    const QImage shot = m_viewer.viewport()->grab().toImage();
+    for (int y = fresh.center().y(); y <= fresh.bottom() + 2; ++y)
+        EXPECT_LT(CountPixelsIn(shot, QRect(fresh.left(), y, fresh.width(), 1), QColor(0, 0x33, 0x66)), fresh.width() / 2) << y;
 
     for (int i = 0; i < 25; ++i) m_viewer.AddVisitedLink("d:\\x" + std::to_string(i) + ".htm");
     EXPECT_EQ(m_viewer.VisitedLinks().size(), 20u);
@@ -375,14 +371,13 @@ TEST_F(HtmlViewerTest, TheLinkUnderThePointerIsLitUntilThePointerLeavesIt)
     m_viewer.resize(400, 300);
     m_viewer.show();
     m_viewer.LoadFromFile("d:\\manual\\html\\a.htm");
+    // The colour the link's text is drawn in, of those it may take.
     const auto colourOf = [&](const char* text) {
-        return FormatOf(m_viewer.document(), QString::fromLatin1(text)).foreground().color();
+        for (const QColor colour : {QColor(Qt::red), QColor(0, 0x33, 0x66), QColor(0x80, 0, 0x80)})
+            if (TextPixels(m_viewer, QString::fromLatin1(text), colour) > 0) return colour;
+        return QColor();
     };
-    const auto pointAt = [&](const char* text) {
-        QTextCursor cursor = m_viewer.document()->find(QString::fromLatin1(text));
-        cursor.setPosition(cursor.selectionStart() + 1);
-        return m_viewer.cursorRect(cursor).center();
-    };
+    const auto pointAt = [&](const char* text) { return TextArea(m_viewer, QString::fromLatin1(text)).center(); };
     const auto moveTo = [&](QPoint at) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_viewer.viewport()->mapToGlobal(at)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
@@ -410,17 +405,23 @@ TEST_F(HtmlViewerTest, DefaultFontColourAndBackground)
     m_viewer.SetDefBackground(QColor(0xee, 0xdd, 0xcc));
     m_viewer.show();
     m_viewer.LoadFromString("<p>" + "Образец"_w + "</p>");
-    EXPECT_EQ(m_viewer.document()->defaultFont().pointSize(), 14);
-    EXPECT_EQ(m_viewer.document()->defaultFont().family(), QStringLiteral("DejaVu Sans"));
+    // 14 points: the word stands about 14 * 96 / 72 pixels high, its letters those of the font.
+    const QRect word = TextArea(m_viewer, QStringLiteral("Образец"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(19);
+    EXPECT_NEAR(word.height(), QFontMetrics(font).height(), 2);
+    EXPECT_NEAR(word.width(), QFontMetrics(font).horizontalAdvance(QStringLiteral("Образец")), 3);
     const QImage shot = m_viewer.grab().toImage();
     EXPECT_GT(CountPixels(shot, QColor(0xee, 0xdd, 0xcc)), shot.width() * shot.height() / 2);
     EXPECT_GT(CountPixels(shot, QColor(0x20, 0x40, 0x60)), 0);
     SaveShot(m_viewer, "sample");
 
     m_viewer.SetDefPreFontName("DejaVu Sans Mono");
-    m_viewer.LoadFromString("<pre>fixed</pre><p>proportional</p>");
-    EXPECT_EQ(FormatOf(m_viewer.document(), QStringLiteral("fixed")).fontFamilies().toStringList().value(0),
-              QStringLiteral("DejaVu Sans Mono"));
+    m_viewer.LoadFromString("<pre>iiiii</pre><p>iiiii</p>");
+    // The same letters, wider in the fixed font than in the proportional one.
+    const int first = static_cast<int>(m_viewer.PlainText().indexOf(QStringLiteral("iiiii")));
+    const int second = static_cast<int>(m_viewer.PlainText().lastIndexOf(QStringLiteral("iiiii")));
+    EXPECT_GT(m_viewer.TextRect(first).width(), m_viewer.TextRect(second).width());
 }
 
 TEST_F(HtmlViewerTest, HistoryKeepsTitlesAndMovesBackAndForward)
@@ -477,36 +478,51 @@ TEST_F(HtmlViewerTest, FindWithAndWithoutCase)
     m_viewer.LoadFromFile("d:\\manual\\html\\f.htm");
 
     ASSERT_TRUE(m_viewer.FindText("тормоз"_w, true));
-    EXPECT_EQ(m_viewer.textCursor().selectedText(), QStringLiteral("тормоз"));
-    EXPECT_EQ(m_viewer.textCursor().position(), m_viewer.textCursor().selectionEnd());
-    EXPECT_EQ(m_viewer.textCursor().selectionStart(), 9);
+    EXPECT_EQ(m_viewer.SelectedText(), QStringLiteral("тормоз"));
+    EXPECT_EQ(m_viewer.SelectionRange().first, 9);
     EXPECT_EQ(m_viewer.VScrollPos(), 0);
     m_viewer.CopyToClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("тормоз"));
 
     // From the caret onward: the next hit regardless of case lies far below, and is centred.
     ASSERT_TRUE(m_viewer.FindText("ТОРМОЗ"_w, false));
-    EXPECT_EQ(m_viewer.textCursor().selectedText(), QStringLiteral("Тормоз"));
-    EXPECT_GT(m_viewer.textCursor().selectionStart(), 100);
-    const QRect hit = m_viewer.cursorRect(m_viewer.textCursor());
+    EXPECT_EQ(m_viewer.SelectedText(), QStringLiteral("Тормоз"));
+    EXPECT_GT(m_viewer.SelectionRange().first, 100);
+    const QRect hit = m_viewer.TextRect(m_viewer.SelectionRange().first);
     EXPECT_NEAR(hit.center().y(), m_viewer.viewport()->height() / 2, 30);
 
     EXPECT_FALSE(m_viewer.FindText("тормоз"_w, true));
     EXPECT_FALSE(m_viewer.FindText("", false));
 
-    m_viewer.selectAll();
-    EXPECT_TRUE(m_viewer.textCursor().selectedText().contains(QStringLiteral("Последний")));
+    m_viewer.SelectAll();
+    EXPECT_TRUE(m_viewer.SelectedText().contains(QStringLiteral("Последний")));
     m_viewer.SetVScrollPos(0);
     EXPECT_EQ(m_viewer.VScrollPos(), 0);
 }
 
 TEST_F(HtmlViewerTest, NoSelectKeepsLinksWorking)
 {
+    m_viewer.LoadFromString("<p>Words to drag over and <a href=\"x.htm\">a link</a></p>", "d:\\manual\\html\\a.htm");
+    m_viewer.show();
+    std::string clicked;
+    m_viewer.SetOnHotSpotClick([&](const std::string& href, const std::string&, bool& handled) {
+        clicked = href;
+        handled = true;
+    });
+    const QRect words = TextArea(m_viewer, QStringLiteral("Words to drag"));
+    const auto drag = [&] {
+        QTest::mousePress(m_viewer.viewport(), Qt::LeftButton, {}, QPoint(words.left() + 1, words.center().y()));
+        QTest::mouseMove(m_viewer.viewport(), QPoint(words.right(), words.center().y()));
+        QTest::mouseRelease(m_viewer.viewport(), Qt::LeftButton, {}, QPoint(words.right(), words.center().y()));
+    };
     m_viewer.SetNoSelect(true);
-    EXPECT_FALSE(m_viewer.textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(m_viewer.textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    drag();
+    EXPECT_TRUE(m_viewer.SelectedText().isEmpty());
+    QTest::mouseClick(m_viewer.viewport(), Qt::LeftButton, {}, LinkPoint(m_viewer, QStringLiteral("x.htm")));
+    EXPECT_EQ(clicked, "x.htm");
     m_viewer.SetNoSelect(false);
-    EXPECT_TRUE(m_viewer.textInteractionFlags() & Qt::TextSelectableByMouse);
+    drag();
+    EXPECT_TRUE(m_viewer.SelectedText().startsWith(QStringLiteral("Words to dra")));
 }
 
 TEST(ExpandWinPathTest, JoinsAndFolds)

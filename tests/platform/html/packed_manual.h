@@ -2,10 +2,11 @@
 
 // What the viewer tests share: a manual on the disc drive (data root d:\manual, its run folder
 // below it) whose pages are packed into its container from a folder of their own or written on
-// disk only, the small pages and pictures they are made of, and the probes that read a laid-out
-// page back.
+// disk only, the small pages and pictures they are made of, and the probes that read a drawn page
+// back.
 
 #include "authoring/pack_writer.h"
+#include "common/page_probes.h"
 #include "common/test_env.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -14,33 +15,11 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
-#include <QTextBlock>
-#include <QTextCharFormat>
-#include <QTextDocument>
-#include <QTextFragment>
+#include <QRect>
 
 #include <filesystem>
 #include <string>
 #include <utility>
-
-// Pixels of the colour in a widget's picture.
-inline int CountPixels(const QImage& image, const QColor& color)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == color.rgb()) ++n;
-    return n;
-}
-
-// The character format of the first fragment holding the text.
-inline QTextCharFormat FormatOf(const QTextDocument* doc, const QString& text)
-{
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().text().contains(text)) return it.fragment().charFormat();
-    return {};
-}
 
 // A picture of one colour, encoded as format ("PNG", "BMP", "JPG").
 inline std::string PictureBytes(const QColor& color, int w, int h, const char* format = "PNG")

@@ -1,4 +1,4 @@
-#include "platform/html/page_viewer.h"
+#include "platform/html/html_viewer.h"
 
 #include "exported_pages.h"
 #include "packed_manual.h"
@@ -71,7 +71,7 @@ protected:
         for (const auto& [path, bytes] : files) AddPacked(path, bytes);
     }
 
-    TPageViewer m_viewer;
+    THTMLViewer m_viewer;
 };
 
 } // namespace

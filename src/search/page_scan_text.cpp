@@ -527,6 +527,7 @@ private:
     }
 
 public:
+    // The character a reference's name stands for; empty when it names none.
     static std::u16string ResolveEntity(std::u16string_view entity)
     {
         if (entity.size() <= 8) {
@@ -541,22 +542,6 @@ public:
                 const auto* found = std::lower_bound(std::begin(kEntities), end, ascii,
                                                      [](const REntity& e, const char* n) { return std::strcmp(e.Name, n) < 0; });
                 if (found != end && std::strcmp(found->Name, ascii) == 0) return std::u16string(1, found->Code);
-            }
-        }
-        if (entity.size() > 1 && entity[0] == u'#') {
-            std::u16string_view digits = entity.substr(1);
-            int base = 10;
-            if (QChar::toLower(digits[0]) == u'x') {
-                digits = digits.substr(1);
-                base = 16;
-            }
-            bool ok = false;
-            uint code = QString::fromUtf16(digits.data(), static_cast<qsizetype>(digits.size())).toUInt(&ok, base);
-            if (ok) {
-                if (code >= 0x80 && code < 0xA0) code = kWindowsLatin[code - 0x80];
-                if (QChar::requiresSurrogates(code))
-                    return std::u16string{QChar::highSurrogate(code), QChar::lowSurrogate(code)};
-                return std::u16string(1, static_cast<char16_t>(code & 0xFFFF));
             }
         }
         return {};

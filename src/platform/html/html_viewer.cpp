@@ -659,11 +659,7 @@ bool THTMLViewer::FindText(const std::string& text, bool matchCase)
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->FindText(text, matchCase);
     if (text.empty() || !m_page) return false;
-    // A no-break space on the page is found by a typed space, as readers expect of find; the
-    // length stays, so the offsets are the page's own.
-    QString plain = m_page->PlainText();
-    plain.replace(QChar::Nbsp, u' ');
-    const qsizetype at = plain.indexOf(ToQString(text), m_caret, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const qsizetype at = m_page->Find(ToQString(text), m_caret, matchCase);
     if (at < 0) return false;
     const int start = static_cast<int>(at);
     const int end = start + static_cast<int>(ToQString(text).size());

@@ -117,6 +117,7 @@ struct TPageLayout::RImpl {
     std::shared_ptr<litehtml::context> Context;
     litehtml::document::ptr Document;
     QString Text;
+    QString FindText; // Text with its no-break spaces as blanks, made on the first find
     std::vector<RRun> Runs;
     bool TrailingBlank = false; // Text ends in a collapsed blank, the last run's
     RTextRange Selection;
@@ -139,6 +140,7 @@ void TPageLayout::RImpl::ForEachElement(const std::function<void(const litehtml:
 void TPageLayout::RImpl::CollectRuns()
 {
     Text.clear();
+    FindText.clear();
     Runs.clear();
     if (!Document || !Document->root()) return;
     bool breakPending = false;
@@ -226,11 +228,12 @@ QString WithoutOverlongReferences(QString html)
         qsizetype end = digits;
         quint64 code = 0;
         for (; end < html.size(); ++end) {
-            const int digit = QChar(html[end]).digitValue();
-            const bool hexLetter = hex && QStringLiteral("abcdefABCDEF").contains(html[end]);
-            if (!hexLetter && (digit < 0 || html[end].unicode() > 0x7F)) break;
-            code = std::min<quint64>(code * (hex ? 16 : 10) + (hexLetter ? QChar(html[end]).toLower().unicode() - u'a' + 10 : digit),
-                                     0x110000);
+            const char16_t c = html[end].unicode();
+            int digit = -1;
+            if (c >= u'0' && c <= u'9') digit = c - u'0';
+            else if (hex && (c | 0x20) >= u'a' && (c | 0x20) <= u'f') digit = (c | 0x20) - u'a' + 10;
+            if (digit < 0) break;
+            code = std::min<quint64>(code * (hex ? 16 : 10) + digit, 0x110000);
         }
         if (end > digits && code > 0x10FFFF) html.replace(at, end - at, QStringLiteral("&#xFFFD"));
     }
@@ -246,6 +249,7 @@ void TPageLayout::SetHtml(const QString& html, const std::string& winPath)
     m->Document.reset();
     m->Runs.clear();
     m->Text.clear();
+    m->FindText.clear();
     m->Selection = {};
     m->Container.SetDocumentPath(winPath);
     // The parser adds the elements a page leaves out; rules for them must stay.
@@ -541,6 +545,16 @@ bool TPageLayout::MarkVisited(const std::function<bool(const std::string& winPat
 }
 
 const QString& TPageLayout::PlainText() const { return m->Text; }
+
+qsizetype TPageLayout::Find(const QString& what, qsizetype from, bool matchCase) const
+{
+    // The length stays, so the offsets found are the text's own.
+    if (m->FindText.size() != m->Text.size()) {
+        m->FindText = m->Text;
+        m->FindText.replace(QChar::Nbsp, u' ');
+    }
+    return m->FindText.indexOf(what, from, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
 
 int TPageLayout::TextPositionAt(QPoint p) const
 {

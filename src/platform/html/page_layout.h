@@ -115,6 +115,9 @@ public:
 
     // The page's text as the reader sees it: words with their spaces, a line break between blocks.
     const QString& PlainText() const;
+    // Where the text next holds what, from a position on; -1 when nowhere. A no-break space on
+    // the page is found by a typed space, as readers expect of find.
+    qsizetype Find(const QString& what, qsizetype from, bool matchCase) const;
     // Where a page point falls in the text: the character position nearest to it.
     int TextPositionAt(QPoint pagePoint) const;
     // The word around a text position.

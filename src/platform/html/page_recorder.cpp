@@ -2,8 +2,6 @@
 
 #include "platform/html/page_layout.h"
 
-
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -12,11 +10,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -198,61 +191,6 @@ int ScreenPixelsPerInch() {
 
 namespace {
 
-// Pictures the viewer loaded through its own resource loader are not in a plain copy.
-void CopyImageResources(const QTextDocument& from, QTextDocument& to) {
-    for (QTextBlock block = from.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
-            const QUrl name(fragment.charFormat().toImageFormat().name());
-            const QVariant image = from.resource(QTextDocument::ImageResource, name);
-            if (image.isValid()) to.addResource(QTextDocument::ImageResource, name, image);
-        }
-    }
-}
-
-// The cell's colour is also copied onto the characters inside the cell.
-void ClearInheritedBackground(const QTextTableCell& cell, const QBrush& background) {
-    QTextCursor cursor = cell.firstCursorPosition();
-    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
-        const QTextBlock block = it.currentBlock();
-        if (!block.isValid()) continue;
-        for (auto fragmentIt = block.begin(); !fragmentIt.atEnd(); ++fragmentIt) {
-            const QTextFragment fragment = fragmentIt.fragment();
-            if (!fragment.isValid()) continue;
-            QTextCharFormat format = fragment.charFormat();
-            if (!format.hasProperty(QTextFormat::BackgroundBrush) || format.background() != background) continue;
-            format.clearBackground();
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
-        }
-    }
-}
-
-void ClearTableBackgrounds(QTextFrame* frame) {
-    for (QTextFrame* child : frame->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(child)) {
-            QTextTableFormat format = table->format();
-            format.clearBackground();
-            table->setFormat(format);
-            for (int row = 0; row < table->rows(); ++row) {
-                for (int column = 0; column < table->columns(); ++column) {
-                    QTextTableCell cell = table->cellAt(row, column);
-                    if (!cell.isValid() || cell.row() != row || cell.column() != column) continue;
-                    QTextCharFormat cellFormat = cell.format();
-                    const bool hadBackground = cellFormat.hasProperty(QTextFormat::BackgroundBrush);
-                    const QBrush background = cellFormat.background();
-                    cellFormat.clearBackground();
-                    cell.setFormat(cellFormat);
-                    if (hadBackground) ClearInheritedBackground(cell, background);
-                }
-            }
-        }
-        ClearTableBackgrounds(child);
-    }
-}
-
 bool ReportProgress(const RPrintSettings& settings, int page) {
     bool stop = false;
     if (settings.OnPageProgress) settings.OnPageProgress(page, stop);
@@ -305,7 +243,7 @@ RSheetGeometry SheetGeometry(TMetaFilePrinter& recorder, double scale, const RPr
 // drawn by drawPage onto a canvas in document pixels at the top left of the content, then the
 // header with the canvas at headerScale.
 int RecordPages(TMetaFilePrinter& recorder, const RSheetGeometry& sheet, int pageCount, int firstPage, int lastPage,
-                const RPrintSettings& settings, bool zoomedHeader,
+                const RPrintSettings& settings,
                 const std::function<void(QPainter& canvas, int page)>& drawPage) {
     if (lastPage <= 0 || lastPage > pageCount) lastPage = pageCount;
     firstPage = std::max(1, firstPage);
@@ -324,10 +262,7 @@ int RecordPages(TMetaFilePrinter& recorder, const RSheetGeometry& sheet, int pag
             canvas->restore();
             if (recorder.FPrintPageNumbers && settings.OnPrintHeader) {
                 canvas->save();
-                if (zoomedHeader)
-                    canvas->scale(sheet.FactorX, sheet.FactorY);
-                else
-                    canvas->scale(sheet.HeaderFactorX, sheet.HeaderFactorY);
+                canvas->scale(sheet.HeaderFactorX, sheet.HeaderFactorY);
                 settings.OnPrintHeader(*canvas, page);
                 canvas->restore();
             }
@@ -340,25 +275,6 @@ int RecordPages(TMetaFilePrinter& recorder, const RSheetGeometry& sheet, int pag
     return recorder.PageCount();
 }
 
-// Lays a copy of the document out into pages and records those from firstPage (from 1) on,
-// up to lastPage; 0 as lastPage means to the end.
-int LayOut(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
-           double scale, const RPrintSettings& settings) {
-    const RSheetGeometry sheet = SheetGeometry(recorder, scale, settings);
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    CopyImageResources(document, *copy);
-    if (!settings.PrintTableBackground) ClearTableBackgrounds(copy->rootFrame());
-    copy->setPageSize(QSizeF(sheet.PageWidth, sheet.PageHeight));
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    return RecordPages(recorder, sheet, copy->pageCount(), firstPage, lastPage, settings, true,
-                       [&](QPainter& canvas, int page) {
-                           canvas.translate(0, -(page - 1) * sheet.PageHeight);
-                           context.clip = QRectF(0, (page - 1) * sheet.PageHeight, sheet.PageWidth, sheet.PageHeight);
-                           copy->documentLayout()->draw(&canvas, context);
-                       });
-}
-
 // Lays the page out at the width of the paper and records its sheets, broken between lines.
 int LayOut(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int lastPage, double scale,
            const RPrintSettings& settings) {
@@ -368,7 +284,7 @@ int LayOut(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int las
     page.Layout(std::max(1, static_cast<int>(std::floor(sheet.PageWidth))), pageHeight);
     std::vector<int> breaks = page.PageBreaks(pageHeight);
     breaks.push_back(std::max(page.Size().height(), breaks.back() + 1));
-    return RecordPages(recorder, sheet, static_cast<int>(breaks.size()) - 1, firstPage, lastPage, settings, false,
+    return RecordPages(recorder, sheet, static_cast<int>(breaks.size()) - 1, firstPage, lastPage, settings,
                        [&](QPainter& canvas, int number) {
                            const int top = breaks[static_cast<std::size_t>(number - 1)];
                            const int bottom = breaks[static_cast<std::size_t>(number)];
@@ -379,22 +295,6 @@ int LayOut(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int las
 }
 
 }  // namespace
-
-int PrintPreview(const QTextDocument& document, TMetaFilePrinter& recorder, double scale,
-                 const RPrintSettings& settings) {
-    return LayOut(document, recorder, 1, 0, scale, settings);
-}
-
-int PrintRange(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
-               double scale, const RPrintSettings& settings) {
-    if (lastPage < firstPage || lastPage < 1) {
-        recorder.ClearPages();
-        return 0;
-    }
-    const int recorded = LayOut(document, recorder, firstPage, lastPage, scale, settings);
-    if (recorded > 0) recorder.SendToPrinter();
-    return recorded;
-}
 
 int PrintPreview(TPageLayout& page, TMetaFilePrinter& recorder, double scale, const RPrintSettings& settings) {
     return LayOut(page, recorder, 1, 0, scale, settings);

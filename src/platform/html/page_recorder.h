@@ -12,7 +12,6 @@
 
 class QPainter;
 class QPrinter;
-class QTextDocument;
 class TPageLayout;
 
 enum class TPageOrientation { poPortrait, poLandscape };
@@ -117,20 +116,11 @@ struct RPrintSettings {
 // The screen's pixels per inch: the size of a document pixel on paper at scale 1.
 int ScreenPixelsPerInch();
 
-// Lays a copy of the document out into the recorder, one page per picture; the caller's layout
-// is left alone. A document pixel becomes scale * printer dpi / screen ppi dots. Returns the
-// number of pages recorded.
-int PrintPreview(const QTextDocument& document, TMetaFilePrinter& recorder, double scale,
-                 const RPrintSettings& settings = {});
-
-// Lays the document out the same way and records only pages first..last (from 1); the pages
-// before are laid out and skipped. The recorded pages then go to the system printer when there
-// is one. Returns the number of pages recorded.
-int PrintRange(const QTextDocument& document, TMetaFilePrinter& recorder, int firstPage, int lastPage,
-               double scale, const RPrintSettings& settings = {});
-
-// The same for a page of the CSS engine: laid out anew at the paper's width (the caller's layout
-// of it is replaced) and broken between lines; the header stays in the top margin at every zoom.
+// Lays the page out anew at the paper's width (the caller's layout of it is replaced) into the
+// recorder, one picture per sheet, broken between lines; a page pixel becomes scale * printer
+// dpi / screen ppi dots, and the header stays in the top margin at every zoom. PrintRange records
+// only sheets first..last (from 1), laying out and skipping those before, then sends them to the
+// system printer when there is one. Both return the number of sheets recorded.
 int PrintPreview(TPageLayout& page, TMetaFilePrinter& recorder, double scale, const RPrintSettings& settings = {});
 int PrintRange(TPageLayout& page, TMetaFilePrinter& recorder, int firstPage, int lastPage, double scale,
                const RPrintSettings& settings = {});

@@ -1,4 +1,5 @@
 #include "platform/html/page_recorder.h"
+#include "platform/html/page_layout.h"
 
 #include "common/test_env.h"
 
@@ -8,9 +9,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QBuffer>
 
 #include <cmath>
 #include <vector>
@@ -37,23 +36,34 @@ QFont TestFont() {
     return font;
 }
 
-std::unique_ptr<QTextDocument> MakeDocument() {
-    auto doc = std::make_unique<QTextDocument>();
-    doc->setDocumentMargin(0);
-    doc->setDefaultFont(TestFont());
-    QTextCursor cursor(doc.get());
-    QTextBlockFormat block;
-    block.setLineHeight(kLineHeight, QTextBlockFormat::FixedHeight);
-    block.setTopMargin(0);
-    block.setBottomMargin(0);
-    for (int line = 0; line < kLineCount; ++line) {
-        if (line == 0)
-            cursor.setBlockFormat(block);
-        else
-            cursor.insertBlock(block);
-        cursor.insertText(LineText(line));
-    }
-    return doc;
+// A picture every page of these tests may show, read through the page's own file reader.
+std::optional<std::string> ReadTestFile(const std::string& winPath) {
+    if (winPath != "d:\\manual\\run\\html\\pics\\green.png") return std::nullopt;
+    QImage image(50, 50, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::unique_ptr<TPageLayout> MakePage(const QString& body) {
+    auto page = std::make_unique<TPageLayout>(ReadTestFile, RPageLook{});
+    page->SetHtml(QStringLiteral("<!DOCTYPE html><html><body style='margin:0'>") + body +
+                      QStringLiteral("</body></html>"),
+                  "d:\\manual\\run\\html\\page.htm");
+    return page;
+}
+
+std::unique_ptr<TPageLayout> MakeDocument() {
+    QString body;
+    for (int line = 0; line < kLineCount; ++line)
+        body += QStringLiteral("<p style='margin:0; line-height:%1px; font-family:\"DejaVu Sans\"; font-size:20px; "
+                               "white-space:nowrap'>%2</p>")
+                    .arg(kLineHeight)
+                    .arg(LineText(line));
+    return MakePage(body);
 }
 
 double Factor() { return double(kDpi) / ScreenPixelsPerInch(); }
@@ -190,11 +200,9 @@ TEST(PageRecorder, PreviewCutsTheDocumentIntoPagesThatHoldTheirText) {
     const int expectedPages = (kLineCount + perPage - 1) / perPage;
     ASSERT_GE(expectedPages, 3);
 
-    const QSizeF callerPageSize = doc->pageSize();
     TMetaFilePrinter recorder(TPrinterChoice::pcFallbackOnly);
     EXPECT_EQ(PrintPreview(*doc, recorder, 1.0), expectedPages);
     EXPECT_EQ(recorder.PageCount(), expectedPages);
-    EXPECT_EQ(doc->pageSize(), callerPageSize) << "the caller's layout was changed";
 
     for (int page = 0; page < expectedPages; ++page) {
         const int firstLine = page * perPage;
@@ -331,10 +339,9 @@ TEST(PageRecorder, HeaderIsCalledOnEachPageOnlyWithPageNumbers) {
 }
 
 TEST(PageRecorder, TableBackgroundsPrintOnlyWhenAsked) {
-    QTextDocument doc;
-    doc.setHtml(QStringLiteral("<table bgcolor='#0000ff' cellpadding='20'><tr>"
-                               "<td bgcolor='#ff0000'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td>"
-                               "<td>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td></tr></table>"));
+    auto doc = MakePage(QStringLiteral("<table bgcolor='#0000ff' cellpadding='20'><tr>"
+                                       "<td bgcolor='#ff0000'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td>"
+                                       "<td>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td></tr></table>"));
     auto countColour = [](const QImage& image, auto test) {
         int count = 0;
         for (int y = 0; y < image.height(); y += 3)
@@ -349,34 +356,21 @@ TEST(PageRecorder, TableBackgroundsPrintOnlyWhenAsked) {
         TMetaFilePrinter recorder(TPrinterChoice::pcFallbackOnly);
         RPrintSettings settings;
         settings.PrintTableBackground = background;
-        ASSERT_EQ(PrintPreview(doc, recorder, 1.0, settings), 1);
+        ASSERT_EQ(PrintPreview(*doc, recorder, 1.0, settings), 1);
         const QImage image = Replay(recorder, 0);
         EXPECT_EQ(countColour(image, red) > 0, background);
         EXPECT_EQ(countColour(image, blue) > 0, background);
     }
-    // The caller's document keeps its backgrounds.
+    // Leaving them out once does not lose them for the next printout.
     TMetaFilePrinter recorder(TPrinterChoice::pcFallbackOnly);
-    PrintPreview(doc, recorder, 1.0);
+    PrintPreview(*doc, recorder, 1.0);
     EXPECT_GT(countColour(Replay(recorder, 0), red), 0);
 }
 
-// A document whose pictures come from its own loader, as the viewer's do.
-class TLoadingDocument : public QTextDocument {
-protected:
-    QVariant loadResource(int type, const QUrl& name) override {
-        if (type != QTextDocument::ImageResource || name.toString() != QStringLiteral("pics/green.png"))
-            return {};
-        QImage image(50, 50, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        return image;
-    }
-};
-
-TEST(PageRecorder, PicturesFromTheDocumentsOwnLoaderArePrinted) {
-    TLoadingDocument doc;
-    doc.setHtml(QStringLiteral("<p>Рисунок</p><img src='pics/green.png'>"));
+TEST(PageRecorder, PicturesReadThroughThePagesReaderArePrinted) {
+    auto doc = MakePage(QStringLiteral("<p>Рисунок</p><img src='pics/green.png'>"));
     TMetaFilePrinter recorder(TPrinterChoice::pcFallbackOnly);
-    ASSERT_EQ(PrintPreview(doc, recorder, 1.0), 1);
+    ASSERT_EQ(PrintPreview(*doc, recorder, 1.0), 1);
     const QImage image = Replay(recorder, 0);
     int green = 0;
     for (int y = 0; y < image.height(); y += 2)
@@ -387,9 +381,9 @@ TEST(PageRecorder, PicturesFromTheDocumentsOwnLoaderArePrinted) {
 }
 
 TEST(PageRecorder, EmptyDocumentAndOddScalesDoNotFail) {
-    QTextDocument doc;
+    auto doc = MakePage({});
     TMetaFilePrinter recorder(TPrinterChoice::pcFallbackOnly);
-    EXPECT_EQ(PrintPreview(doc, recorder, 1.0), 1);
+    EXPECT_EQ(PrintPreview(*doc, recorder, 1.0), 1);
     for (double scale : {0.0, -1.0, std::nan(""), 1e-9}) {
         EXPECT_GE(PrintPreview(*MakeDocument(), recorder, scale), 0);
     }

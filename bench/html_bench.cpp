@@ -1,7 +1,8 @@
 // Speed of the page viewer on the demo manual: opening and laying out one page read from the
 // container, and loading a run of pages into a hidden viewer without pictures, as the text
 // search does when it walks the manual. Then a contents page of an exported manual (about
-// 200 KB of nested lists of links) opened with and without its large style sheet.
+// 200 KB of nested lists of links) opened with and without its large style sheet. Two runs
+// report the heap the pages take (the MB counter) rather than a time.
 
 #include "data/cfs.h"
 #include "data/pack_container.h"
@@ -14,9 +15,13 @@
 #include <QApplication>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,47 @@ void LoadPagesHiddenWithoutPictures(benchmark::State& state)
     state.counters["pages"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(LoadPagesHiddenWithoutPictures)->Unit(benchmark::kMillisecond);
+
+// What shown pages cost: 30 viewers, each with a different page of the demo laid out and drawn
+// once (so its pictures are decoded), as the heap grows for them, in MB; the time is not the
+// point. The drawing goes to one shared picture, so no window's backing store is counted.
+void MemoryOfThirtyShownPages(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImage canvas(640, 421, QImage::Format_RGB32);
+        const std::size_t before = mallinfo2().uordblks;
+        std::vector<std::unique_ptr<THTMLViewer>> viewers;
+        for (int i = 0; i < 30; ++i) {
+            auto viewer = std::make_unique<THTMLViewer>();
+            viewer->resize(640, 421);
+            viewer->LoadFromFile(ExeDir + kPages[static_cast<std::size_t>(i) % kPages.size()]);
+            viewer->render(&canvas);
+            viewers.push_back(std::move(viewer));
+        }
+        QCoreApplication::processEvents();
+        state.counters["MB"] = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(MemoryOfThirtyShownPages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What a reader's session costs: one shown viewer that opens 30 pages of the demo one after
+// another, each drawn once, as the heap grows for it, in MB; only the last page is kept.
+void MemoryAfterOpeningThirtyPages(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImage canvas(640, 421, QImage::Format_RGB32);
+        const std::size_t before = mallinfo2().uordblks;
+        auto viewer = std::make_unique<THTMLViewer>();
+        viewer->resize(640, 421);
+        for (int i = 0; i < 30; ++i) {
+            viewer->LoadFromFile(ExeDir + kPages[static_cast<std::size_t>(i) % kPages.size()]);
+            viewer->render(&canvas);
+        }
+        QCoreApplication::processEvents();
+        state.counters["MB"] = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(MemoryAfterOpeningThirtyPages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A sheet as exported manuals carry them: about 150 KB of commented rules (markup in the
 // comments), at-rules, vendor prefixes, long selector lists and pseudo-classes.

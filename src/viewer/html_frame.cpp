@@ -105,6 +105,20 @@ void WriteFontSettings(const std::string& appTitle, const RFontAttr& font)
     registry.WriteInteger("Background", ToColorRef(font.Background));
 }
 
+int ReadTextZoom(const std::string& appTitle)
+{
+    TRegistry registry(THive::CurrentUser);
+    if (!registry.OpenKey(ManualSettingsKey(appTitle), false)) return 100;
+    const auto percent = registry.ReadInteger("TextZoom");
+    return percent ? std::clamp(*percent, THTMLViewer::kMinTextZoom, THTMLViewer::kMaxTextZoom) : 100;
+}
+
+void WriteTextZoom(const std::string& appTitle, int percent)
+{
+    TRegistry registry(THive::CurrentUser);
+    if (registry.OpenKey(ManualSettingsKey(appTitle), true)) registry.WriteInteger("TextZoom", percent);
+}
+
 void DrawPrintHeader(QPainter& canvas, int pageNumber, int pageWidth)
 {
     canvas.save();
@@ -156,6 +170,7 @@ THtmlFrame::~THtmlFrame()
     for (THTMLViewer* viewer : m_viewers) {
         viewer->SetOnHistoryChange({});
         viewer->SetOnHotSpotClick({});
+        viewer->SetOnTextZoomRequest({});
     }
 }
 
@@ -184,6 +199,7 @@ void THtmlFrame::SetupHtmlAreas(const TDynamicHtmlArray& areas)
     m_currentSection.assign(m_screens.size(), -1);
     m_archiveShown.assign(m_screens.size(), false);
     m_font = ReadFontSettings(m_window.Title());
+    m_textZoom = ReadTextZoom(m_window.Title());
     m_events = std::make_unique<TViewerEvents>(*this);
     for (std::size_t i = 0; i < m_screens.size(); ++i) {
         auto* viewer = new THTMLViewer(m_window.WindowWidget());
@@ -191,6 +207,8 @@ void THtmlFrame::SetupHtmlAreas(const TDynamicHtmlArray& areas)
         viewer->setGeometry(0, 0, 0, 0);
         viewer->setFrameShape(QFrame::NoFrame);
         ApplyFont(viewer);
+        viewer->SetTextZoom(m_textZoom);
+        viewer->SetOnTextZoomRequest([this](int percent) { SetTextZoom(percent); });
         viewer->SetDefOverLinkColor(Qt::red);
         viewer->SetOnHistoryChange([this] { HistoryChanged(); });
         viewer->SetOnHotSpotClick([this](const std::string& href, const std::string& target, bool& handled) {
@@ -204,6 +222,15 @@ void THtmlFrame::SetupHtmlAreas(const TDynamicHtmlArray& areas)
     QObject::connect(m_hintTimer.get(), &QTimer::timeout, [this] { HintTick(); });
     m_prevScreen = -1;
     ScreenChanged();
+}
+
+void THtmlFrame::SetTextZoom(int percent)
+{
+    percent = std::clamp(percent, THTMLViewer::kMinTextZoom, THTMLViewer::kMaxTextZoom);
+    if (percent == m_textZoom) return;
+    m_textZoom = percent;
+    for (THTMLViewer* viewer : m_viewers) viewer->SetTextZoom(percent);
+    WriteTextZoom(m_window.Title(), percent);
 }
 
 void THtmlFrame::WatchViewer(THTMLViewer* viewer)

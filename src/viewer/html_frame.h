@@ -37,6 +37,11 @@ struct RFontAttr {
 RFontAttr ReadFontSettings(const std::string& appTitle);
 void WriteFontSettings(const std::string& appTitle, const RFontAttr& font);
 
+// The size of the pages' text the reader chose with Ctrl+plus and the like, in percent; 100
+// when missing or unreadable. Written at each change, so a run that ends badly keeps it.
+int ReadTextZoom(const std::string& appTitle);
+void WriteTextZoom(const std::string& appTitle, int percent);
+
 // The page header of every printed page: "Страница n" at the right, near the top.
 void DrawPrintHeader(QPainter& canvas, int pageNumber, int pageWidth);
 
@@ -92,6 +97,9 @@ public:
     const std::vector<std::string>& Sections(int screen) const;
     int CurrentSection(int screen) const;
     const RFontAttr& DefaultFont() const { return m_font; }
+    // The text zoom of every viewer of the window, kept in the settings.
+    void SetTextZoom(int percent);
+    int TextZoom() const { return m_textZoom; }
     // The tool-tip of the picture under the pointer while it is shown, else nullptr.
     QLabel* HintWindow() const { return m_hintWindow.get(); }
 
@@ -123,6 +131,7 @@ private:
     int m_currentArea = -1;
     int m_prevScreen = -1;
     RFontAttr m_font;
+    int m_textZoom = 100;
 
     std::unique_ptr<TViewerEvents> m_events;
     std::unique_ptr<QTimer> m_hintTimer;

@@ -293,6 +293,51 @@ TEST_F(HtmlFrameTest, TheDefaultFontComesFromTheSettingsAndIsWrittenBack)
     EXPECT_EQ(registry.ReadInteger("HotSpotColor"), 0x3366);
 }
 
+TEST_F(HtmlFrameTest, TheTextZoomReachesEveryViewerAndTheNextRun)
+{
+    const std::string title = form->AppTitle;
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), true));
+        registry.DeleteValue("TextZoom");
+    }
+    Start();
+    THTMLViewer* viewer = Reading();
+    const int lineAtStart = viewer->TextRect(0).height();
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(viewer, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(frame->TextZoom(), 125);
+    for (THTMLViewer* one : frame->Viewers()) EXPECT_EQ(one->TextZoom(), 125);
+    EXPECT_GT(viewer->TextRect(0).height(), lineAtStart);
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), false));
+        EXPECT_EQ(registry.ReadInteger("TextZoom"), 125);
+    }
+
+    // The next run opens its pages at that size.
+    Start();
+    viewer = Reading();
+    EXPECT_EQ(viewer->TextZoom(), 125);
+    EXPECT_NEAR(viewer->TextRect(0).height(), lineAtStart * 1.25, 3);
+    if (const std::string shots = ShotsFolder(); !shots.empty())
+        form->grab().save(QString::fromStdString(shots + "/html-frame-zoom-125.png"));
+
+    // A value out of bounds in the settings is taken at the nearest bound.
+    for (const auto& [stored, taken] : std::vector<std::pair<int, int>>{{1000, 300}, {0, 50}, {-5, 50}}) {
+        {
+            TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), true));
+            registry.WriteInteger("TextZoom", stored);
+        }
+        EXPECT_EQ(ReadTextZoom(title), taken) << stored;
+    }
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), true));
+    registry.DeleteValue("TextZoom");
+}
+
 TEST_F(HtmlFrameTest, CopyPageCopiesThePageAndItsCompanionFolder)
 {
     THTMLViewer* viewer = Reading();

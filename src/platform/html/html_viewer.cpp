@@ -21,8 +21,11 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -69,6 +72,7 @@ RPageLook THTMLViewer::Look() const
     look.Background = m_background;
     look.NoLinkUnderline = m_noLinkUnderline;
     look.ViewImages = m_viewImages;
+    look.TextZoom = m_textZoom;
     return look;
 }
 
@@ -393,6 +397,7 @@ void THTMLViewer::CopyLookFrom(const THTMLViewer& other)
     m_overLinkColor = other.m_overLinkColor;
     m_viewImages = other.m_viewImages;
     m_noSelect = other.m_noSelect;
+    m_textZoom = other.m_textZoom;
 }
 
 bool THTMLViewer::ShowFrameSet(const QString& html, const std::string& basePath)
@@ -714,7 +719,10 @@ std::unique_ptr<TPageLayout> THTMLViewer::LayoutForPrint() const
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->LayoutForPrint();
     if (!m_page || !m_loaded) return nullptr;
-    auto page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    // The preview has a zoom of its own: paper shows the text at the size its pages give it.
+    RPageLook look = Look();
+    look.TextZoom = 100;
+    auto page = std::make_unique<TPageLayout>(ReadIfThere, look);
     page->SetHtml(m_page->Source(), m_currentFile);
     return page;
 }
@@ -860,9 +868,84 @@ void THTMLViewer::leaveEvent(QEvent* event)
     UpdatePointer(QPoint(-1, -1));
 }
 
+int THTMLViewer::TextZoomStep(int percent, int direction)
+{
+    static constexpr int kSteps[] = {50, 67, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+    if (direction == 0) return 100;
+    if (direction > 0) {
+        for (const int step : kSteps)
+            if (step > percent) return step;
+        return kMaxTextZoom;
+    }
+    for (auto it = std::rbegin(kSteps); it != std::rend(kSteps); ++it)
+        if (*it < percent) return *it;
+    return kMinTextZoom;
+}
+
+void THTMLViewer::SetTextZoom(int percent)
+{
+    percent = std::clamp(percent, kMinTextZoom, kMaxTextZoom);
+    if (percent == m_textZoom) return;
+    m_textZoom = percent;
+    for (const RFrameEntry& frame : m_frames)
+        if (frame.Viewer) frame.Viewer->SetTextZoom(percent);
+    if (!m_page || !m_loaded || HasFrames()) return;
+    // The reader stays at the same place of the text, which grows or shrinks with it.
+    const int range = verticalScrollBar()->maximum();
+    const double at = range > 0 ? double(verticalScrollBar()->value()) / range : 0.0;
+    const QString source = m_page->Source();
+    const RTextRange selection = m_page->Selection();
+    m_page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
+                               palette().color(QPalette::Active, QPalette::HighlightedText));
+    m_page->SetHtml(source, m_currentFile);
+    m_layoutWidth = -1;
+    Relayout();
+    m_page->SetSelection(selection);
+    CheckVisitedLinks();
+    verticalScrollBar()->setValue(static_cast<int>(std::lround(at * verticalScrollBar()->maximum())));
+    viewport()->update();
+}
+
+void THTMLViewer::RequestTextZoom(int direction)
+{
+    THTMLViewer* top = Top();
+    const int wanted = TextZoomStep(top->m_textZoom, direction);
+    if (top->m_onTextZoom)
+        top->m_onTextZoom(wanted);
+    else
+        top->SetTextZoom(wanted);
+}
+
+void THTMLViewer::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_wheelZoom = 0;
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // A fine-grained wheel sends parts of a notch; a step is taken for each whole one.
+    m_wheelZoom += event->angleDelta().y();
+    while (std::abs(m_wheelZoom) >= QWheelEvent::DefaultDeltasPerStep) {
+        const int direction = m_wheelZoom > 0 ? 1 : -1;
+        m_wheelZoom -= direction * QWheelEvent::DefaultDeltasPerStep;
+        RequestTextZoom(direction);
+    }
+    event->accept();
+}
+
 void THTMLViewer::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (ctrl) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: RequestTextZoom(1); return;
+        case Qt::Key_Minus: RequestTextZoom(-1); return;
+        case Qt::Key_0: RequestTextZoom(0); return;
+        default: break;
+        }
+    }
     if (event == QKeySequence::Copy || (ctrl && event->key() == Qt::Key_Insert)) {
         CopyToClipboard();
         return;

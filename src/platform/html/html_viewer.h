@@ -84,6 +84,19 @@ public:
     void SetNoSelect(bool on) { m_noSelect = on; }
     bool NoSelect() const { return m_noSelect; }
 
+    // The size of the pages' text in percent of what the pages give it. A change lays the page
+    // on view (every frame's) out again at the same place of its text; paper keeps 100.
+    static constexpr int kMinTextZoom = 50;
+    static constexpr int kMaxTextZoom = 300;
+    void SetTextZoom(int percent);
+    int TextZoom() const { return m_textZoom; }
+    // The zoom one step up (direction 1) or down (-1) from percent, within the bounds; 100 for 0.
+    static int TextZoomStep(int percent, int direction);
+    // Ctrl with the wheel, plus, minus or 0 asks for a zoom: in a frame the top viewer's handler
+    // is asked; without a handler the viewer takes the zoom itself.
+    using TZoomEvent = std::function<void(int percent)>;
+    void SetOnTextZoomRequest(TZoomEvent handler) { m_onTextZoom = std::move(handler); }
+
     // Visited links: full paths, the newest first, at most kVisitedMaxCount.
     void AddVisitedLink(const std::string& winPath);
     const std::vector<std::string>& VisitedLinks() const { return m_visited; }
@@ -163,6 +176,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -209,6 +223,7 @@ private:
     void ClearDropDowns();
     void PlaceDropDowns();
     void UpdatePointer(QPoint viewportPoint);
+    void RequestTextZoom(int direction);
 
     std::unique_ptr<TPageLayout> m_page;
     std::string m_currentFile;
@@ -223,6 +238,8 @@ private:
     QColor m_overLinkColor;
     bool m_viewImages = true;
     bool m_noSelect = false;
+    int m_textZoom = 100;
+    int m_wheelZoom = 0; // wheel turns with Ctrl not yet a whole step
 
     std::vector<std::string> m_visited;
     std::vector<RHistoryEntry> m_history;
@@ -256,6 +273,7 @@ private:
 
     TLinkClickEvent m_onHotSpotClick;
     TNotifyEvent m_onHistoryChange;
+    TZoomEvent m_onTextZoom;
 };
 
 // Forgets the style sheets read so far; for a manual whose files are replaced while it runs.

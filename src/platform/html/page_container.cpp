@@ -242,7 +242,8 @@ litehtml::uint_ptr TPageContainer::create_font(const litehtml::tchar_t* faceName
     // Fonts are kept for the run: every page asks for the same few, and the words measured in
     // one are measured for all.
     static std::map<QString, std::unique_ptr<RFont>> fonts;
-    size = std::clamp(size, 1, 2000);
+    // The reader's text zoom grows the text alone: boxes the sheets size in pixels keep them.
+    size = std::clamp(static_cast<int>(std::lround(size * std::clamp(m_look.TextZoom, 10, 1000) / 100.0)), 1, 2000);
     weight = std::clamp(weight, 100, 900);
     const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(FromUtf8(faceName)).arg(size).arg(weight).arg(int(italic)).arg(decoration);
     std::unique_ptr<RFont>& entry = fonts[key];

@@ -34,6 +34,8 @@ struct RPageLook {
     bool ViewImages = true;
     // Backgrounds of tables and their cells; paper may leave them out.
     bool TableBackgrounds = true;
+    // The size of every text of the page in percent of what its sheets give.
+    int TextZoom = 100;
 };
 
 // What lies under a point: the link around it (its raw href and target, Windows-1251) and the

@@ -4,6 +4,7 @@
 
 #include "packed_manual.h"
 
+#include "common/page_probes.h"
 #include "common/test_env.h"
 #include "data/errors.h"
 #include "data/pack_container.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <string>
@@ -422,6 +424,97 @@ TEST_F(HtmlViewerTest, DefaultFontColourAndBackground)
     const int first = static_cast<int>(m_viewer.PlainText().indexOf(QStringLiteral("iiiii")));
     const int second = static_cast<int>(m_viewer.PlainText().lastIndexOf(QStringLiteral("iiiii")));
     EXPECT_GT(m_viewer.TextRect(first).width(), m_viewer.TextRect(second).width());
+}
+
+// The ink of the word at the top of the view: how high its letters stand on screen.
+int InkHeightOf(THTMLViewer& viewer, const QString& word)
+{
+    const QImage shot = viewer.viewport()->grab().toImage();
+    const QRect area = TextArea(viewer, word).intersected(shot.rect());
+    int top = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 100) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+void SendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+TEST_F(HtmlViewerTest, CtrlWithPlusMinusZeroOrTheWheelZoomsThePagesTextButNotItsPaper)
+{
+    std::string body;
+    for (int i = 0; i < 80; ++i) body += "<p style='font: 20px \"DejaVu Sans\"'>" + "Строка"_w + " " + std::to_string(i) + "</p>";
+    AddPacked("html/long.htm", Page("Long", body));
+    OpenPack();
+    m_viewer.show();
+    m_viewer.LoadFromFile("d:\\manual\\html\\long.htm");
+    const QString word = QStringLiteral("Строка 0");
+    const int lineAt100 = TextArea(m_viewer, word).height();
+    const int inkAt100 = InkHeightOf(m_viewer, word);
+    ASSERT_GT(inkAt100, 8);
+
+    // Two steps up: 110, then 125 %; the letters drawn a quarter taller, the reader at the same
+    // place of the page.
+    QScrollBar* bar = m_viewer.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QTest::keyClick(&m_viewer, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer.TextZoom(), 110);
+    QTest::keyClick(&m_viewer, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer.TextZoom(), 125);
+    EXPECT_NEAR(double(bar->value()) / bar->maximum(), 0.5, 0.02);
+    bar->setValue(0);
+    EXPECT_NEAR(TextArea(m_viewer, word).height(), lineAt100 * 1.25, 2);
+    EXPECT_NEAR(InkHeightOf(m_viewer, word), inkAt100 * 1.25, 2);
+    SaveShot(m_viewer, "zoom-125");
+
+    // Paper keeps the size the page gives its text.
+    const std::unique_ptr<TPageLayout> paper = m_viewer.LayoutForPrint();
+    paper->Layout(m_viewer.viewport()->width(), m_viewer.viewport()->height());
+    EXPECT_EQ(paper->TextRect(static_cast<int>(paper->PlainText().indexOf(word))).height(), lineAt100);
+
+    // Ctrl+0 goes back to the page's own size; down stops at half of it.
+    QTest::keyClick(&m_viewer, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer.TextZoom(), 100);
+    EXPECT_EQ(TextArea(m_viewer, word).height(), lineAt100);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(&m_viewer, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer.TextZoom(), THTMLViewer::kMinTextZoom);
+
+    // The wheel with Ctrl takes a step per notch, fine wheels adding up their parts; without Ctrl
+    // it scrolls.
+    QTest::keyClick(&m_viewer, Qt::Key_0, Qt::ControlModifier);
+    SendWheel(m_viewer.viewport(), 120, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer.TextZoom(), 110);
+    SendWheel(m_viewer.viewport(), -60, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer.TextZoom(), 110);
+    SendWheel(m_viewer.viewport(), -60, Qt::ControlModifier);
+    EXPECT_EQ(m_viewer.TextZoom(), 100);
+    bar->setValue(0);
+    SendWheel(m_viewer.viewport(), -120, Qt::NoModifier);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(m_viewer.TextZoom(), 100);
+
+    // With an owner, the request goes to it and the owner decides.
+    std::vector<int> asked;
+    m_viewer.SetOnTextZoomRequest([&](int percent) { asked.push_back(percent); });
+    QTest::keyClick(&m_viewer, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(asked, std::vector<int>{110});
+    EXPECT_EQ(m_viewer.TextZoom(), 100);
+    // A zoom set while no page is shown is the size of the next page's text.
+    THTMLViewer fresh;
+    fresh.resize(400, 300);
+    fresh.SetTextZoom(200);
+    fresh.LoadFromFile("d:\\manual\\html\\long.htm");
+    EXPECT_NEAR(TextArea(fresh, word).height(), lineAt100 * 2, 3);
 }
 
 TEST_F(HtmlViewerTest, HistoryKeepsTitlesAndMovesBackAndForward)

@@ -440,6 +440,9 @@ void TMainForm::BuildScreen(int screen)
     BtnPics.clear();
     SwthOnePics.clear();
     SwthGrpPics.clear();
+    // On a scaled interface the pictures of the elements get the screen's pixels, so their
+    // captions are drawn at the scaled size.
+    const qreal ratio = FaceRatio(this);
     if (Desc.BtnList.size() <= static_cast<std::size_t>(screen)) Desc.BtnList.resize(screen + 1);
     auto& buttons = Desc.BtnList[screen];
     BtnPics.resize(buttons.size());
@@ -448,11 +451,11 @@ void TMainForm::BuildScreen(int screen)
         RBtnPic& pic = BtnPics[i];
         const bool caption = !TrimBlanks(b.textcaption).empty();
         const QRect rect(QPoint(b.texttx, b.textty), QPoint(b.textbx - 1, b.textby - 1));
-        pic.Up = ReadPicture(b.fn1);
-        b.Right = pic.Up.isNull() ? 0 : b.vx + pic.Up.width();
-        b.Bottom = pic.Up.isNull() ? 0 : b.vy + pic.Up.height();
-        pic.Mv = ReadPicture(b.fn2);
-        pic.Dn = ReadPicture(b.fn3);
+        pic.Up = AtFaceRatio(ReadPicture(b.fn1), ratio);
+        b.Right = pic.Up.isNull() ? 0 : b.vx + DrawnSize(pic.Up).width();
+        b.Bottom = pic.Up.isNull() ? 0 : b.vy + DrawnSize(pic.Up).height();
+        pic.Mv = AtFaceRatio(ReadPicture(b.fn2), ratio);
+        pic.Dn = AtFaceRatio(ReadPicture(b.fn3), ratio);
         if (caption) {
             DrawCaption(pic.Up, rect, b.textcaption, CaptionFont(b.textfontname, b.textfontsize, b.textfontstyleup, b.textfontcolorup));
             DrawCaption(pic.Mv, rect, b.textcaption, CaptionFont(b.textfontname, b.textfontsize, b.textfontstylemv, b.textfontcolormv));
@@ -468,12 +471,12 @@ void TMainForm::BuildScreen(int screen)
         for (std::size_t i = 0; i < list.size(); ++i) {
             auto& s = list[i];
             RSwthPic& pic = pics[i];
-            pic.Up = ReadPicture(s.fn1);
-            s.Right = pic.Up.isNull() ? 0 : s.vx + pic.Up.width();
-            s.Bottom = pic.Up.isNull() ? 0 : s.vy + pic.Up.height();
-            pic.MvUp = ReadPicture(s.fn2);
-            pic.MvDn = ReadPicture(s.fn3);
-            pic.Dn = ReadPicture(s.fn4);
+            pic.Up = AtFaceRatio(ReadPicture(s.fn1), ratio);
+            s.Right = pic.Up.isNull() ? 0 : s.vx + DrawnSize(pic.Up).width();
+            s.Bottom = pic.Up.isNull() ? 0 : s.vy + DrawnSize(pic.Up).height();
+            pic.MvUp = AtFaceRatio(ReadPicture(s.fn2), ratio);
+            pic.MvDn = AtFaceRatio(ReadPicture(s.fn3), ratio);
+            pic.Dn = AtFaceRatio(ReadPicture(s.fn4), ratio);
             captionOf(s, pic);
             pic.Control = std::make_unique<TMyControl>(this, QRect(QPoint(s.vx, s.vy), QPoint(s.Right - 1, s.Bottom - 1)), s.hint);
             pic.Effect = std::make_unique<TEffBtnCar>(this, static_cast<int>(i));
@@ -517,6 +520,7 @@ void TMainForm::BuildScreen(int screen)
 void TMainForm::DrawUpPicturesIntoBackground()
 {
     QPainter painter(&Background);
+    PrepareFacePainter(painter);
     const auto& buttons = Desc.Buttons(CurScreen);
     for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i)
         if (!BtnPics[i].Up.isNull()) painter.drawImage(buttons[i].vx, buttons[i].vy, BtnPics[i].Up);
@@ -533,14 +537,21 @@ void TMainForm::ComposeFace()
     QImage& face = Face();
     {
         QPainter painter(&face);
+        PrepareFacePainter(painter);
         painter.drawImage(0, 0, Background);
+        // The background holds the elements' pictures at its design size; on a scaled interface
+        // they are drawn again from their own, sharper pictures.
+        const bool sharper = face.devicePixelRatio() > 1.0;
         const auto& buttons = Desc.Buttons(CurScreen);
-        for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i)
-            if (BtnPics[i].Hover) painter.drawImage(buttons[i].vx, buttons[i].vy, BtnPics[i].Mv);
+        for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i) {
+            const QImage& picture = BtnPics[i].Hover ? BtnPics[i].Mv : BtnPics[i].Up;
+            if ((BtnPics[i].Hover || sharper) && !picture.isNull()) painter.drawImage(buttons[i].vx, buttons[i].vy, picture);
+        }
         auto drawSwitches = [&](const auto& list, const std::vector<RSwthPic>& pics) {
             for (std::size_t i = 0; i < pics.size() && i < list.size(); ++i) {
                 const auto& s = list[i];
                 const QImage* picture = s.Hover ? (s.state ? &pics[i].MvDn : &pics[i].MvUp) : (s.state ? &pics[i].Dn : nullptr);
+                if (!picture && sharper) picture = &pics[i].Up;
                 if (picture && !picture->isNull()) painter.drawImage(s.vx, s.vy, *picture);
             }
         };

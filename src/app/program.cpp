@@ -1,8 +1,8 @@
 #include "app/program.h"
 
-#include "app/standard_window.h"
-
+#include "app/interface_scale.h"
 #include "app/main_form.h"
+#include "app/standard_window.h"
 #include "data/busy.h"
 #include "data/cfs.h"
 #include "data/pack_container.h"
@@ -134,6 +134,8 @@ int RunViewer(int argc, char** argv)
     }
     // The picture, help and thesaurus windows this viewer starts find the same manual.
     if (!choice.runDir.empty()) ::setenv(kRunDirVariable, AbsoluteFolder(choice.runDir).c_str(), 1);
+    // The other windows are started by a main viewer and take the scale it chose.
+    if (choice.role == TRole::MainViewer) ChooseInterfaceScale(argc, argv);
 
     TViewerApplication app(argc, argv);
     InstallFrameworkTranslation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));

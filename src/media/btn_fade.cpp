@@ -28,6 +28,7 @@ void TEffBtnCar::StartFade(const QImage& from, const QImage& to, QPoint position
         m_toPicture = std::make_unique<TFastBMP>();
         m_output = std::make_unique<TFastBMP>();
     }
+    m_ratio = from.devicePixelRatio();
     m_fromPicture->LoadFrom(from);
     m_toPicture->LoadFrom(to);
     m_output->SetSize(m_fromPicture->Width(), m_fromPicture->Height());
@@ -57,8 +58,10 @@ void TEffBtnCar::DrawFade()
 {
     TFaceWindow* window = m_targetWindow.data();
     if (!window || !window->isVisible() || !m_fromPicture || !m_output) return;
-    const QRect part(0, 0, m_fromPicture->Width(), m_output->Height());
-    window->DrawOnFace(*m_output, m_drawPos, part);
+    // The blend runs on the pictures' own pixels, which a scaled interface has more of.
+    QImage frame = m_output->Image().copy(0, 0, m_fromPicture->Width(), m_output->Height());
+    frame.setDevicePixelRatio(m_ratio);
+    window->DrawOnFace(frame, m_drawPos);
 }
 
 void TEffBtnCar::StopFade()

@@ -58,6 +58,7 @@ private:
     int m_offset = 0;
     int m_speed = 1;
     QPoint m_drawPos;
+    qreal m_ratio = 1.0; // of the pictures: screen pixels per window pixel
     std::unique_ptr<TFastBMP> m_fromPicture;
     std::unique_ptr<TFastBMP> m_toPicture;
     std::unique_ptr<TFastBMP> m_output;

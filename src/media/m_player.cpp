@@ -2,6 +2,7 @@
 
 #include "data/paths.h"
 #include "data/qt_text.h"
+#include "platform/face_window.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -67,6 +68,7 @@ void TVideoSurface::SetFrame(const QVideoFrame& frame)
 void TVideoSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    PrepareFacePainter(painter);
     if (m_frame.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;

@@ -3,6 +3,7 @@
 #include "components/main_window.h"
 #include "data/file_routines.h"
 #include "data/paths.h"
+#include "platform/face_window.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,7 @@ void TSlidePicture::paintEvent(QPaintEvent*)
 {
     if (m_picture.isNull()) return;
     QPainter painter(this);
+    PrepareFacePainter(painter);
     // Integer halves that truncate, so a picture larger than the area loses as much on each side.
     const int x = (width() - m_picture.width()) / 2;
     const int y = (height() - m_picture.height()) / 2;

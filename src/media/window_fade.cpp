@@ -46,6 +46,13 @@ void TEffCar::StartFade()
         rendered = std::move(fitted);
     }
     m_face = std::make_unique<TFastBMP>(TFastBMP::FromImage(rendered));
+    m_sharpFace = QImage();
+    if (const qreal ratio = window->Face().devicePixelRatio(); ratio > 1.0) {
+        m_sharpFace = QImage(window->Face().size(), QImage::Format_RGB32);
+        m_sharpFace.setDevicePixelRatio(ratio);
+        m_sharpFace.fill(Qt::black);
+        window->RenderFace(m_sharpFace);
+    }
 
     if (m_hideFields && !restarted) m_hideFields(true);
     PaintFade();
@@ -63,7 +70,10 @@ void TEffCar::FadeStep()
     }
     m_timer.SetEnabled(false);
     Blend(*m_screen, *m_face, 255, *m_output);
-    PaintFade();
+    if (TFaceWindow* window = m_window.data(); window && !m_sharpFace.isNull())
+        window->DrawOnFace(m_sharpFace, QPoint(0, 0));
+    else
+        PaintFade();
     m_running = false;
     FreeBuffers();
     if (m_hideFields) m_hideFields(false);
@@ -81,4 +91,5 @@ void TEffCar::FreeBuffers()
     m_screen.reset();
     m_face.reset();
     m_output.reset();
+    m_sharpFace = QImage();
 }

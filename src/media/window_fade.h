@@ -7,6 +7,7 @@
 #include "platform/face_window.h"
 #include "platform/pixel_buffer.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
@@ -53,4 +54,7 @@ private:
     std::unique_ptr<TFastBMP> m_screen;
     std::unique_ptr<TFastBMP> m_face;
     std::unique_ptr<TFastBMP> m_output;
+    // On a scaled interface the blend runs at the design size; the last frame is the face at the
+    // screen's pixels, so its text ends sharp.
+    QImage m_sharpFace;
 };

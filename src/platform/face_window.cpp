@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 constexpr QImage::Format kFaceFormat = QImage::Format_RGB32;
@@ -21,13 +24,19 @@ TFaceWindow::TFaceWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(paren
 
 void TFaceWindow::FitFace() const
 {
-    const QSize wanted = size().expandedTo(QSize(1, 1));
-    if (m_face.size() == wanted) return;
+    // On a scaled interface the buffer has the screen's pixels: text drawn into it is drawn at
+    // the scaled size, and pictures are scaled smoothly on their way in.
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    const QSize logical = size().expandedTo(QSize(1, 1));
+    const QSize wanted(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio));
+    if (m_face.size() == wanted && qFuzzyCompare(m_face.devicePixelRatio(), ratio)) return;
     QImage grown(wanted, kFaceFormat);
     if (grown.isNull()) return;
+    grown.setDevicePixelRatio(ratio);
     grown.fill(Qt::black);
     if (!m_face.isNull()) {
         QPainter painter(&grown);
+        PrepareFacePainter(painter);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, m_face);
     }
@@ -49,14 +58,16 @@ const QImage& TFaceWindow::Face() const
 void TFaceWindow::DrawOnFace(const QImage& picture, QPoint at, const QRect& source)
 {
     if (picture.isNull()) return;
-    const QRect part = source.isEmpty() ? picture.rect() : source.intersected(picture.rect());
+    const QRect drawn(QPoint(0, 0), DrawnSize(picture));
+    const QRect part = source.isEmpty() ? drawn : source.intersected(drawn);
     if (part.isEmpty()) return;
     QImage& face = Face();
     if (face.isNull()) return;
     {
         QPainter painter(&face);
+        PrepareFacePainter(painter);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(at, picture, part);
+        painter.drawImage(QRectF(at, part.size()), picture, PixelsOf(picture, part));
     }
     RepaintFace(QRect(at, part.size()));
 }
@@ -82,7 +93,43 @@ void TFaceWindow::paintEvent(QPaintEvent* event)
     const QImage& face = Face();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& rect : event->region()) painter.drawImage(rect.topLeft(), face, rect);
+    // The buffer holds the window's pixels at the screen's ratio: each rectangle is copied from
+    // the buffer's pixels under it, one to one.
+    for (const QRect& rect : event->region()) painter.drawImage(QRectF(rect), face, PixelsOf(face, rect));
+}
+
+qreal FaceRatio(const QWidget* window)
+{
+    if (window) return std::max<qreal>(1.0, window->devicePixelRatioF());
+    const auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return application ? std::max<qreal>(1.0, application->devicePixelRatio()) : 1.0;
+}
+
+QImage AtFaceRatio(const QImage& picture, qreal ratio)
+{
+    if (picture.isNull() || ratio <= 1.0) return picture;
+    QImage scaled = picture.scaled(qCeil(picture.width() * ratio), qCeil(picture.height() * ratio), Qt::IgnoreAspectRatio,
+                                   Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
+QSize DrawnSize(const QImage& picture)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    if (ratio == 1.0) return picture.size();
+    return QSize(qRound(picture.width() / ratio), qRound(picture.height() / ratio));
+}
+
+QRectF PixelsOf(const QImage& picture, const QRectF& drawn)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    return QRectF(drawn.x() * ratio, drawn.y() * ratio, drawn.width() * ratio, drawn.height() * ratio);
+}
+
+void PrepareFacePainter(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
 QImage GrabScreenUnder(const QRect& globalRect)

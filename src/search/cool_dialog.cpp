@@ -343,17 +343,18 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
     ++m_generation;
     m_layout = layout;
     m_drag.Stop();
+    const qreal ratio = FaceRatio(this);
 
     TDynamicDialogBtnArray& buttons = m_layouts.Buttons[static_cast<std::size_t>(layout)];
     m_buttons.resize(buttons.size());
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         RDialogBtn& b = buttons[i];
         RDialogButtonPic& pic = m_buttons[i];
-        pic.Pictures[0] = ReadPicture(b.fn1);
-        pic.Pictures[1] = ReadPicture(b.fn2);
-        pic.Pictures[2] = ReadPicture(b.fn3);
-        b.Right = b.vx + pic.Pictures[0].width();
-        b.Bottom = b.vy + pic.Pictures[0].height();
+        pic.Pictures[0] = AtFaceRatio(ReadPicture(b.fn1), ratio);
+        pic.Pictures[1] = AtFaceRatio(ReadPicture(b.fn2), ratio);
+        pic.Pictures[2] = AtFaceRatio(ReadPicture(b.fn3), ratio);
+        b.Right = b.vx + DrawnSize(pic.Pictures[0]).width();
+        b.Bottom = b.vy + DrawnSize(pic.Pictures[0]).height();
         pic.Effect = std::make_unique<TEffBtnCar>(this, static_cast<int>(i));
         pic.Effect->SetSpeed(kFadeSpeed);
     }
@@ -364,9 +365,9 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
         RSwthGrp& s = switches[i];
         RDialogSwitchPic& pic = m_switches[i];
         const std::string* names[4] = {&s.fn1, &s.fn2, &s.fn3, &s.fn4};
-        for (int p = 0; p < 4; ++p) pic.Pictures[p] = ReadPicture(*names[p]);
-        s.Right = s.vx + pic.Pictures[0].width();
-        s.Bottom = s.vy + pic.Pictures[0].height();
+        for (int p = 0; p < 4; ++p) pic.Pictures[p] = AtFaceRatio(ReadPicture(*names[p]), ratio);
+        s.Right = s.vx + DrawnSize(pic.Pictures[0]).width();
+        s.Bottom = s.vy + DrawnSize(pic.Pictures[0]).height();
         if (!TrimBlanks(s.textcaptionup).empty())
             for (const char* state : {"up", "mvup"}) DrawSwitchCaption(static_cast<int>(i), state);
         if (!TrimBlanks(s.textcaptiondn).empty())
@@ -388,7 +389,9 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
         textWidth = QFontMetrics(font, &background).horizontalAdvance(ToQString(text));
         m_widening = MessageWidening(textWidth, area->vw - area->vx);
     }
-    m_composed = WidenPicture(background, m_widening);
+    // On a scaled interface the dialog's picture gets the screen's pixels, so that its message
+    // and captions are drawn at the scaled size.
+    m_composed = AtFaceRatio(WidenPicture(background, m_widening), ratio);
     if (area && !text.empty()) {
         QPainter painter(&m_composed);
         painter.setRenderHint(QPainter::TextAntialiasing);
@@ -414,6 +417,7 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
     }
     {
         QPainter painter(&m_composed);
+        PrepareFacePainter(painter);
         for (const RDialogButtonPic& pic : m_buttons)
             if (!pic.Pictures[0].isNull()) painter.drawImage(pic.Left, pic.Top, pic.Pictures[0]);
         for (std::size_t i = 0; i < switches.size(); ++i)
@@ -435,7 +439,7 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
     for (RDialogButtonPic& pic : m_buttons) pic.Hover = false;
     // A switch left under the pointer when the dialog last closed is not under it now.
     for (RSwthGrp& s : switches) s.Hover = false;
-    resize(m_composed.size());
+    resize(DrawnSize(m_composed));
     if (QWidget* main = m_window.WindowWidget()) {
         const QRect frame = main->geometry();
         move(frame.left() + frame.width() / 2 - width() / 2, frame.top() + frame.height() / 2 - height() / 2);
@@ -467,6 +471,7 @@ void TCoolDialog::ShowDialog(int layout, const std::string& text)
 void TCoolDialog::RenderFace(QImage& into) const
 {
     QPainter painter(&into);
+    PrepareFacePainter(painter);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (m_composed.isNull()) return;
     painter.drawImage(0, 0, m_composed);

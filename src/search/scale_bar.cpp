@@ -26,6 +26,7 @@ void TScaleBar::DrawOnDialog(const QImage& picture, QPoint at, const QRect& sour
     if (!dialog) return;
     if (QImage* composed = dialog->ComposedPicture(); composed && !composed->isNull()) {
         QPainter painter(composed);
+        PrepareFacePainter(painter);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(at, picture, part);
     }

@@ -111,14 +111,16 @@ TAboutBox::TAboutBox(const TDynamicStringArray& lines, RAboutSettings settings, 
     m_fade->SetHideFindFieldsHook([this](bool hide) {
         if (hide || !m_revealPending) return;
         m_revealPending = false;
-        m_reveal->StartReveal(QRect(QPoint(0, 0), m_background.size()), m_background);
+        m_reveal->StartReveal(QRect(QPoint(0, 0), DrawnSize(m_background)), m_background);
     });
 
     RAboutDescription desc = ReadAboutDescription(lines);
-    m_background = ReadPicture(desc.picture);
+    // On a scaled interface the box's picture gets the screen's pixels, so its texts are sharp.
+    const qreal ratio = FaceRatio(this);
+    m_background = AtFaceRatio(ReadPicture(desc.picture), ratio);
     if (desc.outline.size() >= 3) setMask(QRegion(QPolygon(QList<QPoint>(desc.outline.begin(), desc.outline.end()))));
 
-    resize(m_background.size().expandedTo(QSize(1, 1)));
+    resize(DrawnSize(m_background).expandedTo(QSize(1, 1)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
@@ -128,12 +130,13 @@ TAboutBox::TAboutBox(const TDynamicStringArray& lines, RAboutSettings settings, 
     m_buttons = std::move(desc.buttons);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         RAboutButton& button = m_buttons[i];
-        button.Normal = ReadPicture(button.fn1);
-        button.HoverPicture = ReadPicture(button.fn2);
-        button.Right = button.Left + button.Normal.width();
-        button.Bottom = button.Top + button.Normal.height();
+        button.Normal = AtFaceRatio(ReadPicture(button.fn1), ratio);
+        button.HoverPicture = AtFaceRatio(ReadPicture(button.fn2), ratio);
+        button.Right = button.Left + DrawnSize(button.Normal).width();
+        button.Bottom = button.Top + DrawnSize(button.Normal).height();
         if (!button.Normal.isNull() && !m_background.isNull()) {
             QPainter painter(&m_background);
+            PrepareFacePainter(painter);
             painter.drawImage(button.Left, button.Top, button.Normal);
         }
         const QRect bounds(button.Left, button.Top, button.Right - button.Left, button.Bottom - button.Top);
@@ -187,6 +190,7 @@ void TAboutBox::DrawTexts(const std::vector<RAboutText>& texts)
 void TAboutBox::RenderFace(QImage& into) const
 {
     QPainter painter(&into);
+    PrepareFacePainter(painter);
     if (m_revealPending && m_fade->ScreenPicture()) {
         m_fade->ScreenPicture()->Draw(painter, QPoint(0, 0));
         return;

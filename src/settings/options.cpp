@@ -198,6 +198,9 @@ void TFormOptions::FormCreate()
     ReadBool(reg, "BGSound", m_settings.BGSound);
     ReadBool(reg, "Animation", m_settings.Animation);
     ReadBool(reg, "Hint", m_settings.Hint);
+    // The stored size is the one this run is drawn at: the window starts from it, so that an OK
+    // given for another setting does not turn the reader's size back to automatic.
+    if (const auto size = reg.ReadInteger("SizeInterface"); size && *size >= 0 && *size <= 3) m_sizeInterface = *size;
     if (m_slidePictures) {
         ReadBool(reg, "RunSlideShow", m_settings.RunSlideShow);
         ReadInteger(reg, "SlideShowTime", m_settings.SlideShowTime);

@@ -127,8 +127,9 @@ void TTextMsg::PaintTexts()
         const QImage* background = onDialog ? m_host.DialogPicture() : m_host.MainBackground();
         {
             QPainter painter(&face);
+            PrepareFacePainter(painter);
             painter.setClipRect(rect);
-            if (background) painter.drawImage(rect.topLeft(), *background, rect);
+            if (background) painter.drawImage(QRectF(rect), *background, PixelsOf(*background, rect));
             painter.setFont(element.font);
             painter.setPen(element.color);
             painter.drawText(QPoint(element.left, element.top + metrics.ascent()), text);

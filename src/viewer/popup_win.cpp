@@ -1,6 +1,7 @@
 #include "viewer/popup_win.h"
 
 #include "platform/bundle_picture.h"
+#include "platform/face_window.h"
 #include "settings/skin_parts.h"
 
 #include "components/main_window.h"
@@ -109,10 +110,11 @@ bool WantsSlide(int screen, std::int64_t lastShown, std::int64_t now, bool offer
 void TItemsBtn::LoadItemPictures(const TReadBin& bundle)
 {
     for (int state = 0; state < 3; ++state) {
-        QImage picture = ReadSkinPicture(bundle, FileNameOf(PictureNames[state]));
+        // On a scaled interface the pictures get the screen's pixels, so captions are sharp.
+        QImage picture = AtFaceRatio(ReadSkinPicture(bundle, FileNameOf(PictureNames[state])), FaceRatio());
         if (!picture.isNull()) Pictures[state] = picture;
     }
-    Rect.setSize(Pictures[kItemUp].size());
+    Rect.setSize(DrawnSize(Pictures[kItemUp]));
 }
 
 void TItemsBtn::SetItemCaption(const std::string& text, const TReadBin& bundle)
@@ -349,6 +351,7 @@ void TPopupWindow::ItemClick(const std::string& command, int index)
 void TPopupWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    PrepareFacePainter(painter);
     if (!m_background.isNull()) painter.drawImage(0, 0, m_background);
     else painter.fillRect(rect(), Qt::white);
     for (const auto& item : m_items) {

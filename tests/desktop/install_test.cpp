@@ -7,6 +7,7 @@
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/instance_bus.h"
+#include "platform/registry.h"
 
 #include "common/x_server.h"
 
@@ -254,4 +255,120 @@ TEST_F(Installed, UnderAnXServerTheHelpWindowOfAViewerGivenItsManualShowsThatMan
     }
     x.terminate();
     x.waitForFinished(5000);
+}
+
+namespace {
+
+// The visible window of a process under the X server, found by xdotool: its id and geometry.
+struct RShownWindow {
+    QString Id;
+    QSize Size;
+};
+
+RShownWindow ShownWindowOf(std::uint32_t pid, const QProcessEnvironment& env)
+{
+    RShownWindow shown;
+    const ROutcome found = RunTool(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+                                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), QStringLiteral(".")},
+                                   env);
+    for (const QString& id : Q(found.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const ROutcome geometry = RunTool(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+                                          {QStringLiteral("getwindowgeometry"), id}, env);
+        const qsizetype at = Q(geometry.out).indexOf(QLatin1String("Geometry: "));
+        if (at < 0) continue;
+        const QStringList size = Q(geometry.out).mid(at + 10).trimmed().split(QLatin1Char('x'));
+        const QSize seen(size.value(0).toInt(), size.value(1).toInt());
+        if (seen.width() * seen.height() > shown.Size.width() * shown.Size.height()) shown = {id, seen};
+    }
+    return shown;
+}
+
+QImage WindowPicture(const QString& id, const QProcessEnvironment& env, const std::string& folder)
+{
+    const QString path = Q(folder + "/window.png");
+    RunTool(QStandardPaths::findExecutable(QStringLiteral("import")), {QStringLiteral("-window"), id, path}, env);
+    return QImage(path);
+}
+
+} // namespace
+
+// The automatic interface scale on a large and on a small screen: the window's size, its text
+// drawn at that size, and a click where a button is drawn doing what the button does.
+TEST_F(Installed, UnderAnXServerTheAutomaticScaleFitsTheWindowToTheScreenAndButtonsWorkWhereTheyAreDrawn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "no X server to start";
+    const std::string title = DemoTitle();
+    ASSERT_FALSE(title.empty());
+    OpenDemoManual(DEMO_RUN_DIR);
+    const TScreenDescription desc = ReadManualDescription();
+    ClosePackFile();
+    // The button that opens the reading screen, where the page's white paper then shows.
+    const auto& buttons = desc.Buttons(0);
+    const auto book = std::find_if(buttons.begin(), buttons.end(), [](const RBtn& b) { return b.go.starts_with("screen2="); });
+    ASSERT_NE(book, buttons.end());
+    const QPoint bookCentre(book->vx + 60, book->vy + 20);
+    const QPoint paper(400, 300);
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), true));
+        registry.DeleteValue("SizeInterface");
+    }
+
+    struct RCase {
+        QSize Screen;
+        double Scale;
+    };
+    for (const RCase& c : {RCase{QSize(2560, 1440), 1.5}, RCase{QSize(1024, 768), 1.0}}) {
+        SCOPED_TRACE(std::to_string(c.Screen.width()) + "x" + std::to_string(c.Screen.height()));
+        QProcess x;
+        const QString display = StartXServer(x, c.Screen);
+        ASSERT_FALSE(display.isEmpty());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        const std::unique_ptr<QProcess> viewer = StartInstalledViewer(prefix, DEMO_RUN_DIR, env);
+        const auto pid = static_cast<std::uint32_t>(viewer->processId());
+        ASSERT_NE(AwaitWindowOf(title, [&](std::uint32_t of) { return of == pid; }), 0u);
+        const RShownWindow window = ShownWindowOf(pid, env);
+        EXPECT_EQ(window.Size, QSize(qRound(740 * c.Scale), qRound(560 * c.Scale)));
+
+        auto scaled = [&](QPoint p) { return QPoint(qRound(p.x() * c.Scale), qRound(p.y() * c.Scale)); };
+        const QImage before = WindowPicture(window.Id, env, prefix);
+        ASSERT_FALSE(before.isNull());
+        EXPECT_LT(qGray(before.pixel(scaled(paper))), 200) << "the first screen's picture is dark there";
+        const QPoint click = scaled(bookCentre);
+        // The pointer comes over the button first, as a reader's does, then presses it.
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        const ROutcome moved = RunTool(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), window.Id,
+                                                 QString::number(click.x()), QString::number(click.y())},
+                                       env);
+        EXPECT_TRUE(moved.finished && moved.status == 0) << moved.err;
+        QTest::qWait(500);
+        const ROutcome clicked = RunTool(xdotool, {QStringLiteral("click"), QStringLiteral("1")}, env);
+        EXPECT_TRUE(clicked.finished && clicked.status == 0) << clicked.err;
+        QImage after;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                after = WindowPicture(window.Id, env, prefix);
+                if (after.isNull()) return false;
+                // Mostly white around that point: the page's paper, whatever text stands on it.
+                int white = 0;
+                const QPoint at = scaled(paper);
+                for (int dy = -20; dy < 20; ++dy)
+                    for (int dx = -20; dx < 20; ++dx)
+                        if (qGray(after.pixel(at + QPoint(dx, dy))) > 240) ++white;
+                return white > 40 * 40 / 2;
+            },
+            15000);
+        EXPECT_TRUE(opened) << "the reading screen's page did not come where the button was clicked";
+        if (const std::string shots = ShotsFolder(); !shots.empty())
+            after.save(Q(shots + "/scale-" + std::to_string(c.Screen.width()) + ".png"));
+
+        ASSERT_TRUE(CloseWindowByTitle(title));
+        EXPECT_TRUE(viewer->waitForFinished(20000));
+        x.terminate();
+        x.waitForFinished(5000);
+    }
 }

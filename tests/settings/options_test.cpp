@@ -223,6 +223,22 @@ TEST_F(OptionsTest, ADisabledUncheckedBoxTurnsItsSettingOffAndTheSizeIsWrittenOn
     EXPECT_EQ(form->SizeInterface(), 2);
 }
 
+// The next run starts from the stored size, so an OK for another setting keeps it; a value
+// out of the choices is left for automatic.
+TEST_F(OptionsTest, TheStoredSizeIsTheWindowsChoiceInTheNextRun)
+{
+    for (const auto& [stored, shown] : std::vector<std::pair<int, int>>{{3, 3}, {1, 1}, {9, 0}, {-2, 0}}) {
+        SCOPED_TRACE(stored);
+        OpenSettings(window.Title()).WriteInteger("SizeInterface", stored);
+        const auto form = Create(false);
+        EXPECT_EQ(form->SizeInterface(), shown);
+        ShowAndWait(*form);
+        EXPECT_TRUE(form->RBInerf[shown]->isChecked());
+        form->ButtonOK->click();
+        EXPECT_EQ(OpenSettings(window.Title()).ReadInteger("SizeInterface"), shown);
+    }
+}
+
 TEST_F(OptionsTest, EscapeCancelsAndEnterConfirmsFromAnyControl)
 {
     const auto form = Create();

@@ -255,7 +255,11 @@ litehtml::uint_ptr TPageContainer::create_font(const litehtml::tchar_t* faceName
         font.setUnderline((decoration & litehtml::font_decoration_underline) != 0);
         font.setStrikeOut((decoration & litehtml::font_decoration_linethrough) != 0);
         font.setOverline((decoration & litehtml::font_decoration_overline) != 0);
-        entry = std::make_unique<RFont>(RFont{font, QFontMetrics(font)});
+        QFont plain = font;
+        plain.setUnderline(false);
+        plain.setStrikeOut(false);
+        plain.setOverline(false);
+        entry = std::make_unique<RFont>(RFont{font, QFontMetrics(font), plain});
     }
     if (fm) {
         fm->ascent = entry->Metrics.ascent();
@@ -293,9 +297,21 @@ void TPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* 
     auto* painter = reinterpret_cast<QPainter*>(hdc);
     const RFont* font = FontOf(hFont);
     if (!painter || !font || pos.y < m_bandTop || pos.y >= m_bandBottom) return;
-    painter->setFont(font->Font);
     painter->setPen(ToQColor(color));
-    painter->drawText(QPoint(pos.x, pos.y + font->Metrics.ascent()), FromUtf8(text));
+    DrawText(*painter, *font, QPoint(pos.x, pos.y), pos.width, FromUtf8(text));
+}
+
+void TPageContainer::DrawText(QPainter& painter, const RFont& font, QPoint at, int width, const QString& text)
+{
+    const int baseline = at.y() + font.Metrics.ascent();
+    painter.setFont(font.Plain);
+    painter.drawText(QPoint(at.x(), baseline), text);
+    if (width <= 0) return;
+    const int thickness = std::max(1, font.Metrics.lineWidth());
+    auto line = [&](int top) { painter.fillRect(QRect(at.x(), top, width, thickness), painter.pen().color()); };
+    if (font.Font.underline()) line(baseline + font.Metrics.underlinePos());
+    if (font.Font.strikeOut()) line(baseline - font.Metrics.strikeOutPos());
+    if (font.Font.overline()) line(baseline - font.Metrics.overlinePos());
 }
 
 int TPageContainer::pt_to_px(int pt) const { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }

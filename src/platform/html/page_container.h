@@ -96,7 +96,12 @@ public:
     struct RFont {
         QFont Font;
         QFontMetrics Metrics;
+        QFont Plain; // the font without its lines, which DrawText draws over the whole box
     };
+    // Draws a run of text with its top-left at "at" and its lines (underline, strike, overline)
+    // across width: the text's own lines would stop short of the box by the rounding of its
+    // advance, leaving gaps between the words of an underlined link.
+    static void DrawText(QPainter& painter, const RFont& font, QPoint at, int width, const QString& text);
     // The font behind an engine's font handle.
     const RFont* FontOf(litehtml::uint_ptr handle) const;
 

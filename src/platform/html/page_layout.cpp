@@ -315,9 +315,9 @@ void TPageLayout::Paint(QPainter& painter, const QRect& clip) const
             const int x1 = run.Box.x() + m->XOffset(run, to);
             painter.fillRect(QRect(x0, run.Box.y(), std::max(1, x1 - x0), run.Box.height()), m->SelectionBackground);
             if (run.Font && !m->TextOf(run).trimmed().isEmpty()) {
-                painter.setFont(run.Font->Font);
                 painter.setPen(m->SelectionText);
-                painter.drawText(QPoint(x0, run.Box.y() + run.Font->Metrics.ascent()), m->TextOf(run).mid(from, to - from).toString());
+                TPageContainer::DrawText(painter, *run.Font, QPoint(x0, run.Box.y()), x1 - x0,
+                                         m->TextOf(run).mid(from, to - from).toString());
             }
         }
     }

@@ -424,3 +424,39 @@ TEST(PageLayoutTest, TheBorderAndCellpaddingOfATableAreReadAsABrowserReadsThem)
         EXPECT_LT(cell.height(), c.CellHeight + 8);
     }
 }
+
+// An underlined link of several words is underlined from its first letter to its last without
+// a break at the spaces, as a browser draws it; struck text likewise.
+TEST(PageLayoutTest, TheLinesOfUnderlinedAndStruckTextRunUnbrokenAcrossTheSpaces)
+{
+    struct RCase {
+        const char* Markup;
+        const char* Words;
+    };
+    const RCase cases[] = {
+        {"<p style='font: 13px \"DejaVu Sans\"'><a href='a.htm' style='color:#0000ff'>Регламент технического обслуживания</a></p>",
+         "Регламент технического обслуживания"},
+        {"<p style='font: 13px \"DejaVu Serif\"; color:#0000ff; text-decoration: line-through'>ремонт и замена колодок</p>",
+         "ремонт и замена колодок"},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.Markup);
+        RFiles files;
+        TPageLayout page(files.Reader(), RPageLook{});
+        page.SetHtml(QString::fromUtf8(c.Markup), "d:\\manual\\run\\html\\a.htm");
+        const QImage image = Render(page, 500, 100);
+        const QString words = QString::fromUtf8(c.Words);
+        const int first = static_cast<int>(page.PlainText().indexOf(words));
+        ASSERT_GE(first, 0);
+        const QRect box = page.TextRect(first).united(page.TextRect(first + static_cast<int>(words.size()) - 1));
+        // The row of the line: the one inside the words' box where most pixels are the text's colour.
+        int best = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            int blue = 0;
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (Near(image.pixel(x, y), QColor(0, 0, 255))) ++blue;
+            best = std::max(best, blue);
+        }
+        EXPECT_GE(best, box.width() - 1) << "the line breaks between the words";
+    }
+}

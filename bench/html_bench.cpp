@@ -1,6 +1,6 @@
 // Speed of the page viewer on the demo manual: opening and laying out one page read from the
-// container, and loading a run of pages into a hidden viewer without pictures, as the text
-// search does when it walks the manual. Then a contents page of an exported manual (about
+// container, and loading a run of pages into a hidden viewer without pictures (the engine's
+// cost alone, as when a page that is not on view is printed). Then a contents page of an exported manual (about
 // 200 KB of nested lists of links) opened with and without its large style sheet. Two runs
 // report the heap the pages take (the MB counter) rather than a time.
 

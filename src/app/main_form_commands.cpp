@@ -1,0 +1,368 @@
+// The main window's commands: the dispatcher that runs a command of the screen description, the
+// switch to another screen, and the switches' states kept for the next run.
+
+#include "app/main_form.h"
+
+#include "app/command_table.h"
+#include "app/games.h"
+#include "data/bundle_reader.h"
+#include "data/busy.h"
+#include "data/paths.h"
+#include "media/btn_fade.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/sound.h"
+#include "settings/small_controls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMovie>
+
+bool TMainForm::WavOn() const { return !Components.Options || Components.Options->Wav(); }
+
+bool TMainForm::BGSoundOn() const { return Components.Options && Components.Options->BGSound(); }
+
+QPoint TMainForm::ButtonCorner(int index, bool right) const
+{
+    const auto& buttons = Desc.Buttons(CurScreen);
+    if (index < 0 || static_cast<std::size_t>(index) >= buttons.size()) return mapToGlobal(QPoint());
+    const RBtn& b = buttons[index];
+    return mapToGlobal(QPoint(right ? b.Right : b.vx, b.Bottom));
+}
+
+void TMainForm::ChooseTree(ITreeView* chosen, ITreeView* other)
+{
+    if (chosen) {
+        if (!chosen->TreeOff()) {
+            chosen->SetShown(true);
+            if (other) other->SetShown(false);
+        }
+        chosen->SetUnchosen(false);
+    }
+    if (other) {
+        if (!other->TreeOff()) other->SetShown(false);
+        other->SetUnchosen(true);
+    }
+}
+
+void TMainForm::SetTreesOff(bool off)
+{
+    QWidget* viewer = Components.HtmlFrame ? Components.HtmlFrame->ActiveViewer() : nullptr;
+    if (viewer) viewer->hide();
+    for (ITreeView* tree : {Components.Tree2.get(), Components.Tree1.get()})
+        if (tree && tree->TreeOff() != off) tree->SetTreeOff(off);
+    if (viewer) viewer->show();
+}
+
+void TMainForm::RestoreSwitchStates()
+{
+    TRegistry registry;
+    const bool open = registry.OpenKey(ManualSettingsKey(AppTitle), true);
+    auto restore = [&](auto& lists, const char* prefix) {
+        for (std::size_t screen = 0; screen < lists.size(); ++screen)
+            for (std::size_t i = 0; i < lists[screen].size(); ++i) {
+                auto& s = lists[screen][i];
+                s.Hover = false;
+                if (!open || !s.store) continue;
+                const auto value = registry.ReadBool(prefix + std::to_string(screen) + std::to_string(i));
+                if (value) s.state = *value;
+            }
+    };
+    restore(Desc.SwthOneList, "SwOne");
+    restore(Desc.SwthGrpList, "SwGrp");
+}
+
+void TMainForm::StoreSwitchStates()
+{
+    TRegistry registry;
+    if (!registry.OpenKey(ManualSettingsKey(AppTitle), true)) return;
+    auto store = [&](const auto& lists, const char* prefix) {
+        for (std::size_t screen = 0; screen < lists.size(); ++screen)
+            for (std::size_t i = 0; i < lists[screen].size(); ++i)
+                if (lists[screen][i].store)
+                    registry.WriteBool(prefix + std::to_string(screen) + std::to_string(i), lists[screen][i].state);
+    };
+    store(Desc.SwthOneList, "SwOne");
+    store(Desc.SwthGrpList, "SwGrp");
+}
+
+void TMainForm::IssueSwitchCommands(bool skip3d)
+{
+    const int screen = CurScreen;
+    const TDynamicSwthOneArray ones = Desc.SwitchesOne(screen);
+    for (std::size_t i = 0; i < ones.size(); ++i) {
+        if (CurScreen != screen) return;
+        if (skip3d && ones[i].godown == "3d") continue;
+        ExecCommand(ones[i].state ? ones[i].godown : ones[i].goup, {}, true, kKindSwitchOne, static_cast<int>(i));
+    }
+    const TDynamicSwthGrpArray groups = Desc.SwitchesGrp(screen);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (CurScreen != screen) return;
+        if (!groups[i].state || (skip3d && groups[i].go == "3d")) continue;
+        ExecCommand(groups[i].go, {}, true, kKindSwitchGrp, static_cast<int>(i));
+    }
+}
+
+void TMainForm::ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind, int index)
+{
+    if (Busy) return;
+    auto& k = Components;
+    if (IsExitCommand(command)) {
+        if (k.CarClip && k.CarClip->Shown() && k.CarClip->Playing()) k.CarClip->PauseWithSnapshot();
+        TWindowHandle handle = 0;
+        // A manual without a title names no window: the program's own window closes then.
+        if (FindWindowByTitle(AppTitle, handle)) CloseWindow(handle);
+        else close();
+        if (kind == kKindButton) ExitButton = index;
+        return;
+    }
+    if (PlaysClickSound(sound, silent, WavOn())) PlaySoundAsync(ExeDir + sound);
+
+    const RCommand c = RecogniseCommand(command);
+    const bool fromButton = kind == kKindButton;
+    switch (c.row) {
+    case TCommandRow::Screen:
+        if (c.number < 1 || c.number > ScreenCount()) break;
+        if (k.Tree1) k.Tree1->SetPendingPage(c.first);
+        SwitchScreen(c.number - 1, kind, index);
+        break;
+    case TCommandRow::TwoD:
+        if (k.CarClip) k.CarClip->SetShown(false);
+        break;
+    case TCommandRow::ThreeD:
+        if (!k.CarClip && k.MakeCarClip) {
+            // "car.avi" lies beside the run files; the process's own folder is left to the
+            // programs the manual starts.
+            k.CarClip = k.MakeCarClip(*this);
+            if (k.CarClip) k.CarClip->Setup(QRect(31, 135, 687 - 31, 394 - 135), ExeDir + "car.avi");
+        }
+        if (k.CarClip) k.CarClip->SetShown(true);
+        break;
+    case TCommandRow::Run: {
+        const auto slash = c.first.find_last_of('\\');
+        ShellOpen(c.first, c.last, slash == std::string::npos ? std::string() : c.first.substr(0, slash));
+        break;
+    }
+    case TCommandRow::About:
+        if (!k.About && k.MakeAboutBox && ReadBin && ReadBin->Exists("About.cfs")) k.About = k.MakeAboutBox(*this);
+        if (k.About) k.About->ShowAbout();
+        break;
+    case TCommandRow::Minimize:
+        showMinimized();
+        if (fromButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
+            BtnPics[index].Hover = false;
+            BtnPics[index].Pressed = false;
+        }
+        break;
+    // The crossing is the data's: "tree1" chooses the tree built from "tree2.cfs".
+    case TCommandRow::Tree1:
+        ChooseTree(k.Tree2.get(), k.Tree1.get());
+        break;
+    case TCommandRow::Tree2:
+        ChooseTree(k.Tree1.get(), k.Tree2.get());
+        break;
+    case TCommandRow::OnTree:
+        SetTreesOff(false);
+        break;
+    case TCommandRow::OffTree:
+        SetTreesOff(true);
+        break;
+    case TCommandRow::HistoryBack:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-1, ButtonCorner(index, true));
+        break;
+    case TCommandRow::HistoryForward:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-2, ButtonCorner(index, false));
+        break;
+    case TCommandRow::ShowFavorite:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-3, ButtonCorner(index, false));
+        break;
+    case TCommandRow::AddToFavorite:
+        if (k.Favorites) k.Favorites->AddFavorite();
+        break;
+    case TCommandRow::DeleteFromFavorite:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(-4, ButtonCorner(index, false));
+        break;
+    case TCommandRow::Tesaurus:
+        if (k.Thesaurus) k.Thesaurus->OpenThesaurus({});
+        break;
+    case TCommandRow::ContextMenu:
+        if (k.Popups && fromButton) k.Popups->ShowPopup(c.number, QCursor::pos());
+        break;
+    case TCommandRow::Back:
+    case TCommandRow::Forward:
+        if (!k.HtmlFrame) break;
+        if (c.row == TCommandRow::Back) k.HtmlFrame->GoBack();
+        else k.HtmlFrame->GoForward();
+        for (ITreeView* tree : {k.Tree1.get(), k.Tree2.get()})
+            if (tree) tree->SyncToPage("fromhistory");
+        break;
+    case TCommandRow::Html:
+        if (!k.HtmlFrame) break;
+        k.HtmlFrame->AddSection(c.first);
+        k.HtmlFrame->ShowPage(c.number, c.first);
+        break;
+    case TCommandRow::CopyHtml:
+        if (k.HtmlFrame) k.HtmlFrame->CopyPage();
+        break;
+    case TCommandRow::PrintHtml:
+        if (k.HtmlFrame) k.HtmlFrame->PrintPage();
+        break;
+    case TCommandRow::TopHtml:
+        if (k.HtmlFrame) k.HtmlFrame->GoTop();
+        break;
+    case TCommandRow::NextChapter:
+        if (k.HtmlFrame) k.HtmlFrame->NextChapter();
+        break;
+    case TCommandRow::PrevChapter:
+        if (k.HtmlFrame) k.HtmlFrame->PrevChapter();
+        break;
+    case TCommandRow::FindNext:
+        if (ThesaurusMode) {
+            if (k.TextSearch) k.TextSearch->SearchText(c.number);
+        } else if (k.Dialog) {
+            k.Dialog->ShowDialog(1, {});
+        }
+        break;
+    case TCommandRow::FindTxtAll:
+    case TCommandRow::FindTxtLimit:
+        if (k.TextSearch) k.TextSearch->SetWholeCollection(c.row == TCommandRow::FindTxtAll);
+        break;
+    case TCommandRow::CaseOn:
+    case TCommandRow::CaseOff:
+        MatchCase = c.row == TCommandRow::CaseOn;
+        break;
+    case TCommandRow::BgSound:
+        if (fromButton && k.Media) k.Media->ToggleBGMusic();
+        break;
+    case TCommandRow::StandartWin:
+        if (k.Standard) k.Standard->StandardWindow();
+        break;
+    case TCommandRow::Options:
+        if (k.Options) k.Options->ShowOptions();
+        break;
+    case TCommandRow::Help:
+        if (k.Standard && CurScreen == 0) k.Standard->ShowHelpTopic("Topic12");
+        if (k.Standard && CurScreen == 1) k.Standard->ShowHelpTopic("Topic13");
+        break;
+    case TCommandRow::Unarc:
+        if (k.HtmlFrame && k.HtmlFrame->ArchiveShown()) {
+            if (k.Archive) k.Archive->ExtractArchive(true, false);
+        } else if (k.Dialog) {
+            k.Dialog->ShowDialog(0, "Выберите файл для распаковки."_w);
+        }
+        break;
+    case TCommandRow::Play:
+        if (k.Media) k.Media->PlayClip({}, {}, 0);
+        break;
+    case TCommandRow::Stop:
+        if (k.Media) k.Media->Stop();
+        break;
+    case TCommandRow::Pause:
+        if (!k.Media) break;
+        k.Media->SetNotify(false);
+        k.Media->TogglePause();
+        break;
+    case TCommandRow::StepForward:
+        if (k.Media) k.Media->StepForward();
+        break;
+    case TCommandRow::StepBack:
+        if (k.Media) k.Media->StepBack();
+        break;
+    case TCommandRow::Clip:
+        if (k.Media) k.Media->PlayClip(c.first, c.last, 4);
+        break;
+    case TCommandRow::NextPic:
+        if (k.Slides) k.Slides->NextPicture();
+        break;
+    case TCommandRow::PrevPic:
+        if (k.Slides) k.Slides->PrevPicture();
+        break;
+    case TCommandRow::InstallFonts:
+        if (k.FontInstaller) k.FontInstaller->InstallFonts();
+        break;
+    case TCommandRow::RunGame:
+        RunGame(command);
+        break;
+    case TCommandRow::DelGame:
+        DelGame(command, [this](const std::string& message) {
+            if (Components.Dialog) Components.Dialog->ShowDialog(0, message);
+        });
+        break;
+    case TCommandRow::ScreenNumber:
+        if (c.number < 1 || c.number > ScreenCount()) break;
+        if (k.TextSearch && k.Dialog && k.Dialog->Visible()) {
+            k.TextSearch->SetIdle(true);
+            k.Dialog->CloseDialog();
+        }
+        SwitchScreen(c.number - 1, kind, index);
+        break;
+    case TCommandRow::Ignored:
+        break;
+    }
+}
+
+void TMainForm::SwitchScreen(int screen, int kind, int index)
+{
+    if (ClipTimer) ClipTimer->stop();
+    if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
+        BtnPics[index].Hover = false;
+        BtnPics[index].Pressed = false;
+        if (BtnPics[index].Effect) BtnPics[index].Effect->StopFade();
+    } else if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesOne(CurScreen).size()) {
+        Desc.SwthOneList[CurScreen][index].Hover = false;
+    } else if (kind == kKindSwitchGrp && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesGrp(CurScreen).size()) {
+        Desc.SwthGrpList[CurScreen][index].Hover = false;
+    }
+    CurScreen = screen;
+    // The car clip belongs to the first screen: whatever screen follows, it must not stand over it.
+    if (screen != 0 && Components.CarClip) Components.CarClip->PauseWithSnapshot();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QImage background = ReadPicture(Desc.ScreenPic(screen));
+    if (!background.isNull()) Background = background;
+    BuildScreen(screen);
+    DrawUpPicturesIntoBackground();
+    auto& k = Components;
+    if (k.TextSearch) k.TextSearch->ScreenChanged();
+    if (PathInput) PathInput->ScreenChanged();
+    if (k.Media) k.Media->ShowForScreen();
+    if (k.Slides) k.Slides->ShowForScreen();
+    if (k.Popups) k.Popups->ScreenChanged();
+    if (m_piston) {
+        // Hidden, it would still wake the window for every frame; shown again, it goes on from
+        // where it rested.
+        m_piston->setVisible(screen != 1);
+        if (screen == 1) m_pistonMovie->setPaused(true);
+        else m_pistonMovie->start();
+    }
+    if (k.HtmlFrame) k.HtmlFrame->ScreenChanged();
+    if (k.Tree2) k.Tree2->ScreenChanged();
+    if (k.Tree1) k.Tree1->ScreenChanged();
+    IssueSwitchCommands(true);
+    if (k.CarClip && screen == 0) k.CarClip->PaintSnapshot(Background);
+    StartClipTimerIfNeeded(screen);
+    ComposeFace();
+    QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::StartClipTimerIfNeeded(int screen)
+{
+    ICarClip* clip = Components.CarClip.get();
+    bool start = false;
+    if (screen == 0 && clip && clip->Shown() && clip->PausedOrStopped())
+        for (const auto& s : Desc.SwitchesOne(0)) start = start || (s.state && s.godown == "3d");
+    bool groupOn3d = false;
+    for (const auto& s : Desc.SwitchesGrp(screen)) groupOn3d = groupOn3d || (s.state && s.go == "3d");
+    if (groupOn3d && (screen != 0 || (clip && clip->Shown()))) start = true;
+    if (!start) return;
+    if (!ClipTimer) {
+        ClipTimer = new QTimer(this);
+        ClipTimer->setInterval(100);
+        connect(ClipTimer, &QTimer::timeout, this, [this] {
+            // The window's own fade keeps the clip waiting one more period.
+            if (TransitionRunning()) return;
+            ClipTimer->stop();
+            if (CurScreen == 0 && Components.CarClip) Components.CarClip->ResumeUnlessUserPaused();
+        });
+    }
+    ClipTimer->start();
+}

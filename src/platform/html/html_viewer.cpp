@@ -3,8 +3,6 @@
 #include "platform/html/frame_splitter.h"
 #include "platform/html/html_markup.h"
 #include "platform/html/html_names.h"
-#include "platform/html/page_files.h"
-#include "platform/html/page_layout.h"
 
 #include "data/errors.h"
 #include "data/pack_container.h"
@@ -13,13 +11,14 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -29,20 +28,7 @@
 
 namespace {
 
-// A page's file for the layout: nothing when it exists nowhere or cannot be read.
-std::optional<std::string> ReadIfThere(const std::string& winPath)
-{
-    try {
-        if (winPath.empty() || !PackFileExists(winPath)) return std::nullopt;
-        return ReadPageFile(winPath);
-    } catch (const std::exception&) {
-        return std::nullopt; // a file that cannot be read is left out of the page
-    }
-}
-
 int PointsToPixels(int points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
-
-QString PlaceholderKey(std::size_t index) { return QStringLiteral("ctl:%1").arg(index); }
 
 } // namespace
 
@@ -121,7 +107,7 @@ void THTMLViewer::Reload()
     } else {
         if (m_currentFile.empty()) return;
         ShowDocument(std::string(m_currentFile));
-        if (m_historyIndex >= 0) m_history[m_historyIndex].Title = DocumentTitle();
+        m_history.SetTitle(DocumentTitle());
     }
     if (!HasFrames()) SetVScrollPos(pos);
 }
@@ -163,7 +149,7 @@ void THTMLViewer::ShowDocument(const std::string& winPath)
 
 void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
 {
-    m_page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    m_page = std::make_unique<TPageLayout>(ReadPageFileIfThere, Look());
     if (ShowFrameSet(html, basePath)) {
         m_loaded = true;
         viewport()->update();
@@ -174,7 +160,7 @@ void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
     m_baseTarget = base.hasMatch() ? FromQString(AttributeOf(base.captured(0), QStringLiteral("target"))) : std::string();
     m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
                                palette().color(QPalette::Active, QPalette::HighlightedText));
-    m_page->SetHtml(ReplaceDropDowns(html), basePath);
+    m_page->SetHtml(m_dropDowns.Replace(html, viewport()), basePath);
     m_loaded = true;
     m_layoutWidth = -1;
     Relayout();
@@ -191,7 +177,7 @@ void THTMLViewer::ResetPage()
     m_selecting = false;
     m_pressedHref.clear();
     m_focusLink = -1;
-    ClearDropDowns();
+    m_dropDowns.Clear();
     ClearFrames();
     m_page.reset();
     m_layoutWidth = -1;
@@ -469,105 +455,15 @@ void THTMLViewer::ClearFrames()
     }
 }
 
-QString THTMLViewer::ReplaceDropDowns(const QString& html)
-{
-    static const QRegularExpression optionRe(QStringLiteral("<option\\b[^>]{0,4096}>"), QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype last = 0;
-    qsizetype pos = 0;
-    while (static_cast<int>(m_dropDowns.size()) < kMaxDropDowns) {
-        const qsizetype open = html.indexOf(QLatin1String("<select"), pos, Qt::CaseInsensitive);
-        if (open < 0) break;
-        const qsizetype after = open + 7;
-        if (after < html.size() && !html[after].isSpace() && html[after] != QLatin1Char('>')) {
-            pos = after;
-            continue;
-        }
-        const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open);
-        if (tagEnd < 0) break;
-        // A list never closed is left as it stands.
-        const qsizetype close = html.indexOf(QLatin1String("</select"), tagEnd, Qt::CaseInsensitive);
-        if (close < 0) break;
-        const qsizetype closeTagEnd = html.indexOf(QLatin1Char('>'), close);
-        const qsizetype end = closeTagEnd < 0 ? html.size() : closeTagEnd + 1;
-        const QString tag = html.mid(open, tagEnd + 1 - open);
-        const QString inner = html.mid(tagEnd + 1, close - tagEnd - 1);
-        RDropDown list;
-        list.Name = FromQString(AttributeOf(tag, QStringLiteral("name")));
-        auto* combo = new QComboBox(viewport());
-        combo->hide();
-        int chosen = 0;
-        int count = 0;
-        for (auto it = optionRe.globalMatch(inner); it.hasNext() && count < kMaxOptions; ++count) {
-            const QRegularExpressionMatch option = it.next();
-            qsizetype textEnd = inner.indexOf(QLatin1Char('<'), option.capturedEnd(0));
-            if (textEnd < 0) textEnd = inner.size();
-            const QString text = OptionText(inner.mid(option.capturedEnd(0), textEnd - option.capturedEnd(0)));
-            const QString value = AttributeOf(option.captured(0), QStringLiteral("value"));
-            if (IsSelectedOption(option.captured(0))) chosen = count;
-            combo->addItem(text);
-            list.Values.push_back(FromQString(value.isNull() ? text : value));
-        }
-        combo->setCurrentIndex(combo->count() > 0 ? chosen : -1);
-        QSize size = combo->sizeHint();
-        size.setWidth(std::min(size.width(), kMaxDropDownWidth));
-        list.Combo = combo;
-        // The list keeps its place in the page as a box of its size that the combo box covers.
-        out += QStringView(html).mid(last, open - last);
-        out += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")
-                   .arg(PlaceholderKey(m_dropDowns.size()))
-                   .arg(size.width())
-                   .arg(size.height());
-        m_dropDowns.push_back(std::move(list));
-        last = end;
-        pos = end;
-    }
-    out += QStringView(html).mid(last);
-    return out;
-}
-
-void THTMLViewer::ClearDropDowns()
-{
-    for (RDropDown& list : m_dropDowns)
-        if (list.Combo) {
-            list.Combo->hide();
-            list.Combo->deleteLater();
-        }
-    m_dropDowns.clear();
-}
-
 void THTMLViewer::PlaceDropDowns()
 {
-    if (m_dropDowns.empty() || !m_page) return;
-    const QPoint scroll = PagePoint(QPoint(0, 0));
-    for (std::size_t i = 0; i < m_dropDowns.size(); ++i) {
-        RDropDown& list = m_dropDowns[i];
-        if (!list.Combo) continue;
-        const QRect box = m_page->PictureBox(PlaceholderKey(i));
-        if (box.isEmpty()) {
-            list.Combo->hide();
-            continue;
-        }
-        list.Combo->setGeometry(box.translated(-scroll));
-        list.Combo->show();
-    }
+    if (m_page && !m_dropDowns.IsEmpty()) m_dropDowns.Place(*m_page, PagePoint(QPoint(0, 0)));
 }
 
 std::vector<RFormControl> THTMLViewer::FormControls() const
 {
     if (THTMLViewer* reader = Reader(); reader != this) return reader->FormControls();
-    std::vector<RFormControl> controls;
-    for (const RDropDown& list : m_dropDowns) {
-        RFormControl control;
-        control.Name = list.Name;
-        const int chosen = list.Combo ? list.Combo->currentIndex() : -1;
-        if (chosen >= 0 && chosen < static_cast<int>(list.Values.size())) {
-            control.Value = list.Values[chosen];
-            control.Text = FromQString(list.Combo->itemText(chosen));
-        }
-        controls.push_back(std::move(control));
-    }
-    return controls;
+    return m_dropDowns.Controls();
 }
 
 std::optional<RHtmlObject> THTMLViewer::ObjectAt(QPoint viewportPoint) const
@@ -585,7 +481,7 @@ std::optional<RHtmlObject> THTMLViewer::ObjectAt(QPoint viewportPoint) const
     if (!m_loaded || !m_page) return std::nullopt;
     const RPageHit hit = m_page->HitAt(PagePoint(viewportPoint));
     if (hit.IsPicture) {
-        if (ToQString(hit.PictureSource).startsWith(QLatin1String("ctl:")) || hit.PictureSource.empty())
+        if (TPageDropDowns::IsPlaceholder(hit.PictureSource) || hit.PictureSource.empty())
             return RHtmlObject{};
         RHtmlObject object;
         object.IsPicture = true;
@@ -597,62 +493,42 @@ std::optional<RHtmlObject> THTMLViewer::ObjectAt(QPoint viewportPoint) const
     return std::nullopt;
 }
 
-std::string THTMLViewer::HistoryPath(int index) const
-{
-    return index >= 0 && index < HistoryCount() ? m_history[index].Path : std::string();
-}
+std::string THTMLViewer::HistoryPath(int index) const { return m_history.Path(index); }
 
-std::string THTMLViewer::HistoryTitle(int index) const
-{
-    return index >= 0 && index < HistoryCount() ? m_history[index].Title : std::string();
-}
+std::string THTMLViewer::HistoryTitle(int index) const { return m_history.Title(index); }
 
 int THTMLViewer::HistoryPosition(const std::string& winPath) const
 {
-    const std::string full = winPath.empty() ? std::string() : ExpandWinPath({}, winPath);
-    for (int i = 0; i < HistoryCount(); ++i)
-        if (LocaleSameText(m_history[i].Path, full)) return i;
-    return -1;
+    return m_history.Position(winPath.empty() ? std::string() : ExpandWinPath({}, winPath));
 }
 
-void THTMLViewer::AddHistoryEntry(const std::string& winPath)
-{
-    if (m_historyIndex >= 0 && LocaleSameText(m_history[m_historyIndex].Path, winPath)) {
-        m_history[m_historyIndex].Title = DocumentTitle();
-        m_history[m_historyIndex].ScrollPos = 0;
-        return;
-    }
-    m_history.resize(static_cast<std::size_t>(m_historyIndex + 1));
-    m_history.push_back({winPath, DocumentTitle(), 0});
-    while (HistoryCount() > kHistoryMaxCount) m_history.erase(m_history.begin());
-    m_historyIndex = HistoryCount() - 1;
-}
+void THTMLViewer::AddHistoryEntry(const std::string& winPath) { m_history.Add(winPath, DocumentTitle()); }
 
 void THTMLViewer::SaveScrollPos()
 {
     // A frame set comes back with its frames at their tops.
-    if (m_historyIndex >= 0 && !m_fromString) m_history[m_historyIndex].ScrollPos = HasFrames() ? 0 : VScrollPos();
+    if (!m_fromString) m_history.SetScrollPos(HasFrames() ? 0 : VScrollPos());
 }
 
 void THTMLViewer::GoToHistory(int index)
 {
-    if (index < 0 || index >= HistoryCount() || index == m_historyIndex) return;
+    if (index < 0 || index >= HistoryCount() || index == HistoryIndex()) return;
     SaveScrollPos();
-    ShowDocument(m_history[index].Path);
-    m_historyIndex = index;
-    m_history[index].Title = DocumentTitle();
-    if (!HasFrames()) SetVScrollPos(m_history[index].ScrollPos);
+    ShowDocument(m_history.Path(index));
+    m_history.MoveTo(index);
+    m_history.SetTitle(DocumentTitle());
+    if (!HasFrames()) SetVScrollPos(m_history.ScrollPos(index));
     NotifyHistoryChange();
 }
 
 void THTMLViewer::GoBack()
 {
-    if (CanGoBack()) GoToHistory(m_historyIndex - 1);
+    if (CanGoBack()) GoToHistory(HistoryIndex() - 1);
 }
 
 void THTMLViewer::GoForward()
 {
-    if (CanGoForward()) GoToHistory(m_historyIndex + 1);
+    if (CanGoForward()) GoToHistory(HistoryIndex() + 1);
 }
 
 void THTMLViewer::NotifyHistoryChange()
@@ -722,7 +598,7 @@ std::unique_ptr<TPageLayout> THTMLViewer::LayoutForPrint() const
     // The preview has a zoom of its own: paper shows the text at the size its pages give it.
     RPageLook look = Look();
     look.TextZoom = 100;
-    auto page = std::make_unique<TPageLayout>(ReadIfThere, look);
+    auto page = std::make_unique<TPageLayout>(ReadPageFileIfThere, look);
     page->SetHtml(m_page->Source(), m_currentFile);
     return page;
 }
@@ -895,7 +771,7 @@ void THTMLViewer::SetTextZoom(int percent)
     const double at = range > 0 ? double(verticalScrollBar()->value()) / range : 0.0;
     const QString source = m_page->Source();
     const RTextRange selection = m_page->Selection();
-    m_page = std::make_unique<TPageLayout>(ReadIfThere, Look());
+    m_page = std::make_unique<TPageLayout>(ReadPageFileIfThere, Look());
     m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
                                palette().color(QPalette::Active, QPalette::HighlightedText));
     m_page->SetHtml(source, m_currentFile);

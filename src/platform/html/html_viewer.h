@@ -6,7 +6,9 @@
 // document is shown as nested frames, each a viewer of its own; the top viewer keeps the history
 // and hands the reading operations to the frame the reader works in.
 
+#include "platform/html/page_drop_downs.h"
 #include "platform/html/page_files.h"
+#include "platform/html/page_history.h"
 #include "platform/html/page_layout.h"
 #include "platform/html/page_objects.h"
 
@@ -25,7 +27,6 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
 class QSplitter;
 
 class THTMLViewer : public QAbstractScrollArea {
@@ -112,15 +113,15 @@ public:
     void HotSpotClick(const std::string& href, const std::string& target);
 
     // History, the oldest entry first; HistoryIndex is the entry on view (-1 when empty).
-    int HistoryCount() const { return static_cast<int>(m_history.size()); }
-    int HistoryIndex() const { return m_historyIndex; }
+    int HistoryCount() const { return m_history.Count(); }
+    int HistoryIndex() const { return m_history.Index(); }
     std::string HistoryPath(int index) const;
     std::string HistoryTitle(int index) const;
     // The entry of a path (letter case ignored), or -1.
     int HistoryPosition(const std::string& winPath) const;
     void GoToHistory(int index);
-    bool CanGoBack() const { return m_historyIndex > 0; }
-    bool CanGoForward() const { return m_historyIndex >= 0 && m_historyIndex + 1 < HistoryCount(); }
+    bool CanGoBack() const { return HistoryIndex() > 0; }
+    bool CanGoForward() const { return HistoryIndex() >= 0 && HistoryIndex() + 1 < HistoryCount(); }
     void GoBack();
     void GoForward();
 
@@ -183,19 +184,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct RDropDown {
-        QPointer<QComboBox> Combo;
-        std::string Name;
-        std::vector<std::string> Values;
-    };
     struct RFrameEntry {
         QPointer<THTMLViewer> Viewer;
         std::string Name;
-    };
-    struct RHistoryEntry {
-        std::string Path;
-        std::string Title;
-        int ScrollPos = 0;
     };
 
     RPageLook Look() const;
@@ -219,8 +210,6 @@ private:
     bool ShowFrameSet(const QString& html, const std::string& basePath);
     void ClearFrames();
     void CopyLookFrom(const THTMLViewer& other);
-    QString ReplaceDropDowns(const QString& html);
-    void ClearDropDowns();
     void PlaceDropDowns();
     void UpdatePointer(QPoint viewportPoint);
     void RequestTextZoom(int direction);
@@ -242,8 +231,7 @@ private:
     int m_wheelZoom = 0; // wheel turns with Ctrl not yet a whole step
 
     std::vector<std::string> m_visited;
-    std::vector<RHistoryEntry> m_history;
-    int m_historyIndex = -1;
+    TPageHistory m_history{kHistoryMaxCount};
     QSize m_lastPictureSize;
     bool m_fromString = false;
     std::string m_stringSource;
@@ -262,7 +250,7 @@ private:
     std::string m_pressedTarget;
     QPoint m_pressPoint;
 
-    std::vector<RDropDown> m_dropDowns;
+    TPageDropDowns m_dropDowns;
 
     THTMLViewer* m_parentViewer = nullptr; // the viewer whose frame set holds this one
     int m_frameDepth = 0;

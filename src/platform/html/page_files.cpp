@@ -13,4 +13,14 @@ std::string ReadPageFile(const std::string& winPath)
     return std::string(stream.View());
 }
 
+std::optional<std::string> ReadPageFileIfThere(const std::string& winPath)
+{
+    try {
+        if (winPath.empty() || !PackFileExists(winPath)) return std::nullopt;
+        return ReadPageFile(winPath);
+    } catch (const std::exception&) {
+        return std::nullopt; // a file that cannot be read is left out of the page
+    }
+}
+
 std::uint64_t HtmlFilesRead() { return g_filesRead; }

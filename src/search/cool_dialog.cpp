@@ -1,3 +1,6 @@
+// The skinned dialog window: a layout built into its face, the command words of its buttons and
+// switches, the list of pages found, and what its closing frees and stores.
+
 #include "search/cool_dialog.h"
 
 #include "components/main_window.h"
@@ -13,59 +16,21 @@
 #include "platform/registry.h"
 #include "platform/sound.h"
 #include "screen/key_scanner.h"
+#include "search/cool_dialog_words.h"
 #include "search/make_find.h"
 #include "settings/options.h"
 #include "settings/small_controls.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace {
 
-bool Has(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
-
-template <typename TList>
-void Reach(TList& list, int count)
-{
-    if (list.size() < static_cast<std::size_t>(count)) list.resize(static_cast<std::size_t>(count));
-}
-
-TKeyTable TextAreaKeys(RText& t)
-{
-    return {IntKey("vx", t.vx),     IntKey("vy", t.vy),       IntKey("vw", t.vw),
-            StrKey("font", t.font), IntKey("size", t.size),   StrKey("style", t.style),
-            ColorKey("color", t.color), StrKey("value", t.value)};
-}
-
-TKeyTable DialogButtonKeys(RDialogBtn& b)
-{
-    return {IntKey("vx", b.vx),       IntKey("vy", b.vy),   StrKey("align", b.align),
-            StrKey("fn1", b.fn1),     StrKey("fn2", b.fn2), StrKey("fn3", b.fn3),
-            StrKey("go", b.go),       StrKey("hint", b.hint), StrKey("wav", b.wav)};
-}
-
-enum class TDialogKind { Picture, Text, Button, Switch };
-
-// The first of these words that a line holds decides its kind.
-constexpr std::array<std::pair<std::string_view, TDialogKind>, 4> kKindWords = {{
-    {"_picture", TDialogKind::Picture},
-    {"_text", TDialogKind::Text},
-    {"_button", TDialogKind::Button},
-    {"switchgrp", TDialogKind::Switch},
-}};
-
 QImage ReadPicture(const std::string& name) { return ReadBin ? ReadSkinPicture(*ReadBin, name) : QImage(); }
-
-const std::array<const char*, 4> kStateNames = {"up", "mvup", "mvdn", "dn"};
 
 std::string SwitchValueName(std::size_t layout, std::size_t index)
 {
@@ -74,118 +39,6 @@ std::string SwitchValueName(std::size_t layout, std::size_t index)
 
 bool HasFolder(const std::string& path) { return path.find_first_of("\\/:") != std::string::npos; }
 
-} // namespace
-
-const RText* RDialogLayouts::TextArea(int layout) const
-{
-    if (layout < 0 || static_cast<std::size_t>(layout) >= Texts.size()) return nullptr;
-    const auto index = static_cast<std::size_t>(layout);
-    return index < TextRead.size() && TextRead[index] ? &Texts[index] : nullptr;
-}
-
-RDialogLayouts ReadDialogLayouts(const TDynamicStringArray& lines)
-{
-    RDialogLayouts layouts;
-    const int count = static_cast<int>(lines.size());
-    for (int i = 0; i < count;) {
-        const std::string& line = lines[static_cast<std::size_t>(i)];
-        const auto kind = std::find_if(kKindWords.begin(), kKindWords.end(),
-                                       [&line](const auto& entry) { return Has(line, entry.first); });
-        if (kind == kKindWords.end()) {
-            ++i;
-            continue;
-        }
-        const int n = GetIntValue(line, 1);
-        const bool usable = n >= 1 && n <= kMaxScreenNumber;
-        const auto at = static_cast<std::size_t>(usable ? n - 1 : 0);
-        int end = i;
-        switch (kind->second) {
-        case TDialogKind::Picture: {
-            std::string picture;
-            end = ScanKeys(lines, i, {StrKey("picture", picture)}).line;
-            if (!usable) break;
-            Reach(layouts.Pictures, n);
-            Reach(layouts.Buttons, n);
-            Reach(layouts.Switches, n);
-            layouts.Pictures[at] = picture;
-            break;
-        }
-        case TDialogKind::Text: {
-            RText text;
-            end = ScanKeys(lines, i, TextAreaKeys(text)).line;
-            if (!usable) break;
-            Reach(layouts.Texts, n);
-            Reach(layouts.TextRead, static_cast<int>(layouts.Texts.size()));
-            // The last entry, as the file is written: one text area per layout, in layout order.
-            layouts.Texts.back() = text;
-            layouts.TextRead.back() = true;
-            break;
-        }
-        case TDialogKind::Button: {
-            RDialogBtn button;
-            end = ScanKeys(lines, i, DialogButtonKeys(button)).line;
-            if (!usable) break;
-            Reach(layouts.Buttons, n);
-            layouts.Buttons[at].push_back(std::move(button));
-            break;
-        }
-        case TDialogKind::Switch: {
-            RSwthGrp sw;
-            end = ScanElementKeys(lines, i, SwthGrpMainKeys(sw), SwthGrpTextKeys(sw)).line;
-            if (!usable) break;
-            Reach(layouts.Switches, n);
-            layouts.Switches[at].push_back(std::move(sw));
-            break;
-        }
-        }
-        i = end + 1;
-    }
-    return layouts;
-}
-
-int MessageWidening(int textWidth, int areaWidth) { return textWidth > areaWidth ? textWidth - areaWidth : 0; }
-
-QImage WidenPicture(const QImage& background, int extra)
-{
-    if (background.isNull() || extra <= 0) return background;
-    const int width = background.width();
-    const int height = background.height();
-    const int middle = width / 2;
-    QImage wide(width + extra, height, background.format());
-    if (wide.isNull()) return background;
-    QPainter painter(&wide);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), background, QRect(0, 0, middle, height));
-    painter.drawImage(QPoint(middle + extra, 0), background, QRect(middle, 0, width - middle, height));
-    const QImage column = background.copy(middle, 0, 1, height);
-    for (int x = middle; x < middle + extra; ++x) painter.drawImage(x, 0, column);
-    return wide;
-}
-
-int AlignShift(const std::string& align, int extra)
-{
-    if (align == "left") return 0;
-    if (align == "middle") return extra / 2;
-    return extra;
-}
-
-int SwitchStateOf(const std::string& name)
-{
-    for (std::size_t i = 0; i < kStateNames.size(); ++i)
-        if (name == kStateNames[i]) return static_cast<int>(i);
-    return -1;
-}
-
-bool RDialogButtonPic::Contains(QPoint point) const
-{
-    return point.x() > Left && point.x() < Right && point.y() > Top && point.y() < Bottom;
-}
-
-namespace {
-bool SwitchContains(const RSwthGrp& s, QPoint point)
-{
-    return point.x() > s.vx && point.x() < s.Right && point.y() > s.vy && point.y() < s.Bottom;
-}
 } // namespace
 
 TCoolDialog::TCoolDialog(IMainWindow& window, const TDynamicStringArray& lines)
@@ -502,98 +355,6 @@ void TCoolDialog::SetHeight(int height)
     ComposeFace();
 }
 
-void TCoolDialog::FormMouseMove(QPoint point)
-{
-    if (m_fade->Running() || !isVisible()) return;
-    for (RDialogButtonPic& pic : m_buttons) {
-        const bool inside = pic.Contains(point);
-        if (inside && !pic.Hover) {
-            StartFade(*pic.Effect, pic.Pictures[0], pic.Pictures[1], QPoint(pic.Left, pic.Top));
-            pic.Hover = true;
-        } else if (!inside && pic.Hover) {
-            StartFade(*pic.Effect, pic.OnView(), pic.Pictures[0], QPoint(pic.Left, pic.Top));
-            pic.Hover = false;
-            pic.Pressed = false;
-        }
-    }
-    TDynamicSwthGrpArray* switches = CurrentSwitches();
-    if (!switches) return;
-    for (std::size_t i = 0; i < switches->size() && i < m_switches.size(); ++i) {
-        RSwthGrp& s = (*switches)[i];
-        RDialogSwitchPic& pic = m_switches[i];
-        const bool inside = SwitchContains(s, point);
-        const QImage& rest = pic.Pictures[s.state ? kStateDn : kStateUp];
-        const QImage& lit = pic.Pictures[s.state ? kStateMvDn : kStateMvUp];
-        if (inside && !s.Hover) {
-            StartFade(*pic.Effect, rest, lit, QPoint(s.vx, s.vy));
-            s.Hover = true;
-        } else if (!inside && s.Hover) {
-            StartFade(*pic.Effect, lit, rest, QPoint(s.vx, s.vy));
-            s.Hover = false;
-        }
-    }
-}
-
-void TCoolDialog::FormMouseDown(QPoint point, QPoint globalPoint)
-{
-    if (m_fade->Running()) return;
-    for (RDialogButtonPic& pic : m_buttons) {
-        if (!pic.Contains(point)) continue;
-        if (!pic.Pressed) {
-            StartFade(*pic.Effect, pic.OnView(), pic.Pictures[2], QPoint(pic.Left, pic.Top));
-            pic.Pressed = true;
-        }
-        return;
-    }
-    TDynamicSwthGrpArray* switches = CurrentSwitches();
-    for (std::size_t i = 0; switches && i < switches->size() && i < m_switches.size(); ++i) {
-        RSwthGrp& s = (*switches)[i];
-        if (!SwitchContains(s, point)) continue;
-        if (s.state) return;
-        StartFade(*m_switches[i].Effect, m_switches[i].Pictures[s.Hover ? kStateMvUp : kStateUp],
-                  m_switches[i].Pictures[kStateMvDn], QPoint(s.vx, s.vy));
-        for (std::size_t j = 0; j < switches->size() && j < m_switches.size(); ++j) {
-            RSwthGrp& other = (*switches)[j];
-            if (j == i || other.group != s.group || !other.state) continue;
-            StartFade(*m_switches[j].Effect, m_switches[j].Pictures[kStateDn], m_switches[j].Pictures[kStateUp],
-                      QPoint(other.vx, other.vy));
-            other.state = false;
-        }
-        s.state = true;
-        s.Hover = true;
-        const std::string go = s.go;
-        const std::string wav = s.wav;
-        DialogCommand(go, wav);
-        return;
-    }
-    m_drag.Start(*this, globalPoint);
-}
-
-void TCoolDialog::FormMouseUp(QPoint point)
-{
-    m_drag.Stop();
-    const unsigned generation = m_generation;
-    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
-        RDialogButtonPic& pic = m_buttons[i];
-        if (!pic.Contains(point)) continue;
-        if (pic.Pressed) {
-            pic.Pressed = false;
-            StartFade(*pic.Effect, pic.Pictures[2], pic.Pictures[1], QPoint(pic.Left, pic.Top));
-            const std::string go = pic.go;
-            const std::string wav = pic.wav;
-            if (DialogCommand(go, wav) || generation != m_generation) return;
-        } else {
-            StartFade(*pic.Effect, pic.OnView(), pic.Pictures[0], QPoint(pic.Left, pic.Top));
-            pic.Hover = false;
-        }
-    }
-    TDynamicSwthGrpArray* switches = CurrentSwitches();
-    if (!switches) return;
-    for (RSwthGrp& s : *switches)
-        if (SwitchContains(s, point)) s.Hover = false;
-    FormMouseMove(point);
-}
-
 bool TCoolDialog::DialogCommand(const std::string& command, const std::string& sound)
 {
     ITextSearch* search = m_window.WindowComponents().TextSearch.get();
@@ -740,56 +501,6 @@ void TCoolDialog::FreeElements()
     }
     m_buttons.clear();
     m_switches.clear();
-}
-
-void TCoolDialog::HandEscapeToMainWindow()
-{
-    QWidget* main = m_window.WindowWidget();
-    if (!main) return;
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(main, &escape);
-}
-
-void TCoolDialog::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Follow(*this, event->globalPosition().toPoint(), event->buttons());
-    FormMouseMove(event->position().toPoint());
-}
-
-// The pointer that leaves the dialog leaves no button lit behind it.
-void TCoolDialog::leaveEvent(QEvent*) { FormMouseMove(QPoint(-1, -1)); }
-
-void TCoolDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) FormMouseDown(event->position().toPoint(), event->globalPosition().toPoint());
-}
-
-void TCoolDialog::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) FormMouseUp(event->position().toPoint());
-}
-
-void TCoolDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) HandEscapeToMainWindow();
-    else TFaceWindow::keyPressEvent(event);
-}
-
-bool TCoolDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        HandEscapeToMainWindow();
-        return true;
-    }
-    return TFaceWindow::eventFilter(watched, event);
-}
-
-void TCoolDialog::closeEvent(QCloseEvent* event)
-{
-    if (m_open) FormClose();
-    event->accept();
 }
 
 void BuildCoolDialog(IMainWindow& window, TComponents& components)

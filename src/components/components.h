@@ -30,7 +30,7 @@ public:
     virtual QWidget* ActiveViewer() = 0;
     virtual bool ArchiveShown() const = 0;
     // The current viewer's archive flag: it shows the listing of an archive.
-    virtual void SetArchiveShown(bool shown) { (void)shown; }
+    virtual void SetArchiveShown(bool shown) = 0;
     virtual void CopyPage() = 0;
     virtual void PrintPage() = 0;
     virtual void GoTop() = 0;
@@ -38,22 +38,22 @@ public:
     virtual void PrevChapter() = 0;
     virtual void SelectAll() = 0;
     // Shows the page in the current viewer: from its history when it is there, else loaded.
-    virtual void OpenPage(const std::string& page) { (void)page; }
+    virtual void OpenPage(const std::string& page) = 0;
     // The full path of the current viewer's document; empty when none is on view.
-    virtual std::string CurrentDocument() const { return {}; }
+    virtual std::string CurrentDocument() const = 0;
     // A link made a full path against the current viewer's document.
-    virtual std::string ExpandLink(const std::string& link) const { return link; }
+    virtual std::string ExpandLink(const std::string& link) const = 0;
     // Reads the current viewer's document again, where it is.
-    virtual void ReloadPage() {}
+    virtual void ReloadPage() = 0;
     // The font dialog of the pages; the choice goes to every viewer.
-    virtual void ChooseFont() {}
+    virtual void ChooseFont() = 0;
     // A file handed over to print: the print preview of that page, with the picture size the
     // request asked to fit (picture false: no fit).
-    virtual void SetPrintRequest(bool picture, int width, int height) { (void)picture, (void)width, (void)height; }
-    virtual void PrintPage(const std::string& page) { (void)page; }
+    virtual void SetPrintRequest(bool picture, int width, int height) = 0;
+    virtual void PrintPage(const std::string& page) = 0;
     // The current viewer goes back to its area's rectangle (after the standard window form, once
     // the window is shown again: a hidden viewer stays where it is).
-    virtual void FitArea() {}
+    virtual void FitArea() = 0;
 };
 
 // One content tree.
@@ -73,11 +73,11 @@ public:
     virtual bool Shown() const = 0;
     virtual int Width() const = 0;
     // The hints of the chapter buttons name the neighbouring entries.
-    virtual void UpdateChapterHints() {}
+    virtual void UpdateChapterHints() = 0;
     // Opens the next (or previous) entry with another page.
-    virtual void StepChapter(bool forward) { (void)forward; }
+    virtual void StepChapter(bool forward) = 0;
     // Selects and opens the next entry whose caption holds the text; false when none does.
-    virtual bool FindText(const std::string& text) { (void)text; return false; }
+    virtual bool FindText(const std::string& text) = 0;
 };
 
 class IPopupController {
@@ -87,16 +87,10 @@ public:
     virtual void ShowPopup(int number, QPoint screenPoint) = 0;
     virtual void HidePopups() = 0;
     // The items of the screen on view's popup of that number; nothing when it has none.
-    virtual void SetItemCount(int number, int count) { (void)number, (void)count; }
-    virtual void AddItem(int number, const std::string& caption, const std::string& command)
-    {
-        (void)number, (void)caption, (void)command;
-    }
-    virtual void SetItem(int number, int index, const std::string& caption, const std::string& command)
-    {
-        (void)number, (void)index, (void)caption, (void)command;
-    }
-    virtual void SetItemShown(int number, int index, bool shown) { (void)number, (void)index, (void)shown; }
+    virtual void SetItemCount(int number, int count) = 0;
+    virtual void AddItem(int number, const std::string& caption, const std::string& command) = 0;
+    virtual void SetItem(int number, int index, const std::string& caption, const std::string& command) = 0;
+    virtual void SetItemShown(int number, int index, bool shown) = 0;
 };
 
 // The favourite places of the manual, made with the favourites popup of the screen on view.
@@ -104,7 +98,7 @@ class IFavorites {
 public:
     virtual ~IFavorites() = default;
     virtual void AddFavorite() = 0;
-    virtual void DeleteFavorite(int index) { (void)index; }
+    virtual void DeleteFavorite(int index) = 0;
 };
 
 // The standard window form and the help topics.
@@ -124,19 +118,19 @@ public:
     virtual void SetIdle(bool idle) = 0;
     virtual bool IsIdle() const = 0;
     // A key typed in a page viewer that the visible search fields take as their own (Enter).
-    virtual void FindFieldKeyPress(char key) { (void)key; }
+    virtual void FindFieldKeyPress(char key) = 0;
     // How the next request searches, as the dialog's switches choose: all pages with a result
     // list, or the content tree.
-    virtual void SetListMode(bool on) { (void)on; }
-    virtual void SetContentsMode(bool on) { (void)on; }
-    virtual bool ListMode() const { return false; }
-    virtual bool ContentsMode() const { return false; }
+    virtual void SetListMode(bool on) = 0;
+    virtual void SetContentsMode(bool on) = 0;
+    virtual bool ListMode() const = 0;
+    virtual bool ContentsMode() const = 0;
     // The pages the last search of all pages found.
-    virtual const RFindResult* Results() const { return nullptr; }
+    virtual const RFindResult* Results() const = 0;
     // The search fields, in area order; the dialog shows them on itself.
-    virtual std::vector<QWidget*> FindFields() { return {}; }
+    virtual std::vector<QWidget*> FindFields() = 0;
     // Hides (or shows again) the fields of the screen on view.
-    virtual void HideFindFields(bool hide) { (void)hide; }
+    virtual void HideFindFields(bool hide) = 0;
 };
 
 class IThesaurus {
@@ -152,22 +146,18 @@ public:
     virtual void CloseDialog() = 0;
     virtual bool Visible() const = 0;
     // The handler of the dialog's buttons and switches; true when the command closed the dialog.
-    virtual bool DialogCommand(const std::string& command, const std::string& sound)
-    {
-        (void)command, (void)sound;
-        return false;
-    }
+    virtual bool DialogCommand(const std::string& command, const std::string& sound) = 0;
     // Lists the titles of the pages found, or hides the list when there are none.
-    virtual void ShowResults(const RFindResult& results) { (void)results; }
+    virtual void ShowResults(const RFindResult& results) = 0;
     // Empties the list, keeping its place: a search has begun and its pages are not known yet.
-    virtual void ClearResults() {}
+    virtual void ClearResults() = 0;
     // The tooltip of the search button.
-    virtual void SetFindHint(const std::string& hint) { (void)hint; }
+    virtual void SetFindHint(const std::string& hint) = 0;
     // The dialog's window, on which the search fields stand; nullptr while there is none.
-    virtual QWidget* DialogWidget() { return nullptr; }
+    virtual QWidget* DialogWidget() = 0;
     // The layout's picture with its text and resting pictures drawn in: what the progress bar
     // and the labels drawn on the dialog lie on. nullptr while the dialog is closed.
-    virtual QImage* ComposedPicture() { return nullptr; }
+    virtual QImage* ComposedPicture() = 0;
 };
 
 // The progress bar of the search dialog, paced by the page scan one pixel column at a time.
@@ -232,8 +222,8 @@ public:
     virtual void NextPicture() = 0;
     virtual void PrevPicture() = 0;
     // The settings changed: the slides run or stop, and the time each one stays.
-    virtual void EnableSlideTimer(bool enabled) { (void)enabled; }
-    virtual void SetSlideInterval(int milliseconds) { (void)milliseconds; }
+    virtual void EnableSlideTimer(bool enabled) = 0;
+    virtual void SetSlideInterval(int milliseconds) = 0;
 };
 
 class IOptionsDialog {
@@ -247,7 +237,7 @@ public:
     virtual bool Clip() const = 0;
     virtual bool Animation() const = 0;
     // Pop-up hints are shown.
-    virtual bool Hint() const { return true; }
+    virtual bool Hint() const = 0;
     // The start-up's adjustments: which check boxes make sense for this manual, and music off for
     // the run when the manual has no playlist.
     virtual void EnableStartClip(bool enabled) = 0;
@@ -256,7 +246,7 @@ public:
     // Once the main window is open, no window opens animated for the rest of the run.
     virtual void SwitchAnimationOffForRun() = 0;
     // The music switched on or off by the media window: the setting and its (hidden) check box.
-    virtual void SetBGSound(bool on) { (void)on; }
+    virtual void SetBGSound(bool on) = 0;
 };
 
 class IFontInstaller {
@@ -264,7 +254,7 @@ public:
     virtual ~IFontInstaller() = default;
     virtual void InstallFonts() = 0;
     // The page opened last: its folder holds the fonts to install.
-    virtual void SetFontFolder(const std::string& page) { (void)page; }
+    virtual void SetFontFolder(const std::string& page) = 0;
 };
 
 class IAboutBox {
@@ -279,13 +269,9 @@ public:
     virtual ~IArchive() = default;
     virtual void ExtractArchive(bool intoChosenFolder, bool withoutSubFolder) = 0;
     // Lists the archive as a page in the current viewer; page is the document that links to it.
-    virtual void OpenArchive(const std::string& archive, const std::string& page)
-    {
-        (void)archive;
-        (void)page;
-    }
+    virtual void OpenArchive(const std::string& archive, const std::string& page) = 0;
     // The page viewer opened a document: the archive mode of its listings follows.
-    virtual void ArchivePageShown(const std::string& page) { (void)page; }
+    virtual void ArchivePageShown(const std::string& page) = 0;
 };
 
 // The picture and help windows: processes of their own, found by their title.
@@ -306,7 +292,7 @@ public:
     virtual void InstallCodecs(const std::string& codecList, bool clip) = 0;
     // The MPEG media driver, when a clip or a song could not be opened; the caller then tries once
     // more.
-    virtual void InstallXingMpeg() {}
+    virtual void InstallXingMpeg() = 0;
 };
 
 // The start clip's window; it reports its end (played out, failed or interrupted) once.

@@ -33,11 +33,11 @@ public:
     virtual const std::string& Title() const = 0;
     virtual const TScreenDescription& Description() const = 0;
     // The process is a secondary viewer (started with arguments, or another main viewer runs).
-    virtual bool IsAuxMode() const { return false; }
+    virtual bool IsAuxMode() const = 0;
     virtual TComponents& WindowComponents() = 0;
     // The back buffer of the window's face: the screen's background with its elements drawn in,
     // from which the face is repainted; nullptr where the window keeps none.
-    virtual QImage* BackBuffer() { return nullptr; }
+    virtual QImage* BackBuffer() = 0;
 
     // The panel of the reading screen and the splitter in it that holds the trees and the page;
     // nullptr while there is none.
@@ -61,6 +61,6 @@ public:
     virtual TStatusLine* StatusLineControl() = 0;
     // A message on the status line, for the components that know the window by this face alone;
     // nothing where the window has no status line.
-    virtual void ShowStatus(const std::string& message) { (void)message; }
+    virtual void ShowStatus(const std::string& message) = 0;
     virtual TPathInputBox* PathInputBox() = 0;
 };

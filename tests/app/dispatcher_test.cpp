@@ -7,6 +7,7 @@
 #include "data/paths.h"
 #include "data/text.h"
 #include "settings/small_controls.h"
+#include "common/component_stubs.h"
 
 #include "common/test_env.h"
 
@@ -28,7 +29,7 @@ std::vector<std::string> g_log;
 
 void Log(std::string s) { g_log.push_back(std::move(s)); }
 
-struct RecHtml : IHtmlFrame {
+struct RecHtml : TFrameStub {
     bool archive = false;
     void ScreenChanged() override { Log("html.ScreenChanged"); }
     void ShowPage(int area, const std::string& page) override { Log("ShowPage " + std::to_string(area) + " " + page); }
@@ -45,7 +46,7 @@ struct RecHtml : IHtmlFrame {
     void SelectAll() override { Log("SelectAll"); }
 };
 
-struct RecTree : ITreeView {
+struct RecTree : TTreeStub {
     explicit RecTree(std::string n) : name(std::move(n)) {}
     std::string name;
     bool off = false;
@@ -60,35 +61,35 @@ struct RecTree : ITreeView {
     int Width() const override { return 200; }
 };
 
-struct RecPopups : IPopupController {
+struct RecPopups : TPopupsStub {
     void ScreenChanged() override { Log("popups.ScreenChanged"); }
     void ShowPopup(int number, QPoint) override { Log("ShowPopup " + std::to_string(number)); }
     void HidePopups() override { Log("HidePopups"); }
 };
-struct RecFavorites : IFavorites {
+struct RecFavorites : TFavoritesStub {
     void AddFavorite() override { Log("AddFavorite"); }
 };
-struct RecStandard : IStandardWindow {
+struct RecStandard : TStandardStub {
     void StandardWindow() override { Log("StandardWindow"); }
     void ShowHelpTopic(const std::string& topic) override { Log("ShowHelpTopic " + topic); }
 };
-struct RecSearch : ITextSearch {
+struct RecSearch : TSearchStub {
     void ScreenChanged() override { Log("search.ScreenChanged"); }
     void SearchText(int area) override { Log("SearchText " + std::to_string(area)); }
     void SetWholeCollection(bool w) override { Log("SetWholeCollection " + std::to_string(w)); }
     void SetIdle(bool i) override { Log("SetIdle " + std::to_string(i)); }
     bool IsIdle() const override { return true; }
 };
-struct RecThesaurus : IThesaurus {
+struct RecThesaurus : TThesaurusStub {
     void OpenThesaurus(const std::string& page) override { Log("OpenThesaurus " + page); }
 };
-struct RecDialog : ISkinnedDialog {
+struct RecDialog : TDialogStub {
     bool visible = false;
     void ShowDialog(int layout, const std::string& text) override { Log("ShowDialog " + std::to_string(layout) + " " + text); }
     void CloseDialog() override { Log("CloseDialog"); }
     bool Visible() const override { return visible; }
 };
-struct RecMedia : IMediaWindow {
+struct RecMedia : TMediaStub {
     void ShowForScreen() override { Log("media.ShowForScreen"); }
     void PlayClip(const std::string& f, const std::string& p, int mode) override
     {
@@ -103,7 +104,7 @@ struct RecMedia : IMediaWindow {
     void StartBGMusic() override { Log("StartBGMusic"); }
     void StopBGMusic() override { Log("StopBGMusic"); }
 };
-struct RecCarClip : ICarClip {
+struct RecCarClip : TCarClipStub {
     bool shown = false;
     bool playing = false;
     QRect rect{31, 135, 656, 259};
@@ -129,12 +130,12 @@ struct RecCarClip : ICarClip {
     void ReleasePlayer() override { Log("ReleasePlayer"); }
     ~RecCarClip() override { Log("clip freed"); }
 };
-struct RecSlides : ISlideShow {
+struct RecSlides : TSlidesStub {
     void ShowForScreen() override { Log("slides.ShowForScreen"); }
     void NextPicture() override { Log("NextPicture"); }
     void PrevPicture() override { Log("PrevPicture"); }
 };
-struct RecOptions : IOptionsDialog {
+struct RecOptions : TOptionsStub {
     bool wav = false;
     bool bgSound = false;
     bool clip = true;
@@ -153,17 +154,17 @@ struct RecOptions : IOptionsDialog {
         Log("SwitchAnimationOffForRun");
     }
 };
-struct RecFonts : IFontInstaller {
+struct RecFonts : TFontsStub {
     void InstallFonts() override { Log("InstallFonts"); }
 };
-struct RecAbout : IAboutBox {
+struct RecAbout : TAboutStub {
     void ShowAbout() override { Log("ShowAbout"); }
     void CloseAbout() override { Log("CloseAbout"); }
 };
-struct RecArchive : IArchive {
+struct RecArchive : TArchiveStub {
     void ExtractArchive(bool a, bool b) override { Log("ExtractArchive " + std::to_string(a) + std::to_string(b)); }
 };
-struct RecCodecs : ICodecInstaller {
+struct RecCodecs : TCodecsStub {
     void InstallCodecs(const std::string& list, bool clip) override { Log("InstallCodecs " + list + " " + std::to_string(clip)); }
 };
 struct RecStartClip : IStartClip {};

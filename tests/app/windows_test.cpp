@@ -377,7 +377,7 @@ public:
     std::vector<std::string> clips;
 };
 
-class TRecordingArchive : public IArchive {
+class TRecordingArchive : public TArchiveStub {
 public:
     void ExtractArchive(bool, bool) override {}
     void OpenArchive(const std::string& archive, const std::string& page) override { opened.push_back(archive + "|" + page); }

@@ -3,6 +3,7 @@
 // The archives are made here by the demo's own writer.
 
 #include "archive/unrar.h"
+#include "common/component_stubs.h"
 
 #include "common/link_click.h"
 #include "common/test_env.h"
@@ -43,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RecDialog : ISkinnedDialog {
+struct RecDialog : TDialogStub {
     void ShowDialog(int layout, const std::string& text) override { shown.push_back(std::to_string(layout) + " " + text); }
     void CloseDialog() override {}
     bool Visible() const override { return false; }

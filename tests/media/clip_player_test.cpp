@@ -24,7 +24,7 @@
 
 namespace {
 
-class TFakeOptions : public IOptionsDialog {
+class TFakeOptions : public TOptionsStub {
 public:
     void ShowOptions() override {}
     bool Wav() const override { return true; }
@@ -45,7 +45,7 @@ public:
     std::vector<std::string> shown;
 };
 
-class TFakeCodecs : public ICodecInstaller {
+class TFakeCodecs : public TCodecsStub {
 public:
     void InstallCodecs(const std::string&, bool) override {}
     void InstallXingMpeg() override { ++installs; }
@@ -62,7 +62,7 @@ public:
     QImage background;
 };
 
-class TMediaHostWindow : public IMainWindow {
+class TMediaHostWindow : public TWindowStub {
 public:
     TMediaHostWindow()
     {

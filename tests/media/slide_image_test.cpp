@@ -3,6 +3,7 @@
 // wrap, centred pictures and, on the demo manual, a slide on its screen.
 
 #include "media/slide_image.h"
+#include "common/component_stubs.h"
 
 #include "app/main_form.h"
 #include "components/main_window.h"
@@ -40,7 +41,7 @@ protected:
 
 // A main window of this test: a plain green face, the screen on view set by the test, and a log
 // of the pointer moves the picture areas pass on.
-class TSlideWindow : public IMainWindow {
+class TSlideWindow : public TWindowStub {
 public:
     TSlideWindow()
     {

@@ -3,6 +3,7 @@
 // main window with its start clip.
 
 #include "media/start_clip.h"
+#include "common/component_stubs.h"
 
 #include "media_fixture.h"
 
@@ -49,7 +50,7 @@ protected:
 };
 
 // Counts the installations of the media driver that a failed open asks for.
-class TCountingCodecs : public ICodecInstaller {
+class TCountingCodecs : public TCodecsStub {
 public:
     void InstallCodecs(const std::string&, bool) override {}
     void InstallXingMpeg() override { ++installs; }

@@ -1,4 +1,5 @@
 #include "print_fixture.h"
+#include "common/component_stubs.h"
 
 #include "common/test_env.h"
 #include "data/paths.h"
@@ -258,7 +259,7 @@ TEST_F(PreviewTest, APageListTypedInTheDialogPrintsEachOfItsPagesOnce)
 TEST_F(PreviewTest, NoPrinterOrAnUnreachableOneFailsWithItsMessage)
 {
     Load(SectionedHtml(2));
-    struct RShownDialog : ISkinnedDialog {
+    struct RShownDialog : TDialogStub {
         std::vector<int>* shown;
         void ShowDialog(int layout, const std::string&) override { shown->push_back(layout); }
         void CloseDialog() override {}
@@ -506,7 +507,7 @@ TEST_F(PreviewTest, TheWiringDiagramViewerHearsOfThePreview)
 
 TEST_F(PreviewTest, HelpAsksForItsTopic)
 {
-    struct RStandard : IStandardWindow {
+    struct RStandard : TStandardStub {
         std::vector<std::string>* topics;
         void StandardWindow() override {}
         void ShowHelpTopic(const std::string& topic) override { topics->push_back(topic); }

@@ -43,7 +43,7 @@ bool Near(QRgb a, QRgb b, int tolerance = 2);
 // finds the switches it stored.
 std::string UniqueTitle();
 
-class TSearchDouble : public ITextSearch {
+class TSearchDouble : public TSearchStub {
 public:
     TSearchDouble();
     ~TSearchDouble() override;
@@ -83,7 +83,7 @@ public:
     std::vector<std::string>* Calls = nullptr; // "open page"
 };
 
-class TTreeDouble : public ITreeView {
+class TTreeDouble : public TTreeStub {
 public:
     void ScreenChanged() override {}
     void SetTreeOff(bool) override {}
@@ -98,7 +98,7 @@ public:
     std::vector<std::string>* Calls = nullptr; // "sync page"
 };
 
-class TOptionsDouble : public IOptionsDialog {
+class TOptionsDouble : public TOptionsStub {
 public:
     void ShowOptions() override {}
     bool Wav() const override { return false; }
@@ -123,7 +123,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-class TDialogWindow : public IMainWindow, public TControlHost {
+class TDialogWindow : public TWindowStub, public TControlHost {
 public:
     TDialogWindow();
     ~TDialogWindow() override;

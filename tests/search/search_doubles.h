@@ -7,6 +7,7 @@
 #include "components/main_window.h"
 #include "data/busy.h"
 #include "search/make_find.h"
+#include "common/component_stubs.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class TDialogDouble : public ISkinnedDialog {
+class TDialogDouble : public TDialogStub {
 public:
     explicit TDialogDouble(IMainWindow& window) : m_window(window) { Widget.resize(400, 250); }
 
@@ -51,7 +52,7 @@ private:
 
 // A bar of a given width whose every step moves the position one column, as the real one does
 // whether it draws or not.
-class TScaleBarDouble : public IScaleBar {
+class TScaleBarDouble : public TScaleBarStub {
 public:
     explicit TScaleBarDouble(int width, int left = 33) : Left(left), Right(left + width), Pos(left) {}
 

@@ -46,7 +46,7 @@ private:
     std::string m_title;
 };
 
-struct RecSlides : ISlideShow {
+struct RecSlides : TSlidesStub {
     std::vector<std::string>* log;
     explicit RecSlides(std::vector<std::string>* l) : log(l) {}
     void ShowForScreen() override {}

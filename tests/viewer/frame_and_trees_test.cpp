@@ -11,6 +11,7 @@
 #include "test_window.h"
 #include "viewer/html_frame.h"
 #include "viewer/tree_views.h"
+#include "common/component_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@
 
 namespace {
 
-struct RRecordedPopups : IPopupController {
+struct RRecordedPopups : TPopupsStub {
     std::vector<int> shown;
     void ScreenChanged() override {}
     void ShowPopup(int number, QPoint) override { shown.push_back(number); }

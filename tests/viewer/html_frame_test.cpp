@@ -11,6 +11,7 @@
 #include "settings/small_controls.h"
 #include "common/test_env.h"
 #include "viewer/html_frame.h"
+#include "common/component_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,13 @@ namespace {
 
 std::vector<std::string> g_log;
 
-struct RecPopups : IPopupController {
+struct RecPopups : TPopupsStub {
     void ScreenChanged() override {}
     void ShowPopup(int number, QPoint) override { g_log.push_back("ShowPopup " + std::to_string(number)); }
     void HidePopups() override { g_log.push_back("HidePopups"); }
 };
 
-struct RecTree : ITreeView {
+struct RecTree : TTreeStub {
     void ScreenChanged() override {}
     void SetTreeOff(bool) override {}
     void SyncToPage(const std::string& page) override { g_log.push_back("SyncToPage " + page); }

@@ -43,7 +43,7 @@ struct RecMedia : TMediaStub {
     }
 };
 
-struct RecArchive : IArchive {
+struct RecArchive : TArchiveStub {
     void ExtractArchive(bool chosen, bool own) override
     {
         g_log.push_back("ExtractArchive " + std::to_string(chosen) + std::to_string(own));
@@ -54,7 +54,7 @@ struct RecArchive : IArchive {
     }
 };
 
-struct RecPictureWindows : IPictureWindows {
+struct RecPictureWindows : TPictureWindowsStub {
     bool showing = false;
     bool BringPageToFront(const std::string& page) override
     {

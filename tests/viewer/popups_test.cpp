@@ -16,6 +16,7 @@
 #include "viewer/html_frame.h"
 #include "viewer/popup_win.h"
 #include "viewer/tree_views.h"
+#include "common/component_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -644,14 +645,14 @@ TEST_F(MadePopupsTest, AnItemClickThatSwitchesTheScreenLeavesNoFreedPopupBehind)
 namespace {
 
 // The favourites store their list through their popup while it goes: the popups must go first.
-struct RFavoritesProbe : IFavorites {
+struct RFavoritesProbe : TFavoritesStub {
     explicit RFavoritesProbe(bool& gone) : Gone(gone) {}
     ~RFavoritesProbe() override { Gone = true; }
     void AddFavorite() override {}
     bool& Gone;
 };
 
-struct RPopupsProbe : IPopupController {
+struct RPopupsProbe : TPopupsStub {
     RPopupsProbe(TComponents& components, const bool& favoritesGone, bool& sawFavorites)
         : Components(components), FavoritesGone(favoritesGone), SawFavorites(sawFavorites)
     {

@@ -7,6 +7,7 @@
 #include "components/components.h"
 #include "components/main_window.h"
 #include "screen/screen_description.h"
+#include "common/component_stubs.h"
 
 #include <QSplitter>
 #include <QWidget>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class TTestWindow : public IMainWindow {
+class TTestWindow : public TWindowStub {
 public:
     TTestWindow();
     ~TTestWindow() override;

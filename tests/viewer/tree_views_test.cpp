@@ -15,6 +15,7 @@
 #include "test_window.h"
 #include "viewer/html_frame.h"
 #include "viewer/tree_views.h"
+#include "common/component_stubs.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST_F(TreeFileTest, TheScrollBarShowsOnlyWhenTheEntriesDoNotFit)
 
 namespace {
 
-struct RRecordedPopups : IPopupController {
+struct RRecordedPopups : TPopupsStub {
     int hides = 0;
     void ScreenChanged() override {}
     void ShowPopup(int, QPoint) override {}

@@ -284,7 +284,7 @@ void TMainForm::DropFiles(const std::vector<std::string>& files)
         if (k.Archive) k.Archive->OpenArchive(name, k.HtmlFrame ? k.HtmlFrame->CurrentDocument() : std::string());
         break;
     case TDropKind::Sound:
-        if (k.Media) k.Media->PlayClip(name, {}, 3);
+        if (k.Media) k.Media->PlayClip(name, {}, kClipEndCloseSound);
         break;
     case TDropKind::Other:
         break;

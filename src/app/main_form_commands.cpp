@@ -252,7 +252,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         }
         break;
     case TCommandRow::Play:
-        if (k.Media) k.Media->PlayClip({}, {}, 0);
+        if (k.Media) k.Media->PlayClip({}, {}, kClipEndNothing);
         break;
     case TCommandRow::Stop:
         if (k.Media) k.Media->Stop();
@@ -269,7 +269,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         if (k.Media) k.Media->StepBack();
         break;
     case TCommandRow::Clip:
-        if (k.Media) k.Media->PlayClip(c.first, c.last, 4);
+        if (k.Media) k.Media->PlayClip(c.first, c.last, kClipEndClose);
         break;
     case TCommandRow::NextPic:
         if (k.Slides) k.Slides->NextPicture();

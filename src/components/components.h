@@ -175,11 +175,16 @@ public:
 };
 
 // The media window's player, the clip areas and the background music.
+// What happens when a clip ends: nothing (the clip stays on its last frame); a sound is closed
+// (and the music a clip stopped comes back); a clip is closed.
+enum TClipEnd { kClipEndNothing = 0, kClipEndCloseSound = 3, kClipEndClose = 4 };
+
 class IMediaWindow {
 public:
     virtual ~IMediaWindow() = default;
     virtual void ShowForScreen() = 0;
-    virtual void PlayClip(const std::string& file, const std::string& page, int mode) = 0;
+    // A clip or sound, which ends as asked; no file plays the last one again from where it stood.
+    virtual void PlayClip(const std::string& file, const std::string& page, TClipEnd end) = 0;
     virtual void Stop() = 0;
     virtual void SetNotify(bool notify) = 0;
     virtual void TogglePause() = 0;

@@ -155,7 +155,11 @@ void TMediaWindow::PlayOn()
     PlayClip(last.File, last.Page, last.Mode);
 }
 
-void TMediaWindow::PlayClip(const std::string& file, const std::string& page, int mode)
+// The end asked of a clip is the sound's end action, by the same numbers.
+static_assert(int(kClipEndNothing) == kEndNothing && int(kClipEndCloseSound) == kEndCloseSound &&
+              int(kClipEndClose) == kEndClose);
+
+void TMediaWindow::PlayClip(const std::string& file, const std::string& page, TClipEnd end)
 {
     if (!m_sound) return;
     if (file.empty()) {
@@ -163,16 +167,16 @@ void TMediaWindow::PlayClip(const std::string& file, const std::string& page, in
         return;
     }
     TSound& sound = *m_sound;
-    if (mode == 3) {
+    if (end == kClipEndCloseSound) {
         if (sound.Mode() == mpPlaying) {
             if (sound.EndAction != kEndClose && sound.EndAction != kEndResumeMusic) sound.EndAction = kEndCloseSound;
         } else {
             sound.EndAction = kEndClose;
         }
     } else {
-        sound.EndAction = mode;
+        sound.EndAction = end;
     }
-    if (StopMusicForClip() && mode == 3) sound.EndAction = kEndResumeMusic;
+    if (StopMusicForClip() && end == kClipEndCloseSound) sound.EndAction = kEndResumeMusic;
     TWaitCursor hourglass;
     sound.FileName = file;
     if (file.find(".wav") != std::string::npos) {
@@ -203,7 +207,7 @@ void TMediaWindow::PlayClip(const std::string& file, const std::string& page, in
             }
         }
     }
-    if (sound.Opened()) m_last = RLastClip{file, page, mode};
+    if (sound.Opened()) m_last = RLastClip{file, page, end};
     try {
         sound.Play();
     } catch (const EMCIDeviceError&) {

@@ -60,7 +60,7 @@ public:
     void ShowForScreen() override;
     // Without a file (the command "play"): the clip that is open goes on where it stands; one
     // that has played to its end, or was closed, plays again from its start.
-    void PlayClip(const std::string& file, const std::string& page, int mode) override;
+    void PlayClip(const std::string& file, const std::string& page, TClipEnd end) override;
     void Stop() override;
     void SetNotify(bool notify) override;
     void TogglePause() override;
@@ -91,7 +91,7 @@ private:
     struct RLastClip {
         std::string File;
         std::string Page;
-        int Mode = 0;
+        TClipEnd Mode = kClipEndNothing;
     };
     void PlayOn();
     // A clip or sound about to play stops the music; true when it was on.

@@ -256,7 +256,7 @@ void THtmlFrame::LinkClicked(const std::string& target, const std::string& link,
     } else if (Contains(ext, ".rar")) {
         if (components.Archive) components.Archive->OpenArchive(file, CurrentDocument());
     } else if (Contains(ext, ".wav")) {
-        if (components.Media) components.Media->PlayClip(file, {}, 3);
+        if (components.Media) components.Media->PlayClip(file, {}, kClipEndCloseSound);
     } else {
         // A program starts in its own folder; anything else goes to the desktop's handler.
         ShellOpen(file, {}, FolderOf(file));

@@ -91,7 +91,7 @@ struct RecDialog : TDialogStub {
 };
 struct RecMedia : TMediaStub {
     void ShowForScreen() override { Log("media.ShowForScreen"); }
-    void PlayClip(const std::string& f, const std::string& p, int mode) override
+    void PlayClip(const std::string& f, const std::string& p, TClipEnd mode) override
     {
         Log("PlayClip " + f + " " + p + " " + std::to_string(mode));
     }

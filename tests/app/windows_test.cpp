@@ -370,7 +370,7 @@ protected:
 
 class TRecordingMedia : public TMediaStub {
 public:
-    void PlayClip(const std::string& file, const std::string& page, int mode) override
+    void PlayClip(const std::string& file, const std::string& page, TClipEnd mode) override
     {
         clips.push_back(file + "|" + page + "|" + std::to_string(mode));
     }

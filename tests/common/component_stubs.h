@@ -137,7 +137,7 @@ public:
 class TMediaStub : public IMediaWindow {
 public:
     void ShowForScreen() override {}
-    void PlayClip(const std::string&, const std::string&, int) override {}
+    void PlayClip(const std::string&, const std::string&, TClipEnd) override {}
     void Stop() override {}
     void SetNotify(bool) override {}
     void TogglePause() override {}

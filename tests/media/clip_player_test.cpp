@@ -175,13 +175,13 @@ TEST_F(ClipPlayerTest, AWavLinkStopsTheMusicAndBringsItBackWhenItEnds)
     ASSERT_TRUE(media->Music().Player().Opened());
     ASSERT_TRUE(AwaitTrue([&] { return media->Music().Player().Position() > 1000; }));
 
-    media->PlayClip(ExeDir + "tone2.wav", {}, 3);
+    media->PlayClip(ExeDir + "tone2.wav", {}, kClipEndCloseSound);
     EXPECT_FALSE(media->Music().Player().Opened()) << "the music stops at once, without a fade";
     EXPECT_FALSE(window->Options->bgSound);
     EXPECT_EQ(media->Sound().EndAction, kEndResumeMusic);
     EXPECT_EQ(media->Sound().Mode(), mpPlaying);
     // A second sound while the first plays keeps the music's resume.
-    media->PlayClip(ExeDir + "short.wav", {}, 3);
+    media->PlayClip(ExeDir + "short.wav", {}, kClipEndCloseSound);
     EXPECT_EQ(media->Sound().EndAction, kEndResumeMusic);
 
     ASSERT_TRUE(AwaitTrue([&] { return media->Music().Player().Opened(); }));
@@ -194,13 +194,13 @@ TEST_F(ClipPlayerTest, AWavLinkStopsTheMusicAndBringsItBackWhenItEnds)
 TEST_F(ClipPlayerTest, ASoundWithoutMusicClosesWhenItEnds)
 {
     window->Options->bgSound = false;
-    media->PlayClip(ExeDir + "media\\engine.wav", {}, 3);
+    media->PlayClip(ExeDir + "media\\engine.wav", {}, kClipEndCloseSound);
     EXPECT_EQ(media->Sound().EndAction, kEndClose);
     ASSERT_TRUE(AwaitTrue([&] { return !media->Sound().Opened(); }));
     EXPECT_FALSE(window->Options->bgSound);
     EXPECT_FALSE(media->Music().Player().Opened());
     // A sound that took over from another medium closes as well, and leaves nothing to do.
-    media->PlayClip(ExeDir + "short.wav", {}, 3);
+    media->PlayClip(ExeDir + "short.wav", {}, kClipEndCloseSound);
     media->Sound().EndAction = kEndCloseSound;
     ASSERT_TRUE(AwaitTrue([&] { return !media->Sound().Opened(); }));
     EXPECT_EQ(media->Sound().EndAction, kEndNothing);
@@ -210,7 +210,7 @@ TEST_F(ClipPlayerTest, ASoundWithoutMusicClosesWhenItEnds)
 TEST_F(ClipPlayerTest, AClipPlaysInTheAreaOfTheScreenWithItsPage)
 {
     media->StartBGMusic();
-    media->PlayClip(ExeDir + "media\\clip2.avi", "html\\media2.htm", 4);
+    media->PlayClip(ExeDir + "media\\clip2.avi", "html\\media2.htm", kClipEndClose);
     EXPECT_FALSE(window->Options->bgSound) << "a clip ends the music for good";
     EXPECT_EQ(window->Frame->shown, std::vector<std::string>{"3 html\\media2.htm"});
     TSound& sound = media->Sound();
@@ -229,7 +229,7 @@ TEST_F(ClipPlayerTest, AClipPlaysInTheAreaOfTheScreenWithItsPage)
     EXPECT_EQ(window->Codecs->installs, 0);
 
     // The same clip again with no page shows the area's own page.
-    media->PlayClip(ExeDir + "media\\clip2.avi", {}, 4);
+    media->PlayClip(ExeDir + "media\\clip2.avi", {}, kClipEndClose);
     EXPECT_EQ(window->Frame->shown.back(), "3 ");
     media->StepBack();
     EXPECT_EQ(sound.Mode(), mpPlaying);
@@ -260,7 +260,7 @@ TEST_F(ClipPlayerTest, PlayGoesOnWithTheClipOpenOrPlaysTheLastOneAgain)
         int at = 0;
         std::uint16_t device = 0;
         if (c.before != kNothingPlayed) {
-            media->PlayClip(ExeDir + "media\\clip2.avi", "html\\media2.htm", 4);
+            media->PlayClip(ExeDir + "media\\clip2.avi", "html\\media2.htm", kClipEndClose);
             ASSERT_TRUE(AwaitTrue([&] { return sound.Position() > 1000; }));
             device = sound.DeviceID();
         }
@@ -279,7 +279,7 @@ TEST_F(ClipPlayerTest, PlayGoesOnWithTheClipOpenOrPlaysTheLastOneAgain)
         at = sound.Position();
         window->Frame->shown.clear();
 
-        media->PlayClip({}, {}, 0); // the command "play"
+        media->PlayClip({}, {}, kClipEndNothing); // the command "play"
         if (c.before == kNothingPlayed) {
             EXPECT_FALSE(sound.Opened());
             continue;
@@ -299,7 +299,7 @@ TEST_F(ClipPlayerTest, PlayGoesOnWithTheClipOpenOrPlaysTheLastOneAgain)
         }
         const int frames = sound.Surface() ? sound.Surface()->FrameCount() : 0;
         EXPECT_TRUE(AwaitTrue([&] { return sound.Surface() && sound.Surface()->FrameCount() > frames + 5; }));
-        media->PlayClip({}, {}, 0);
+        media->PlayClip({}, {}, kClipEndNothing);
         EXPECT_EQ(sound.Mode(), mpPlaying) << "a clip that plays plays on";
         media->Stop();
     }
@@ -312,20 +312,20 @@ TEST_F(ClipPlayerTest, AClipWantingADecoderIsRetriedAndNamedOnce)
     WriteNativeFile(run + "/media/odd.avi", clip);
     window->Options->bgSound = false;
 
-    media->PlayClip(ExeDir + "media\\odd.avi", {}, 4);
+    media->PlayClip(ExeDir + "media\\odd.avi", {}, kClipEndClose);
     EXPECT_EQ(window->Codecs->installs, 1) << "the codec installation runs once, then the clip is tried again";
     EXPECT_FALSE(media->Sound().Opened());
     EXPECT_EQ(window->status->Message(), "Нет декодера для формата AVI, видео ZZZZ: установите пакет gstreamer1.0-libav"_w);
     window->status->ClearStatus();
-    media->PlayClip(ExeDir + "media\\odd.avi", {}, 4);
+    media->PlayClip(ExeDir + "media\\odd.avi", {}, kClipEndClose);
     EXPECT_EQ(window->Codecs->installs, 2);
     EXPECT_EQ(window->status->Message(), "") << "named once per run";
 
     // A missing file is no matter for codecs.
-    media->PlayClip(ExeDir + "media\\missing.avi", {}, 4);
+    media->PlayClip(ExeDir + "media\\missing.avi", {}, kClipEndClose);
     EXPECT_EQ(window->Codecs->installs, 2);
     // Nor for a sound, which is never retried.
-    media->PlayClip(ExeDir + "missing.wav", {}, 3);
+    media->PlayClip(ExeDir + "missing.wav", {}, kClipEndCloseSound);
     EXPECT_EQ(window->Codecs->installs, 2);
 }
 
@@ -348,7 +348,7 @@ TEST_F(ClipPlayerTest, TheMusicSwitchIsStored)
         return reg.ReadInteger("BGSoundPos");
     }();
 
-    media->PlayClip(ExeDir + "long.wav", {}, 3);
+    media->PlayClip(ExeDir + "long.wav", {}, kClipEndCloseSound);
     ASSERT_TRUE(media->Sound().Opened());
     media->ToggleBGMusic();
     EXPECT_FALSE(media->Sound().Opened()) << "the clip player makes way for the music";
@@ -378,7 +378,7 @@ TEST_F(ClipPlayerTest, MusicWantingADecoderSaysSoAndGoesOff)
 TEST_F(ClipPlayerTest, ADroppedSongTakesTheClipWayAndStepsByTenSeconds)
 {
     window->Options->bgSound = false;
-    media->PlayClip(ExeDir + "music\\song1.mp3", {}, 3);
+    media->PlayClip(ExeDir + "music\\song1.mp3", {}, kClipEndCloseSound);
     TSound& sound = media->Sound();
     ASSERT_EQ(sound.Mode(), mpPlaying);
     EXPECT_EQ(sound.Display(), sound.Areas[0].data()) << "a name without \".wav\" is a clip";

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> g_log;
 
 struct RecMedia : TMediaStub {
-    void PlayClip(const std::string& file, const std::string& page, int mode) override
+    void PlayClip(const std::string& file, const std::string& page, TClipEnd mode) override
     {
         g_log.push_back("PlayClip " + file + " [" + page + "] " + std::to_string(mode));
     }

@@ -1,5 +1,7 @@
 #include "search/page_scan_text.h"
 
+#include "search/page_scan_parts.h"
+
 #include "data/text.h"
 
 #include <QChar>
@@ -10,140 +12,15 @@
 #include <cstring>
 #include <utility>
 
+using namespace page_scan;
+
 namespace {
-
-// The elements the reader knows; every other name is an inline element of no meaning. Block
-// stands for the blocks of HTML that have no rule of their own here.
-enum class EId : std::uint8_t {
-    Unknown, A, Address, B, Big, Blockquote, Body, Br, Caption, Center, Cite, Code, Dd, Dfn, Div, Dl,
-    Dt, Em, Font, H1, H2, H3, H4, H5, H6, Head, Hr, Html, I, Img, Kbd, Li, Link, Meta, Nobr, Ol, P,
-    Pre, S, Samp, Script, Small, Span, Strong, Style, Sub, Sup, Table, Tbody, Td, Tfoot, Th, Thead,
-    Title, Tr, Tt, U, Ul, Var, Block,
-};
-
-enum class EDisplay : std::uint8_t { Inline, Block, Table, None };
-
-enum class EWhiteSpace : std::uint8_t { Undefined, Normal, Pre, NoWrap, PreWrap, PreLine };
-
-struct RElement {
-    const char* Name;
-    EId Id;
-    EDisplay Display;
-};
-
-// In byte order of the names, for a binary search.
-constexpr RElement kElements[] = {
-    {"a", EId::A, EDisplay::Inline}, {"address", EId::Address, EDisplay::Block},
-    {"article", EId::Block, EDisplay::Block}, {"aside", EId::Block, EDisplay::Block},
-    {"b", EId::B, EDisplay::Inline}, {"big", EId::Big, EDisplay::Inline},
-    {"blockquote", EId::Blockquote, EDisplay::Block}, {"body", EId::Body, EDisplay::Block},
-    {"br", EId::Br, EDisplay::Inline}, {"caption", EId::Caption, EDisplay::Block},
-    {"center", EId::Center, EDisplay::Block}, {"cite", EId::Cite, EDisplay::Inline},
-    {"code", EId::Code, EDisplay::Inline}, {"dd", EId::Dd, EDisplay::Block},
-    {"details", EId::Block, EDisplay::Block}, {"dfn", EId::Dfn, EDisplay::Inline},
-    {"dir", EId::Block, EDisplay::Block}, {"div", EId::Div, EDisplay::Block},
-    {"dl", EId::Dl, EDisplay::Block}, {"dt", EId::Dt, EDisplay::Block},
-    {"em", EId::Em, EDisplay::Inline}, {"fieldset", EId::Block, EDisplay::Block},
-    {"figcaption", EId::Block, EDisplay::Block}, {"figure", EId::Block, EDisplay::Block},
-    {"font", EId::Font, EDisplay::Inline}, {"footer", EId::Block, EDisplay::Block},
-    {"form", EId::Block, EDisplay::Block}, {"h1", EId::H1, EDisplay::Block},
-    {"h2", EId::H2, EDisplay::Block}, {"h3", EId::H3, EDisplay::Block},
-    {"h4", EId::H4, EDisplay::Block}, {"h5", EId::H5, EDisplay::Block},
-    {"h6", EId::H6, EDisplay::Block}, {"head", EId::Head, EDisplay::None},
-    {"header", EId::Block, EDisplay::Block}, {"hr", EId::Hr, EDisplay::Block},
-    {"html", EId::Html, EDisplay::Inline}, {"i", EId::I, EDisplay::Inline},
-    {"img", EId::Img, EDisplay::Inline}, {"kbd", EId::Kbd, EDisplay::Inline},
-    {"legend", EId::Block, EDisplay::Block}, {"li", EId::Li, EDisplay::Block},
-    {"link", EId::Link, EDisplay::None}, {"listing", EId::Block, EDisplay::Block},
-    {"main", EId::Block, EDisplay::Block}, {"menu", EId::Block, EDisplay::Block},
-    {"meta", EId::Meta, EDisplay::None}, {"nav", EId::Block, EDisplay::Block},
-    {"nobr", EId::Nobr, EDisplay::Inline}, {"noframes", EId::Block, EDisplay::None},
-    {"ol", EId::Ol, EDisplay::Block}, {"p", EId::P, EDisplay::Block},
-    {"plaintext", EId::Block, EDisplay::Block}, {"pre", EId::Pre, EDisplay::Block},
-    {"qt", EId::Body, EDisplay::Block}, {"s", EId::S, EDisplay::Inline},
-    {"samp", EId::Samp, EDisplay::Inline}, {"script", EId::Script, EDisplay::None},
-    {"section", EId::Block, EDisplay::Block}, {"small", EId::Small, EDisplay::Inline},
-    {"span", EId::Span, EDisplay::Inline}, {"strong", EId::Strong, EDisplay::Inline},
-    {"style", EId::Style, EDisplay::None}, {"sub", EId::Sub, EDisplay::Inline},
-    {"summary", EId::Block, EDisplay::Block}, {"sup", EId::Sup, EDisplay::Inline},
-    {"table", EId::Table, EDisplay::Table}, {"tbody", EId::Tbody, EDisplay::Table},
-    {"td", EId::Td, EDisplay::Block}, {"tfoot", EId::Tfoot, EDisplay::Table},
-    {"th", EId::Th, EDisplay::Block}, {"thead", EId::Thead, EDisplay::Table},
-    {"title", EId::Title, EDisplay::None}, {"tr", EId::Tr, EDisplay::Table},
-    {"tt", EId::Tt, EDisplay::Inline}, {"u", EId::U, EDisplay::Inline},
-    {"ul", EId::Ul, EDisplay::Block}, {"var", EId::Var, EDisplay::Inline},
-    {"xmp", EId::Block, EDisplay::Block},
-};
-
-const RElement* FindElement(std::u16string_view name)
-{
-    if (name.empty() || name.size() > 10) return nullptr;
-    char ascii[11] = {};
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] > 0x7F) return nullptr;
-        ascii[i] = static_cast<char>(name[i]);
-    }
-    const auto* end = std::end(kElements);
-    const auto* found = std::lower_bound(std::begin(kElements), end, ascii,
-                                         [](const RElement& e, const char* n) { return std::strcmp(e.Name, n) < 0; });
-    return found != end && std::strcmp(found->Name, ascii) == 0 ? found : nullptr;
-}
-
-bool IsSpace(char16_t c)
-{
-    // QChar::isSpace: the blanks and line ends of ASCII and the separators of Unicode, the
-    // letters of the code page passed over without a look-up.
-    if (c == u' ' || (c >= 0x09 && c <= 0x0D)) return true;
-    if (c < 0x1680) return c == 0x85 || c == 0xA0;
-    return QChar::isSpace(static_cast<char32_t>(c));
-}
 
 constexpr char16_t kNbsp = 0x00A0;
 constexpr char16_t kLineSeparator = 0x2028;
-constexpr char16_t kParagraphSeparator = 0x2029;
-// What a line break element leaves in the text: a mark no page can hold, so that a page's own
-// separator characters stay characters, as in the viewer.
-constexpr char16_t kLineBreakMark = 0xFDD3;
 constexpr char16_t kObject = 0xFFFC;
 // A blank that white-space collapsing left; one at either end of a paragraph is not shown.
 constexpr char16_t kCollapsedBlank = 0xFDD2;
-
-struct RNode {
-    int Parent = 0;
-    EId Id = EId::Unknown;
-    EDisplay Display = EDisplay::Inline;
-    EWhiteSpace Wsm = EWhiteSpace::Undefined;
-    bool HasChildren = false;
-    std::uint32_t TextStart = 0;
-    std::uint32_t TextLength = 0;
-    int Depth = 0;
-    std::vector<int> Children; // element children, in order (tables only need them)
-    std::u16string Tag;
-    std::u16string Class;
-    std::u16string IdAttr;
-    EWhiteSpace SheetWsm = EWhiteSpace::Undefined; // what the page's sheets give the element itself
-
-    bool IsBlock() const { return Display == EDisplay::Block; }
-    bool IsTableCell() const { return Id == EId::Td || Id == EId::Th; }
-    bool MayNotHaveChildren() const { return Id == EId::Img || Id == EId::Hr || Id == EId::Br || Id == EId::Meta; }
-    bool IsNotSelfNesting() const { return Id == EId::P || Id == EId::Li; }
-    bool AllowedInContext(EId parent) const
-    {
-        switch (Id) {
-        case EId::Dd: return parent == EId::Dt || parent == EId::Dl;
-        case EId::Dt: return parent == EId::Dl;
-        case EId::Tr: return parent == EId::Table || parent == EId::Thead || parent == EId::Tbody || parent == EId::Tfoot;
-        case EId::Th:
-        case EId::Td: return parent == EId::Tr;
-        case EId::Thead:
-        case EId::Tbody:
-        case EId::Tfoot: return parent == EId::Table;
-        case EId::Caption: return parent == EId::Table;
-        case EId::Body: return parent != EId::Head;
-        default: return true;
-        }
-    }
-};
 
 bool Preserving(EWhiteSpace w) { return w == EWhiteSpace::Pre || w == EWhiteSpace::PreWrap || w == EWhiteSpace::PreLine; }
 

@@ -49,6 +49,10 @@ constexpr char16_t kParagraphSeparator = 0x2029;
 // separator characters stay characters, as in the viewer.
 constexpr char16_t kLineBreakMark = 0xFDD3;
 
+// The white-space value of a style attribute's declarations, Undefined when it names none. The
+// last declaration wins, as in a rule.
+EWhiteSpace WhiteSpaceOf(std::u16string_view style);
+
 struct RNode {
     int Parent = 0;
     EId Id = EId::Unknown;

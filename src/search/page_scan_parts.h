@@ -1,14 +1,17 @@
 #pragma once
 
-// What the files of the page reader share: the elements it knows and the nodes the markup is
-// taken apart into. Only the reader's own files include it; the rest of the viewer reads pages
-// through page_scan_text.h.
+// What the files of the page reader share: the elements it knows, the nodes the markup is taken
+// apart into and the parser that makes them. Only the reader's own files include it; the rest of
+// the viewer reads pages through page_scan_text.h.
+
+#include "search/page_scan_text.h"
 
 #include <QChar>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace page_scan {
@@ -88,6 +91,54 @@ struct RNode {
         default: return true;
         }
     }
+};
+
+// The markup taken apart into nodes as the importer's parser does: each node holds the text
+// that follows its tag up to the next tag.
+class TParser {
+public:
+    TParser(std::u16string_view html, const TWhiteSpaceRules* rules);
+
+    void Parse();
+
+    const std::vector<RNode>& Nodes() const { return m_nodes; }
+    std::u16string_view TextOf(const RNode& node) const { return std::u16string_view(m_text).substr(node.TextStart, node.TextLength); }
+
+    // The text shown before the table at node, empty for most tables.
+    std::u16string_view FosteredBefore(int node) const;
+
+private:
+    bool HasPrefix(char16_t c, std::size_t ahead = 0) const { return m_pos + ahead < m_len && m_txt[m_pos + ahead] == c; }
+    void EatSpace();
+    RNode& Last() { return m_nodes.back(); }
+    void AppendText(std::u16string_view text);
+    bool Foster(std::u16string_view text);
+    void ClearText(RNode& node);
+    bool InHead(int node) const;
+    bool InTable(int node) const;
+    void ParseTag();
+    void ParseCloseTag();
+    void ParseExclamationTag();
+    std::u16string ParseEntity(bool inAttribute);
+    std::u16string ParseWord();
+    EWhiteSpace ParseAttributes();
+    void NewNode(int parent);
+    int ResolveParent();
+    void ResolveNode(int index);
+    bool PartMatches(const RWhiteSpaceRule::RPart& part, const RNode& node) const;
+    bool RuleMatches(const RWhiteSpaceRule& rule, int index) const;
+    EWhiteSpace SheetWhiteSpace(int index) const;
+
+    std::u16string_view m_txt;
+    std::size_t m_len;
+    const TWhiteSpaceRules* m_rules = nullptr;
+    std::u16string m_attrClass;
+    std::u16string m_attrId;
+    std::size_t m_pos = 0;
+    std::vector<RNode> m_nodes;
+    std::u16string m_text;
+    bool m_bodyContent = false; // something of the body has come: text or an element outside the head
+    std::vector<std::pair<int, std::u16string>> m_fostered; // by table node
 };
 
 } // namespace page_scan

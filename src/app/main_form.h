@@ -112,7 +112,7 @@ public:
     void StartMainWindow();
 
     // The one entry for command words.
-    void ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind, int index);
+    void ExecCommand(const std::string& command, const std::string& sound, bool silent, TElementKind kind, int index);
 
     // Pointer handling in window coordinates (the element controls forward here too).
     void FormMouseMove(QPoint point, Qt::KeyboardModifiers modifiers);
@@ -143,7 +143,7 @@ public:
     bool Closing() const;
     const std::vector<QRect>& OutlineLog() const { return m_outlineLog; }
     // A press made from code: changes a switch's picture and state without issuing its command.
-    void SimulatePress(int kind, int index);
+    void SimulatePress(TElementKind kind, int index);
 
     // The animated picture beside the buttons; null when the manual has none.
     const QMovie* Piston() const { return m_pistonMovie; }
@@ -164,7 +164,7 @@ public:
     QWidget* BackgroundPanel() override;
     QSplitter* PanelSplitter() override;
     void PassPointerMove(QPoint point) override { FormMouseMove(point, Qt::NoModifier); }
-    void PressFromCode(int kind, int index) override { SimulatePress(kind, index); }
+    void PressFromCode(TElementKind kind, int index) override { SimulatePress(kind, index); }
     void SetButtonHint(int index, const std::string& hint) override;
     TTextMsg* TextElements() override { return TextMsg.get(); }
     TStatusLine* StatusLineControl() override { return StatusLine.get(); }
@@ -236,7 +236,7 @@ private:
     void RestoreSwitchStates();
     void StoreSwitchStates();
     void IssueSwitchCommands(bool skip3d);
-    void SwitchScreen(int screen, int kind, int index);
+    void SwitchScreen(int screen, TElementKind kind, int index);
     void StartClosing();
     void ClosingTick();
     void EndProgram();

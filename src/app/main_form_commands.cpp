@@ -103,7 +103,7 @@ void TMainForm::IssueSwitchCommands(bool skip3d)
     }
 }
 
-void TMainForm::ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind, int index)
+void TMainForm::ExecCommand(const std::string& command, const std::string& sound, bool silent, TElementKind kind, int index)
 {
     if (Busy) return;
     auto& k = Components;
@@ -168,19 +168,19 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         SetTreesOff(true);
         break;
     case TCommandRow::HistoryBack:
-        if (k.Popups && fromButton) k.Popups->ShowPopup(-1, ButtonCorner(index, true));
+        if (k.Popups && fromButton) k.Popups->ShowPopup(kPopupHistoryBack, ButtonCorner(index, true));
         break;
     case TCommandRow::HistoryForward:
-        if (k.Popups && fromButton) k.Popups->ShowPopup(-2, ButtonCorner(index, false));
+        if (k.Popups && fromButton) k.Popups->ShowPopup(kPopupHistoryForward, ButtonCorner(index, false));
         break;
     case TCommandRow::ShowFavorite:
-        if (k.Popups && fromButton) k.Popups->ShowPopup(-3, ButtonCorner(index, false));
+        if (k.Popups && fromButton) k.Popups->ShowPopup(kPopupFavorite, ButtonCorner(index, false));
         break;
     case TCommandRow::AddToFavorite:
         if (k.Favorites) k.Favorites->AddFavorite();
         break;
     case TCommandRow::DeleteFromFavorite:
-        if (k.Popups && fromButton) k.Popups->ShowPopup(-4, ButtonCorner(index, false));
+        if (k.Popups && fromButton) k.Popups->ShowPopup(kPopupFavoriteDelete, ButtonCorner(index, false));
         break;
     case TCommandRow::Tesaurus:
         if (k.Thesaurus) k.Thesaurus->OpenThesaurus({});
@@ -301,7 +301,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
     }
 }
 
-void TMainForm::SwitchScreen(int screen, int kind, int index)
+void TMainForm::SwitchScreen(int screen, TElementKind kind, int index)
 {
     if (ClipTimer) ClipTimer->stop();
     if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {

@@ -221,7 +221,7 @@ void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
     }
 }
 
-void TMainForm::SimulatePress(int kind, int index)
+void TMainForm::SimulatePress(TElementKind kind, int index)
 {
     if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesOne(CurScreen).size()) {
         const RSwthOne& s = Desc.SwitchesOne(CurScreen)[index];

@@ -48,10 +48,10 @@ public:
     virtual void PassPointerMove(QPoint point) = 0;
     // A press made from code: a switch of the screen on view takes its other picture and state
     // without issuing its command.
-    virtual void PressFromCode(int kind, int index) = 0;
+    virtual void PressFromCode(TElementKind kind, int index) = 0;
     // The one entry for command words (a click sound, silent or not, from the kind and index of
     // the element that issues it).
-    virtual void ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind,
+    virtual void ExecCommand(const std::string& command, const std::string& sound, bool silent, TElementKind kind,
                              int index) = 0;
     // The hint of a button of the screen on view, in its description and on the window.
     virtual void SetButtonHint(int index, const std::string& hint) = 0;

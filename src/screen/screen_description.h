@@ -187,10 +187,12 @@ struct RImage {
     int Screen = 0;
 };
 
-// The popup type words.
+// The popup type words, as the popups are numbered beside the numbered ones of the description;
+// the favourites' popup shown for deleting an entry has a number of its own.
 inline constexpr int kPopupHistoryBack = -1;
 inline constexpr int kPopupHistoryForward = -2;
 inline constexpr int kPopupFavorite = -3;
+inline constexpr int kPopupFavoriteDelete = -4;
 inline constexpr int kPopupContextHtml = -5;
 
 // One popup menu window.

@@ -573,7 +573,7 @@ bool THtmlFrame::ViewerEvent(THTMLViewer* viewer, QObject* watched, QEvent* even
             popups->HidePopups();
             // The right button alone: no other button held, no modifier key.
             if (press->buttons() == Qt::RightButton && press->modifiers() == Qt::NoModifier)
-                popups->ShowPopup(-5, press->globalPosition().toPoint());
+                popups->ShowPopup(kPopupContextHtml, press->globalPosition().toPoint());
         }
         return false;
     }

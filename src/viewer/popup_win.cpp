@@ -497,7 +497,7 @@ TPopupWindow* TControlPopupWindow::Popup(int number) const
 
 void TControlPopupWindow::ShowPopup(int number, QPoint point)
 {
-    const bool deleting = number == -4;
+    const bool deleting = number == kPopupFavoriteDelete;
     TPopupWindow* popup = Popup(deleting ? kPopupFavorite : number);
     if (!popup || !popup->HasShownItem()) return;
     if (number == kPopupHistoryBack) point.rx() -= popup->width();

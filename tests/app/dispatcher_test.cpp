@@ -240,51 +240,51 @@ TEST_F(DispatcherTest, EveryCommandFormReachesItsRow)
 {
     struct Case {
         std::string command;
-        int kind;
+        TElementKind kind;
         std::string expected; // the first thing the row does
     };
     const std::string exe = ExeDir;
     const std::vector<Case> cases = {
-        {"2d", 0, "clip.SetShown 0"},
-        {"3d", 0, "clip.SetShown 1"},
-        {"about", 0, "ShowAbout"},
-        {"html1=tree1.htm", 0, "tree2.SetUnchosen 0"}, // "tree1" is looked for in the whole command
-        {"tree2", 0, "tree1.SetUnchosen 0"},
-        {"offtree", 0, "tree2.SetTreeOff 1"},
-        {"historyback", 0, "ShowPopup -1"},
-        {"historyforward", 0, "ShowPopup -2"},
-        {"showfavorite", 0, "ShowPopup -3"},
-        {"addtofavorite", 0, "AddFavorite"},
-        {"deletefromfavorite", 0, "ShowPopup -4"},
-        {"tesaurus", 0, "OpenThesaurus "},
-        {"contextmenu3", 0, "ShowPopup 3"},
-        {"contextmenu", 0, "ShowPopup -1"},
-        {"back", 0, "GoBack"},
-        {"forward", 0, "tree1.SyncToPage fromhistory"},
-        {"html2=html\\a.htm", 0, "ShowPage 2 " + exe + "html\\a.htm"},
-        {"html2=html\\a.htm", 0, "AddSection " + exe + "html\\a.htm"},
-        {"copyhtml", 0, "CopyPage"},
-        {"printhtml", 0, "PrintPage"},
-        {"tophtml", 0, "GoTop"},
-        {"nextchapter", 0, "NextChapter"},
-        {"prevchapter", 0, "PrevChapter"},
-        {"findnext", 0, "ShowDialog 1 "},
-        {"findtxtall", 1, "SetWholeCollection 1"},
-        {"findtxtlimit", 1, "SetWholeCollection 0"},
-        {"bgsound", 0, "ToggleBGMusic"},
-        {"standartwin", 0, "StandardWindow"},
-        {"options", 0, "ShowOptions"},
-        {"help", 0, "ShowHelpTopic Topic12"},
-        {"unarc", 0, "ShowDialog 0 " + "Выберите файл для распаковки."_w},
-        {"play", 0, "PlayClip   0"},
-        {"stop", 0, "Stop"},
-        {"pause", 0, "SetNotify 0"},
-        {"stepforward", 0, "StepForward"},
-        {"stepback", 0, "StepBack"},
-        {"clip=media\\c.avi=html\\p.htm", 0, "PlayClip " + exe + "media\\c.avi " + exe + "html\\p.htm 4"},
-        {"nextpic", 0, "NextPicture"},
-        {"prevpic", 0, "PrevPicture"},
-        {"installfonts", 0, "InstallFonts"},
+        {"2d", kKindButton, "clip.SetShown 0"},
+        {"3d", kKindButton, "clip.SetShown 1"},
+        {"about", kKindButton, "ShowAbout"},
+        {"html1=tree1.htm", kKindButton, "tree2.SetUnchosen 0"}, // "tree1" is looked for in the whole command
+        {"tree2", kKindButton, "tree1.SetUnchosen 0"},
+        {"offtree", kKindButton, "tree2.SetTreeOff 1"},
+        {"historyback", kKindButton, "ShowPopup -1"},
+        {"historyforward", kKindButton, "ShowPopup -2"},
+        {"showfavorite", kKindButton, "ShowPopup -3"},
+        {"addtofavorite", kKindButton, "AddFavorite"},
+        {"deletefromfavorite", kKindButton, "ShowPopup -4"},
+        {"tesaurus", kKindButton, "OpenThesaurus "},
+        {"contextmenu3", kKindButton, "ShowPopup 3"},
+        {"contextmenu", kKindButton, "ShowPopup -1"},
+        {"back", kKindButton, "GoBack"},
+        {"forward", kKindButton, "tree1.SyncToPage fromhistory"},
+        {"html2=html\\a.htm", kKindButton, "ShowPage 2 " + exe + "html\\a.htm"},
+        {"html2=html\\a.htm", kKindButton, "AddSection " + exe + "html\\a.htm"},
+        {"copyhtml", kKindButton, "CopyPage"},
+        {"printhtml", kKindButton, "PrintPage"},
+        {"tophtml", kKindButton, "GoTop"},
+        {"nextchapter", kKindButton, "NextChapter"},
+        {"prevchapter", kKindButton, "PrevChapter"},
+        {"findnext", kKindButton, "ShowDialog 1 "},
+        {"findtxtall", kKindSwitchOne, "SetWholeCollection 1"},
+        {"findtxtlimit", kKindSwitchOne, "SetWholeCollection 0"},
+        {"bgsound", kKindButton, "ToggleBGMusic"},
+        {"standartwin", kKindButton, "StandardWindow"},
+        {"options", kKindButton, "ShowOptions"},
+        {"help", kKindButton, "ShowHelpTopic Topic12"},
+        {"unarc", kKindButton, "ShowDialog 0 " + "Выберите файл для распаковки."_w},
+        {"play", kKindButton, "PlayClip   0"},
+        {"stop", kKindButton, "Stop"},
+        {"pause", kKindButton, "SetNotify 0"},
+        {"stepforward", kKindButton, "StepForward"},
+        {"stepback", kKindButton, "StepBack"},
+        {"clip=media\\c.avi=html\\p.htm", kKindButton, "PlayClip " + exe + "media\\c.avi " + exe + "html\\p.htm 4"},
+        {"nextpic", kKindButton, "NextPicture"},
+        {"prevpic", kKindButton, "PrevPicture"},
+        {"installfonts", kKindButton, "InstallFonts"},
     };
     for (const auto& c : cases) {
         g_log.clear();
@@ -295,21 +295,21 @@ TEST_F(DispatcherTest, EveryCommandFormReachesItsRow)
     // Rows that act only for buttons.
     for (const char* command : {"contextmenu3", "historyback", "bgsound"}) {
         g_log.clear();
-        form->ExecCommand(command, {}, true, 1, 0);
+        form->ExecCommand(command, {}, true, kKindSwitchOne, 0);
         EXPECT_TRUE(g_log.empty()) << command;
     }
     g_log.clear();
-    form->ExecCommand("caseon", {}, true, 0, 0);
+    form->ExecCommand("caseon", {}, true, kKindButton, 0);
     EXPECT_TRUE(MatchCase);
-    form->ExecCommand("caseoff", {}, true, 0, 0);
+    form->ExecCommand("caseoff", {}, true, kKindButton, 0);
     EXPECT_FALSE(MatchCase);
-    form->ExecCommand("Caseon", {}, true, 0, 0); // exact rows count letter case
+    form->ExecCommand("Caseon", {}, true, kKindButton, 0); // exact rows count letter case
     EXPECT_FALSE(MatchCase);
 }
 
 TEST_F(DispatcherTest, AScreenSwitchTellsTheComponentsInOrder)
 {
-    form->ExecCommand("Screen2=html\\start.htm", {}, true, 0, 0);
+    form->ExecCommand("Screen2=html\\start.htm", {}, true, kKindButton, 0);
     EXPECT_EQ(form->CurScreen, 1);
     EXPECT_EQ(g_log.front(), "tree1.SetPendingPage " + ExeDir + "html\\start.htm");
     const std::vector<std::string> order = {"search.ScreenChanged", "media.ShowForScreen", "slides.ShowForScreen",
@@ -325,13 +325,13 @@ TEST_F(DispatcherTest, AScreenSwitchTellsTheComponentsInOrder)
 TEST_F(DispatcherTest, ANumberClosesARunningSearchDialogFirst)
 {
     static_cast<RecDialog*>(form->Components.Dialog.get())->visible = true;
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_EQ(form->CurScreen, 1);
     ASSERT_GE(g_log.size(), 2u);
     EXPECT_EQ(g_log[0], "SetIdle 1");
     EXPECT_EQ(g_log[1], "CloseDialog");
     g_log.clear();
-    form->ExecCommand("screen1=", {}, true, 0, 0); // the screen form does not
+    form->ExecCommand("screen1=", {}, true, kKindButton, 0); // the screen form does not
     EXPECT_EQ(form->CurScreen, 0);
     EXPECT_FALSE(Logged("CloseDialog"));
 }
@@ -343,10 +343,10 @@ TEST_F(DispatcherTest, BackOnTheFirstScreenTheCarClipResumesShortlyAfter)
     const auto threeD = std::find_if(ones.begin(), ones.end(), [](const RSwthOne& s) { return s.godown == "3d"; });
     ASSERT_NE(threeD, ones.end()) << "the demo's title screen has no 3D switch";
     threeD->state = true;
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_TRUE(Logged("PauseWithSnapshot"));
     g_log.clear();
-    form->ExecCommand("1", {}, true, 0, 0);
+    form->ExecCommand("1", {}, true, kKindButton, 0);
     ASSERT_NE(form->ClipTimer, nullptr);
     EXPECT_TRUE(form->ClipTimer->isActive());
     EXPECT_FALSE(Logged("ResumeUnlessUserPaused")); // not at once
@@ -403,7 +403,7 @@ TEST(ExitSound, TheExitButtonsSoundPlaysAfterTheClosingEffect)
     ASSERT_NE(exit, buttons.end());
     ASSERT_FALSE(exit->wav.empty());
     const int index = static_cast<int>(exit - buttons.begin());
-    form.ExecCommand("exit", exit->wav, false, 0, index);
+    form.ExecCommand("exit", exit->wav, false, kKindButton, index);
     EXPECT_EQ(form.ExitButton, index);
     EXPECT_TRUE(form.sounds.empty()); // nothing plays when the command comes
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.sounds.empty(); }, 20000));
@@ -415,20 +415,20 @@ TEST(ExitSound, TheExitButtonsSoundPlaysAfterTheClosingEffect)
 TEST_F(DispatcherTest, ASwitchToTheScreenOnViewKeepsItsFieldsShown)
 {
     form->show();
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     ASSERT_NE(form->PathInput, nullptr);
     ASSERT_GT(form->PathInput->FieldCount(), 0);
     EXPECT_TRUE(form->PathInput->Field(0)->isVisible());
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_TRUE(form->PathInput->Field(0)->isVisible());
-    form->ExecCommand("1", {}, true, 0, 0);
+    form->ExecCommand("1", {}, true, kKindButton, 0);
     EXPECT_FALSE(form->PathInput->Field(0)->isVisible());
 }
 
 TEST_F(DispatcherTest, TheWindowSeesKeysBeforeAChildControlThatHasTheFocus)
 {
     form->show();
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     auto* field = new QLineEdit(form.get());
     field->show();
     field->setFocus();
@@ -456,7 +456,7 @@ TEST_F(DispatcherTest, TheWindowSeesKeysBeforeAChildControlThatHasTheFocus)
 TEST_F(DispatcherTest, ShiftWithACaretKeySelectsInTheFolderField)
 {
     form->show();
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     ASSERT_NE(form->PathInput, nullptr);
     ASSERT_GT(form->PathInput->FieldCount(), 0);
     QLineEdit* field = form->PathInput->Field(0);
@@ -506,18 +506,18 @@ TEST_F(DispatcherTest, TheCarClipAndTheAboutBoxAreMadeOnFirstUse)
     };
     const QString folder = QDir::currentPath();
     g_log.clear();
-    form->ExecCommand("3d", {}, true, 0, 0);
+    form->ExecCommand("3d", {}, true, kKindButton, 0);
     ASSERT_NE(k.CarClip, nullptr);
-    form->ExecCommand("3d", {}, true, 0, 0);
-    form->ExecCommand("2d", {}, true, 0, 0);
+    form->ExecCommand("3d", {}, true, kKindButton, 0);
+    form->ExecCommand("2d", {}, true, kKindButton, 0);
     EXPECT_EQ(clips, 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"clip.Setup " + ExeDir + "car.avi", "clip.SetShown 1", "clip.SetShown 1", "clip.SetShown 0"}));
     EXPECT_EQ(Clip().rect, QRect(QPoint(31, 135), QPoint(686, 393)));
     EXPECT_EQ(QDir::currentPath(), folder);
 
     g_log.clear();
-    form->ExecCommand("about", {}, true, 0, 0);
-    form->ExecCommand("about", {}, true, 0, 0);
+    form->ExecCommand("about", {}, true, kKindButton, 0);
+    form->ExecCommand("about", {}, true, kKindButton, 0);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"ShowAbout", "ShowAbout"}));
 }
@@ -569,7 +569,7 @@ TEST(ClosingWalk, TheBoxesCloseTheMusicFadesAndTheClipIsFreedWithSoundsOff)
     ASSERT_NE(exit, buttons.end());
     ASSERT_FALSE(exit->wav.empty());
     g_log.clear();
-    form.ExecCommand("exit", exit->wav, false, 0, static_cast<int>(exit - buttons.begin()));
+    form.ExecCommand("exit", exit->wav, false, kKindButton, static_cast<int>(exit - buttons.begin()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("StopBGMusic"); }, 20000));
     EXPECT_EQ(LoggedOf({"CloseAbout", "CloseDialog", "ReleasePlayer", "clip freed", "StopBGMusic"}),
               (std::vector<std::string>{"CloseAbout", "CloseDialog", "ReleasePlayer", "clip freed", "StopBGMusic"}));

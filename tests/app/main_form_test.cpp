@@ -121,13 +121,13 @@ TEST_F(MainFormTest, HoverPressAndReleaseIssueTheButtonsCommand)
     if (const std::string shots = ShotsFolder(); !shots.empty())
         form->grab().save(QString::fromStdString(shots + "/main-form-screen2.png"));
 
-    form->ExecCommand("1", {}, true, 0, 0);
+    form->ExecCommand("1", {}, true, kKindButton, 0);
     EXPECT_EQ(form->CurScreen, 0);
     for (const char* ignored : {"0", "-1", "99"}) {
-        form->ExecCommand(ignored, {}, true, 0, 0);
+        form->ExecCommand(ignored, {}, true, kKindButton, 0);
         EXPECT_EQ(form->CurScreen, 0) << ignored;
     }
-    form->ExecCommand("Screen3=", {}, true, 0, 0);
+    form->ExecCommand("Screen3=", {}, true, kKindButton, 0);
     EXPECT_EQ(form->CurScreen, 2);
 }
 
@@ -174,9 +174,9 @@ TEST_F(MainFormTest, TheAnimatedPictureRestsWhileHiddenOnTheReadingScreen)
     const QMovie* piston = form->Piston();
     ASSERT_NE(piston, nullptr) << "the demo has no piston.gif";
     EXPECT_EQ(piston->state(), QMovie::Running);
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_EQ(piston->state(), QMovie::Paused);
-    form->ExecCommand("3", {}, true, 0, 0);
+    form->ExecCommand("3", {}, true, kKindButton, 0);
     EXPECT_EQ(piston->state(), QMovie::Running);
 }
 
@@ -211,7 +211,7 @@ TEST_F(MainFormTest, ExitClosesThroughTheEffectAndStoresTheSwitches)
             }
     }
     ASSERT_GE(stored, 0) << "the demo stores no one-way switch";
-    if (storedScreen != 0) form->ExecCommand(std::to_string(storedScreen + 1), {}, true, 0, 0);
+    if (storedScreen != 0) form->ExecCommand(std::to_string(storedScreen + 1), {}, true, kKindButton, 0);
     const bool changed = !form->Desc.SwitchesOne(storedScreen)[stored].state;
     form->SimulatePress(kKindSwitchOne, stored);
     ASSERT_EQ(form->Desc.SwitchesOne(storedScreen)[stored].state, changed);

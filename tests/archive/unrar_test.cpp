@@ -617,12 +617,12 @@ protected:
 
 TEST_F(UnRarMainWindowTest, TheReadingScreenShowsTheListingAndUnarcExtractsIt)
 {
-    form->ExecCommand("screen2=" + kDownloads, {}, true, 0, 0);
+    form->ExecCommand("screen2=" + kDownloads, {}, true, kKindButton, 0);
     THTMLViewer* viewer = frame->CurrentViewer();
     ASSERT_TRUE(viewer && viewer->isVisible());
     ASSERT_TRUE(LocaleSameText(viewer->CurrentFile(), ExeDir + kDownloads)) << viewer->CurrentFile();
     // Outside archive mode there is nothing to extract.
-    form->ExecCommand("unarc", {}, true, 0, 0);
+    form->ExecCommand("unarc", {}, true, kKindButton, 0);
 
     ClickLink(viewer, "../../files/parts.rar");
     ASSERT_TRUE(frame->ArchiveShown());
@@ -648,16 +648,16 @@ TEST_F(UnRarMainWindowTest, TheReadingScreenShowsTheListingAndUnarcExtractsIt)
     ASSERT_TRUE(form->PathInput && form->PathInput->FieldCount() > 0);
     const std::string out = MakeTestFolder("unarc-out");
     form->PathInput->Field(0)->setText(ToQString(NativeToWin(out)));
-    form->ExecCommand("unarc", {}, true, 0, 0);
+    form->ExecCommand("unarc", {}, true, kKindButton, 0);
     EXPECT_TRUE(fs::exists(out + "/parts.rar/Двигатель/Ремень ГРМ.txt"));
     EXPECT_TRUE(fs::exists(out + "/parts.rar/Прочтите.txt"));
 
     // Back to the page with the link: archive mode ends, and "unarc" extracts nothing more.
     while (!LocaleSameText(viewer->CurrentFile(), ExeDir + kDownloads) && viewer->CanGoBack())
-        form->ExecCommand("back", {}, true, 0, 0);
+        form->ExecCommand("back", {}, true, kKindButton, 0);
     QApplication::processEvents();
     EXPECT_FALSE(frame->ArchiveShown());
-    form->ExecCommand("unarc", {}, true, 0, 0);
+    form->ExecCommand("unarc", {}, true, kKindButton, 0);
     EXPECT_FALSE(fs::exists(out + "/parts1.rar"));
 }
 

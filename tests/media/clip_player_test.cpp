@@ -87,8 +87,8 @@ public:
     QWidget* BackgroundPanel() override { return nullptr; }
     QSplitter* PanelSplitter() override { return nullptr; }
     void PassPointerMove(QPoint point) override { moves.push_back(point); }
-    void PressFromCode(int, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, int, int) override {}
+    void PressFromCode(TElementKind, int) override {}
+    void ExecCommand(const std::string&, const std::string&, bool, TElementKind, int) override {}
     void SetButtonHint(int, const std::string&) override {}
     TTextMsg* TextElements() override { return texts.get(); }
     TStatusLine* StatusLineControl() override { return status.get(); }

@@ -59,8 +59,8 @@ public:
     QWidget* BackgroundPanel() override { return nullptr; }
     QSplitter* PanelSplitter() override { return nullptr; }
     void PassPointerMove(QPoint point) override { PointerMoves.push_back(point); }
-    void PressFromCode(int, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, int, int) override {}
+    void PressFromCode(TElementKind, int) override {}
+    void ExecCommand(const std::string&, const std::string&, bool, TElementKind, int) override {}
     void SetButtonHint(int, const std::string&) override {}
     TTextMsg* TextElements() override { return nullptr; }
     TStatusLine* StatusLineControl() override { return nullptr; }
@@ -548,7 +548,7 @@ TEST(SlideImageDemo, TheMediaScreenShowsItsSlides)
         const int screen = slides->ImageScreen(area);
         EXPECT_FALSE(slides->Image(area)->isVisible());
 
-        form.ExecCommand(std::to_string(screen + 1), {}, true, 0, 0);
+        form.ExecCommand(std::to_string(screen + 1), {}, true, kKindButton, 0);
         ASSERT_EQ(form.CurScreen, screen);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_TRUE(slides->Image(area)->isVisible());
@@ -574,17 +574,17 @@ TEST(SlideImageDemo, TheMediaScreenShowsItsSlides)
         const QImage first = expectShown(0);
         if (const std::string shots = ShotsFolder(); !shots.empty())
             first.save(QString::fromStdString(shots + "/slides-demo-screen.png"));
-        form.ExecCommand("nextpic", {}, true, 0, 0);
+        form.ExecCommand("nextpic", {}, true, kKindButton, 0);
         EXPECT_EQ(slides->PictureIndex(), 1);
         const QImage second = expectShown(1);
         if (const std::string shots = ShotsFolder(); !shots.empty())
             second.save(QString::fromStdString(shots + "/slides-demo-next.png"));
-        form.ExecCommand("prevpic", {}, true, 0, 0);
-        form.ExecCommand("prevpic", {}, true, 0, 0);
+        form.ExecCommand("prevpic", {}, true, kKindButton, 0);
+        form.ExecCommand("prevpic", {}, true, kKindButton, 0);
         EXPECT_EQ(slides->PictureIndex(), 4);
         expectShown(4);
 
-        form.ExecCommand("1", {}, true, 0, 0);
+        form.ExecCommand("1", {}, true, kKindButton, 0);
         EXPECT_FALSE(slides->Image(area)->isVisible());
     }
     ClosePackFile();

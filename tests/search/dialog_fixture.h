@@ -137,8 +137,8 @@ public:
     QWidget* BackgroundPanel() override { return nullptr; }
     QSplitter* PanelSplitter() override { return nullptr; }
     void PassPointerMove(QPoint) override {}
-    void PressFromCode(int, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, int, int) override {}
+    void PressFromCode(TElementKind, int) override {}
+    void ExecCommand(const std::string&, const std::string&, bool, TElementKind, int) override {}
     void SetButtonHint(int, const std::string&) override {}
     TTextMsg* TextElements() override { return Texts.get(); }
     TStatusLine* StatusLineControl() override { return Status.get(); }

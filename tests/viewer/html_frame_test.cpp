@@ -87,7 +87,7 @@ protected:
     THTMLViewer* Reading()
     {
         form->show();
-        form->ExecCommand("2", {}, true, 0, 0);
+        form->ExecCommand("2", {}, true, kKindButton, 0);
         THTMLViewer* viewer = frame->CurrentViewer();
         EXPECT_TRUE(viewer && viewer->isVisible());
         return viewer;
@@ -101,7 +101,7 @@ protected:
 TEST_F(HtmlFrameTest, TheReadingScreenShowsItsStartPageInThePanel)
 {
     form->show();
-    form->ExecCommand("screen2=html\\start.htm", {}, true, 0, 0);
+    form->ExecCommand("screen2=html\\start.htm", {}, true, kKindButton, 0);
     THTMLViewer* viewer = frame->CurrentViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
@@ -114,31 +114,31 @@ TEST_F(HtmlFrameTest, TheReadingScreenShowsItsStartPageInThePanel)
         form->grab().save(QString::fromStdString(shots + "/html-frame-reading.png"));
 
     // Another page through the dispatcher, then back through the history.
-    form->ExecCommand("html2=html\\Maintenance\\torques.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Maintenance\\torques.htm", {}, true, kKindButton, 0);
     EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("torques.htm"));
     EXPECT_EQ(frame->Sections(1).back(), ExeDir + "html\\Maintenance\\torques.htm");
     const int entries = viewer->HistoryCount();
-    form->ExecCommand("html2=html\\Maintenance\\torques.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Maintenance\\torques.htm", {}, true, kKindButton, 0);
     EXPECT_EQ(viewer->HistoryCount(), entries); // a page in the history is not loaded again
-    form->ExecCommand("back", {}, true, 0, 0);
+    form->ExecCommand("back", {}, true, kKindButton, 0);
     EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("start.htm"));
 
     // A screen without areas hides the viewer; coming back shows it again.
-    form->ExecCommand("1", {}, true, 0, 0);
+    form->ExecCommand("1", {}, true, kKindButton, 0);
     EXPECT_FALSE(viewer->isVisible());
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_TRUE(viewer->isVisible());
-    form->ExecCommand("2", {}, true, 0, 0); // the screen on view keeps its viewer
+    form->ExecCommand("2", {}, true, kKindButton, 0); // the screen on view keeps its viewer
     EXPECT_TRUE(viewer->isVisible());
 }
 
 TEST_F(HtmlFrameTest, APageThatCannotBeLoadedHidesTheViewer)
 {
     form->show();
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     THTMLViewer* viewer = frame->CurrentViewer();
     ASSERT_TRUE(viewer->isVisible());
-    form->ExecCommand("html2=html\\no-such-page.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\no-such-page.htm", {}, true, kKindButton, 0);
     EXPECT_FALSE(viewer->isVisible());
 }
 
@@ -156,26 +156,26 @@ TEST_F(HtmlFrameTest, TwoAreasOfOneScreenShareItsViewer)
     frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
     ASSERT_EQ(frame->Viewers().size(), 2u);
 
-    form->ExecCommand("3", {}, true, 0, 0);
+    form->ExecCommand("3", {}, true, kKindButton, 0);
     THTMLViewer* media = frame->CurrentViewer();
     ASSERT_TRUE(media && media->isVisible());
     EXPECT_EQ(media->parentWidget(), form.get());
     EXPECT_EQ(media->geometry(), QRect(24, 340, 320, 206));
-    form->ExecCommand("html6=html\\Info\\about.htm", {}, true, 0, 0);
+    form->ExecCommand("html6=html\\Info\\about.htm", {}, true, kKindButton, 0);
     EXPECT_EQ(frame->CurrentViewer(), media);
     EXPECT_EQ(media->geometry(), QRect(400, 100, 300, 200));
     EXPECT_TRUE(AsciiLower(media->CurrentFile()).ends_with("about.htm"));
-    form->ExecCommand("html5=", {}, true, 0, 0); // an empty page is the area's own
+    form->ExecCommand("html5=", {}, true, kKindButton, 0); // an empty page is the area's own
     EXPECT_EQ(media->geometry(), QRect(24, 340, 320, 206));
     EXPECT_TRUE(AsciiLower(media->CurrentFile()).ends_with("media.htm"));
 
     // A page for the reading screen waits there, unseen, and is on view when that screen is.
     THTMLViewer* reading = frame->Viewers()[1];
-    form->ExecCommand("html7=html\\Engine\\pistons.htm", {}, true, 0, 0);
+    form->ExecCommand("html7=html\\Engine\\pistons.htm", {}, true, kKindButton, 0);
     EXPECT_FALSE(reading->isVisible());
     EXPECT_TRUE(media->isVisible());
     EXPECT_TRUE(AsciiLower(reading->CurrentFile()).ends_with("pistons.htm"));
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_TRUE(reading->isVisible());
     EXPECT_FALSE(media->isVisible());
     EXPECT_TRUE(AsciiLower(reading->CurrentFile()).ends_with("pistons.htm"));
@@ -208,14 +208,14 @@ TEST_F(HtmlFrameTest, SectionsFollowLinksAndBackPressesTheSwitchOfTheSection)
     EXPECT_NE(frame->CurrentSection(1), section);
     EXPECT_TRUE(tabs[1].state);
     // Back through pistons.htm to the first section's entry page: its tab is down again.
-    form->ExecCommand("back", {}, true, 0, 0);
-    form->ExecCommand("back", {}, true, 0, 0);
+    form->ExecCommand("back", {}, true, kKindButton, 0);
+    form->ExecCommand("back", {}, true, kKindButton, 0);
     EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("engine.htm"));
     EXPECT_EQ(frame->CurrentSection(1), section);
     EXPECT_TRUE(tabs[0].state);
     EXPECT_FALSE(tabs[1].state);
     // Forward to the end, then once more: a beep, nothing else.
-    for (int i = 0; i < 3; ++i) form->ExecCommand("forward", {}, true, 0, 0);
+    for (int i = 0; i < 3; ++i) form->ExecCommand("forward", {}, true, kKindButton, 0);
     EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("oil.htm"));
     EXPECT_TRUE(tabs[1].state);
 }
@@ -347,11 +347,11 @@ TEST_F(HtmlFrameTest, CopyPageCopiesThePageAndItsCompanionFolder)
     const std::string winTarget = NativeToWin(target);
     ASSERT_FALSE(winTarget.empty());
     form->PathInput->Field(0)->setText(ToQString(winTarget));
-    form->ExecCommand("html2=html\\Maintenance\\oil.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Maintenance\\oil.htm", {}, true, kKindButton, 0);
     ASSERT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("oil.htm"));
     WriteNativeFile(target + "/oil.htm", "old");
 
-    form->ExecCommand("copyhtml", {}, true, 0, 0);
+    form->ExecCommand("copyhtml", {}, true, kKindButton, 0);
     const std::string page = ReadNativeFile(target + "/oil.htm");
     EXPECT_NE(page, "old"); // overwritten
     EXPECT_NE(page.find("<html"), std::string::npos);
@@ -386,7 +386,7 @@ TEST_F(HtmlFrameTest, APageLinkMakesTheTreesSelectItsPage)
 {
     THTMLViewer* viewer = Reading();
     form->Components.Tree1 = std::make_unique<RecTree>();
-    form->ExecCommand("html2=html\\Engine\\engine.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Engine\\engine.htm", {}, true, kKindButton, 0);
     viewer->HotSpotClick("Pistons.htm#rings", {});
     EXPECT_EQ(g_log, (std::vector<std::string>{"SyncToPage " + LocaleLower(ExeDir + "html\\Engine\\pistons.htm")}));
     EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("pistons.htm")); // the viewer followed it
@@ -448,7 +448,7 @@ TEST(PrintHeader, ThePageNumberStandsAtTheRightNearTheTop)
 TEST_F(HtmlFrameTest, APictureToolTipAppearsAfterAPauseAndGoesAway)
 {
     THTMLViewer* viewer = Reading();
-    form->ExecCommand("html2=html\\Maintenance\\oil.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Maintenance\\oil.htm", {}, true, kKindButton, 0);
     viewer->SetVScrollPos(0);
     // Find the picture by probing the page: the dipstick has a title.
     QPoint onPicture(-1, -1);
@@ -511,7 +511,7 @@ TEST_F(HtmlFrameTest, DemoPagesRenderInTheReadingScreen)
     const std::string shots = ShotsFolder();
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.page);
-        form->ExecCommand(std::string("html2=") + c.page, {}, true, 0, 0);
+        form->ExecCommand(std::string("html2=") + c.page, {}, true, kKindButton, 0);
         ASSERT_TRUE(viewer->isVisible());
         QApplication::processEvents();
         const QImage shot = form->grab().toImage();

@@ -23,7 +23,7 @@ void TTestWindow::PassPointerMove(QPoint point)
     Calls.push_back("move " + std::to_string(point.x()) + " " + std::to_string(point.y()));
 }
 
-void TTestWindow::PressFromCode(int kind, int index)
+void TTestWindow::PressFromCode(TElementKind kind, int index)
 {
     Calls.push_back("press " + std::to_string(kind) + " " + std::to_string(index));
 }
@@ -33,7 +33,7 @@ void TTestWindow::SetButtonHint(int index, const std::string& hint)
     Calls.push_back("hint " + std::to_string(index) + " " + hint);
 }
 
-void TTestWindow::ExecCommand(const std::string& command, const std::string& /*sound*/, bool silent, int kind, int index)
+void TTestWindow::ExecCommand(const std::string& command, const std::string& /*sound*/, bool silent, TElementKind kind, int index)
 {
     Calls.push_back("exec " + command + " " + (silent ? "silent" : "loud") + " " + std::to_string(kind) + " " +
                     std::to_string(index));

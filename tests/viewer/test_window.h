@@ -29,8 +29,8 @@ public:
     QWidget* BackgroundPanel() override { return Panel; }
     QSplitter* PanelSplitter() override { return Splitter; }
     void PassPointerMove(QPoint point) override;
-    void PressFromCode(int kind, int index) override;
-    void ExecCommand(const std::string& command, const std::string& sound, bool silent, int kind, int index) override;
+    void PressFromCode(TElementKind kind, int index) override;
+    void ExecCommand(const std::string& command, const std::string& sound, bool silent, TElementKind kind, int index) override;
     void SetButtonHint(int index, const std::string& hint) override;
     TTextMsg* TextElements() override { return nullptr; }
     TStatusLine* StatusLineControl() override { return StatusLine; }

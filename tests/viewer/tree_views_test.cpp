@@ -280,7 +280,7 @@ protected:
     }
     THTMLViewer* Reading()
     {
-        form->ExecCommand("2", {}, true, 0, 0);
+        form->ExecCommand("2", {}, true, kKindButton, 0);
         QApplication::processEvents();
         return frame->CurrentViewer();
     }
@@ -347,13 +347,13 @@ TEST_F(DemoTreeTest, TheReadingScreenShowsTheChosenTreeLeftOfThePage)
     EXPECT_EQ(tree1->topLevelItemCount(), 15);
     EXPECT_EQ(tree2->topLevelItemCount(), 19);
 
-    form->ExecCommand("tree1", {}, true, 0, 0);
+    form->ExecCommand("tree1", {}, true, kKindButton, 0);
     EXPECT_TRUE(tree2->isVisible());
     EXPECT_FALSE(tree1->Shown());
     EXPECT_EQ(TreeToUse(*form), tree2);
 
     // The first screen hides them both.
-    form->ExecCommand("1", {}, true, 0, 0);
+    form->ExecCommand("1", {}, true, kKindButton, 0);
     EXPECT_FALSE(tree1->Shown());
     EXPECT_FALSE(tree2->Shown());
     EXPECT_TRUE(tree1->Unchosen());
@@ -402,12 +402,12 @@ TEST_F(DemoTreeTest, PointerEventsCloseThePopups)
 TEST_F(DemoTreeTest, ThePageOnViewSelectsItsEntry)
 {
     THTMLViewer* viewer = Reading();
-    form->ExecCommand("html2=html\\Fuel\\injectors.htm", {}, true, 0, 0);
-    form->ExecCommand("html2=html\\ignition\\plugs.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Fuel\\injectors.htm", {}, true, kKindButton, 0);
+    form->ExecCommand("html2=html\\ignition\\plugs.htm", {}, true, kKindButton, 0);
     ASSERT_TRUE(Shows(viewer, "plugs.htm"));
     SyncToPage(*form, "fromhistory");
     EXPECT_EQ(Caption(tree1->Selected()), "Свечи зажигания");
-    form->ExecCommand("back", {}, true, 0, 0);
+    form->ExecCommand("back", {}, true, kKindButton, 0);
     EXPECT_TRUE(Shows(viewer, "injectors.htm"));
     EXPECT_EQ(Caption(tree1->Selected()), "Форсунки");
 
@@ -428,7 +428,7 @@ TEST_F(DemoTreeTest, ThePageOnViewSelectsItsEntry)
 TEST_F(DemoTreeTest, BackThroughTheWindowReturnsToThePlaceALinkLeft)
 {
     THTMLViewer* viewer = Reading();
-    form->ExecCommand("html2=html\\Maintenance\\maintenance.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Maintenance\\maintenance.htm", {}, true, kKindButton, 0);
     QApplication::processEvents();
     const int place = viewer->verticalScrollBar()->maximum() / 2;
     ASSERT_GT(place, 20);
@@ -436,7 +436,7 @@ TEST_F(DemoTreeTest, BackThroughTheWindowReturnsToThePlaceALinkLeft)
     viewer->HotSpotClick("../Engine/Valves.htm", {});
     ASSERT_TRUE(Shows(viewer, "valves.htm"));
     EXPECT_EQ(Caption(tree1->Selected()), "Регулировка клапанов");
-    form->ExecCommand("back", {}, true, 0, 0);
+    form->ExecCommand("back", {}, true, kKindButton, 0);
     EXPECT_TRUE(Shows(viewer, "maintenance.htm"));
     EXPECT_EQ(viewer->VScrollPos(), place);
 }
@@ -491,7 +491,7 @@ TEST_F(DemoTreeTest, OfftreeThenOntreeGivesTheViewerItsRectangleBack)
     THTMLViewer* viewer = Reading();
     const QRect before = viewer->geometry();
     ASSERT_GT(before.left(), 0);
-    form->ExecCommand("offtree", {}, true, 0, 0);
+    form->ExecCommand("offtree", {}, true, kKindButton, 0);
     QApplication::processEvents();
     EXPECT_FALSE(tree1->Shown());
     EXPECT_TRUE(tree1->TreeOff());
@@ -500,7 +500,7 @@ TEST_F(DemoTreeTest, OfftreeThenOntreeGivesTheViewerItsRectangleBack)
     EXPECT_EQ(viewer->geometry().right(), before.right());
     EXPECT_TRUE(viewer->isVisible());
 
-    form->ExecCommand("ontree", {}, true, 0, 0);
+    form->ExecCommand("ontree", {}, true, kKindButton, 0);
     QApplication::processEvents();
     EXPECT_TRUE(tree1->isVisible());
     EXPECT_FALSE(tree2->Shown()); // the tree not chosen stays hidden
@@ -528,14 +528,14 @@ TEST_F(DemoTreeTest, FindTextWrapsAroundAndStartsAfterTheFocusedEntry)
 
 TEST_F(DemoTreeTest, AScreenCommandOpensItsPageEachTimeTheScreenIsEntered)
 {
-    form->ExecCommand("screen2=html\\Fuel\\injectors.htm", {}, true, 0, 0);
+    form->ExecCommand("screen2=html\\Fuel\\injectors.htm", {}, true, kKindButton, 0);
     THTMLViewer* viewer = frame->CurrentViewer();
     EXPECT_EQ(Caption(tree1->Selected()), "Форсунки");
     EXPECT_TRUE(Shows(viewer, "injectors.htm"));
 
-    form->ExecCommand("html2=html\\start.htm", {}, true, 0, 0);
-    form->ExecCommand("1", {}, true, 0, 0);
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\start.htm", {}, true, kKindButton, 0);
+    form->ExecCommand("1", {}, true, kKindButton, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_TRUE(Shows(viewer, "injectors.htm"));
 }
 
@@ -543,14 +543,14 @@ TEST_F(DemoTreeTest, AnAnchorNoEntryCarriesIsFoundByTheCaptionOfItsPage)
 {
     // The first entry of oil.htm is "Замена масла" under "Система смазки"; the search for that
     // caption starts after the focused entry.
-    form->ExecCommand("screen2=html\\Maintenance\\oil.htm#nosuch", {}, true, 0, 0);
+    form->ExecCommand("screen2=html\\Maintenance\\oil.htm#nosuch", {}, true, kKindButton, 0);
     THTMLViewer* viewer = frame->CurrentViewer();
     EXPECT_EQ(Caption(tree1->Selected()), "Замена масла");
     EXPECT_EQ(Caption(tree1->Selected()->Parent()), "Система смазки");
     EXPECT_TRUE(Shows(viewer, "oil.htm"));
 
-    form->ExecCommand("1", {}, true, 0, 0);
-    form->ExecCommand("2", {}, true, 0, 0);
+    form->ExecCommand("1", {}, true, kKindButton, 0);
+    form->ExecCommand("2", {}, true, kKindButton, 0);
     EXPECT_EQ(Caption(tree1->Selected()), "Замена масла");
     EXPECT_EQ(Caption(tree1->Selected()->Parent()), "Техническое обслуживание");
 }
@@ -567,7 +567,7 @@ TEST_F(DemoTreeTest, BothTreesDrawTheirSelectionBesideThePage)
     for (const RCase& c : {RCase{tree1, nullptr, "Поршневые кольца", "reading-tree1.png"},
                            RCase{tree2, "tree1", "Коробка передач", "reading-tree2.png"}}) {
         SCOPED_TRACE(c.shot);
-        if (c.command) form->ExecCommand(c.command, {}, true, 0, 0);
+        if (c.command) form->ExecCommand(c.command, {}, true, kKindButton, 0);
         ASSERT_TRUE(c.tree->isVisible());
         TElTreeItem* entry = Entry(c.tree, c.caption);
         ASSERT_NE(entry, nullptr);
@@ -596,7 +596,7 @@ TEST_F(DemoTreeTest, BothTreesDrawTheirSelectionBesideThePage)
 TEST_F(DemoTreeTest, ALinkInAFrameSelectsItsEntryAndKeepsTheFrames)
 {
     THTMLViewer* viewer = Reading();
-    form->ExecCommand("html2=html\\Info\\frames.htm", {}, true, 0, 0);
+    form->ExecCommand("html2=html\\Info\\frames.htm", {}, true, kKindButton, 0);
     ASSERT_TRUE(viewer->HasFrames());
     THTMLViewer* toc = viewer->FrameViewer("toc");
     THTMLViewer* main = viewer->FrameViewer("main");

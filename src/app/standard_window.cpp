@@ -27,6 +27,7 @@
 #include <QToolBar>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -115,7 +116,10 @@ std::string HelpTopicPage(const std::string& helpFile, const std::string& topic)
     return folder + topic + ".htm";
 }
 
-void SetOwnProgramStarter(TOwnProgramStarter starter) { Starter() = std::move(starter); }
+TOwnProgramStarter SetOwnProgramStarter(TOwnProgramStarter starter)
+{
+    return std::exchange(Starter(), std::move(starter));
+}
 
 bool StartOwnProgram(const std::vector<std::string>& arguments)
 {

@@ -48,7 +48,7 @@ std::string HelpTopicPage(const std::string& helpFile, const std::string& topic)
 // Starts the program's own executable with the arguments, without waiting; a test puts its own in
 // place so that nothing is really started. An empty starter puts the real one back.
 using TOwnProgramStarter = std::function<bool(const std::vector<std::string>& arguments)>;
-void SetOwnProgramStarter(TOwnProgramStarter starter);
+TOwnProgramStarter SetOwnProgramStarter(TOwnProgramStarter starter);
 bool StartOwnProgram(const std::vector<std::string>& arguments);
 
 // The parts the standard form adds to the window: the tool bar and the plain face behind the

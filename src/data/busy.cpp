@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 bool Busy = false;
 
 namespace {
 std::function<void(bool)> g_cursorHook;
 }
 
-void SetBusyCursorHook(std::function<void(bool busy)> hook) { g_cursorHook = std::move(hook); }
+std::function<void(bool busy)> SetBusyCursorHook(std::function<void(bool busy)> hook)
+{
+    return std::exchange(g_cursorHook, std::move(hook));
+}
 
 void SetBusy(bool flag)
 {

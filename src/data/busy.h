@@ -13,4 +13,4 @@ void SetBusy(bool flag);
 
 // What shows and hides the hourglass; the main window installs it. Without one, only the flag
 // changes.
-void SetBusyCursorHook(std::function<void(bool busy)> hook);
+std::function<void(bool busy)> SetBusyCursorHook(std::function<void(bool busy)> hook);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -393,7 +394,10 @@ std::function<void(const std::string&)>& ReadHook()
 }
 } // namespace
 
-void SetComprStreamReadHook(std::function<void(const std::string& fileName)> hook) { ReadHook() = std::move(hook); }
+TComprStreamReadHook SetComprStreamReadHook(TComprStreamReadHook hook)
+{
+    return std::exchange(ReadHook(), std::move(hook));
+}
 
 TComprStream::TComprStream(const std::string& fileName, [[maybe_unused]] std::uint16_t mode)
 {

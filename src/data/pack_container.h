@@ -101,4 +101,5 @@ public:
 
 // Sees the name of every file a TComprStream reads, before it is read; tests count reads with it.
 // None (the default) costs nothing.
-void SetComprStreamReadHook(std::function<void(const std::string& fileName)> hook);
+using TComprStreamReadHook = std::function<void(const std::string& fileName)>;
+TComprStreamReadHook SetComprStreamReadHook(TComprStreamReadHook hook);

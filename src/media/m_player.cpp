@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -93,7 +94,10 @@ TMPlayer::~TMPlayer()
     DestroyDevice();
 }
 
-void TMPlayer::SetOutputCheck(std::function<bool()> check) { OutputCheck() = std::move(check); }
+std::function<bool()> TMPlayer::SetOutputCheck(std::function<bool()> check)
+{
+    return std::exchange(OutputCheck(), std::move(check));
+}
 
 bool TMPlayer::SoundOutputPresent() { return HaveSoundOutput(); }
 

@@ -146,7 +146,7 @@ public:
     const std::optional<RMissingDecoder>& MissingDecoder() const { return m_missingDecoder; }
 
     // Whether the system has a sound output to play to; replaceable for tests.
-    static void SetOutputCheck(std::function<bool()> check);
+    static std::function<bool()> SetOutputCheck(std::function<bool()> check);
     static bool SoundOutputPresent();
 
 private:

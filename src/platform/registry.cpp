@@ -19,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 #include <vector>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -267,10 +268,10 @@ std::string ToHex(std::string_view bytes)
 
 } // namespace
 
-void SetMachineRegistryFolder(std::string nativeFolder)
+std::string SetMachineRegistryFolder(std::string nativeFolder)
 {
     std::lock_guard lock(g_mutex);
-    g_machineFolder = std::move(nativeFolder);
+    return std::exchange(g_machineFolder, std::move(nativeFolder));
 }
 
 std::string RegistryFile(THive hive)

@@ -20,7 +20,7 @@ std::string ManualSettingsKey(const std::string& title);
 // Overrides the machine hives' folder (tests); an empty folder returns to the environment
 // setting kMachineRegistryVariable, then to the default below the XDG config folder.
 inline constexpr const char* kMachineRegistryVariable = "MANUAL_MACHINE_REGISTRY_DIR";
-void SetMachineRegistryFolder(std::string nativeFolder);
+std::string SetMachineRegistryFolder(std::string nativeFolder);
 
 // The INI file that holds a hive (native, UTF-8).
 std::string RegistryFile(THive hive);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,4 +192,4 @@ bool RunCommandLineAndWait(std::string_view commandLine)
     return true;
 }
 
-void SetUrlOpener(TUrlOpener opener) { UrlOpener() = std::move(opener); }
+TUrlOpener SetUrlOpener(TUrlOpener opener) { return std::exchange(UrlOpener(), std::move(opener)); }

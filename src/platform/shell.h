@@ -40,4 +40,4 @@ bool RunCommandLineAndWait(std::string_view commandLine);
 // The desktop's handler for documents, folders and addresses; a test puts its own in place so
 // that nothing is really opened. An empty handler puts the desktop's back.
 using TUrlOpener = std::function<bool(const QUrl&)>;
-void SetUrlOpener(TUrlOpener opener);
+TUrlOpener SetUrlOpener(TUrlOpener opener);

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -56,7 +57,7 @@ std::unique_ptr<TMetaFilePrinter> MakeRecorder()
 
 } // namespace
 
-void SetPrinterSource(RPrinterSource source) { Source() = std::move(source); }
+RPrinterSource SetPrinterSource(RPrinterSource source) { return std::exchange(Source(), std::move(source)); }
 
 TPreviewForm::TPreviewForm(QWidget* owner, int contentHeight, int contentWidth, bool fit, bool& failed,
                            THTMLViewer& viewer, IMainWindow* window)

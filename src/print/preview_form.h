@@ -42,7 +42,7 @@ struct RPrinterSource {
     std::function<bool()> Installed;
     std::function<std::unique_ptr<TMetaFilePrinter>()> MakeRecorder;
 };
-void SetPrinterSource(RPrinterSource source);
+RPrinterSource SetPrinterSource(RPrinterSource source);
 
 class TPreviewForm : public QDialog {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -219,7 +220,10 @@ TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& prin
     return finish(painter.end() ? TPrintResult::prDone : TPrintResult::prFailed);
 }
 
-void SetPrintDialogRunner(TPrintDialogRunner runner) { DialogRunner() = std::move(runner); }
+TPrintDialogRunner SetPrintDialogRunner(TPrintDialogRunner runner)
+{
+    return std::exchange(DialogRunner(), std::move(runner));
+}
 
 bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent)
 {
@@ -262,7 +266,7 @@ QStringList WithoutSpoolerPageChoice(const QStringList& options)
     return kept;
 }
 
-void SetWarningBox(TWarningBox box) { WarningBox() = std::move(box); }
+TWarningBox SetWarningBox(TWarningBox box) { return std::exchange(WarningBox(), std::move(box)); }
 
 void ShowWarning(QWidget* parent, const std::string& text)
 {

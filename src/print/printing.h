@@ -53,7 +53,7 @@ TPrintResult PrintRecordedPages(const TMetaFilePrinter& recorder, QPrinter& prin
 // choice is left in the printer's print range, from and to pages and output file. True when the
 // reader confirms. An empty runner puts the system's dialog back.
 using TPrintDialogRunner = std::function<bool(QPrinter& printer, int pageCount, QWidget* parent)>;
-void SetPrintDialogRunner(TPrintDialogRunner runner);
+TPrintDialogRunner SetPrintDialogRunner(TPrintDialogRunner runner);
 bool RunPrintDialog(QPrinter& printer, int pageCount, QWidget* parent);
 // The pages a print range names, within 1..pageCount, each once and in order: every page unless
 // a range of pages is chosen, then the pages its list names ("2,5", "1-3,7").
@@ -66,5 +66,5 @@ QStringList WithoutSpoolerPageChoice(const QStringList& options);
 
 // A warning box with an OK button (the text Windows-1251). An empty box puts the system's back.
 using TWarningBox = std::function<void(QWidget* parent, const std::string& text)>;
-void SetWarningBox(TWarningBox box);
+TWarningBox SetWarningBox(TWarningBox box);
 void ShowWarning(QWidget* parent, const std::string& text);

@@ -34,7 +34,10 @@ bool ReadIfPresent(const TDynamicStringArray& lines, int& line, const RKey& key,
 
 } // namespace
 
-void SetKeyScanObserver(IKeyScanObserver* observer) { g_observer = observer; }
+IKeyScanObserver* SetKeyScanObserver(IKeyScanObserver* observer)
+{
+    return std::exchange(g_observer, std::move(observer));
+}
 
 IKeyScanObserver* KeyScanObserver() { return g_observer; }
 

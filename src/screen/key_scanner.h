@@ -90,7 +90,7 @@ public:
     virtual void KeyMissing(int line, const std::string& key) = 0;
 };
 // The observer of every scan in the process, or nullptr.
-void SetKeyScanObserver(IKeyScanObserver* observer);
+IKeyScanObserver* SetKeyScanObserver(IKeyScanObserver* observer);
 IKeyScanObserver* KeyScanObserver();
 
 // The variant of buttons and switches: the main keys are scanned by the rule above, and every

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -79,7 +80,7 @@ MyArray SplitText(std::string_view separator, std::string_view text)
     return pieces;
 }
 
-void SetFindMessageHandler(TFindMessage handler) { MessageHandler() = std::move(handler); }
+TFindMessage SetFindMessageHandler(TFindMessage handler) { return std::exchange(MessageHandler(), std::move(handler)); }
 
 void TMakeFind::SetIndexPath(const std::string& folder)
 {

@@ -37,7 +37,7 @@ MyArray SplitText(std::string_view separator, std::string_view text);
 // How the index tells the reader of a failure: the text (Windows-1251) and whether it is a warning
 // rather than a plain message. Without a handler the messages are dropped.
 using TFindMessage = std::function<void(const std::string& text, bool warning)>;
-void SetFindMessageHandler(TFindMessage handler);
+TFindMessage SetFindMessageHandler(TFindMessage handler);
 
 class TMakeFind {
 public:

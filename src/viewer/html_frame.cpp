@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -693,8 +694,15 @@ void THtmlFrame::SetPrintRequest(bool picture, int width, int height)
     m_printHeight = height;
 }
 
-void THtmlFrame::SetPrintPreviewRunner(TPrintPreviewRunner runner) { PreviewRunner() = std::move(runner); }
-void THtmlFrame::SetFontChooser(TFontChooser chooser) { FontChooser() = std::move(chooser); }
+THtmlFrame::TPrintPreviewRunner THtmlFrame::SetPrintPreviewRunner(TPrintPreviewRunner runner)
+{
+    return std::exchange(PreviewRunner(), std::move(runner));
+}
+
+THtmlFrame::TFontChooser THtmlFrame::SetFontChooser(TFontChooser chooser)
+{
+    return std::exchange(FontChooser(), std::move(chooser));
+}
 
 void THtmlFrame::PrintPage() { PrintPage({}); }
 

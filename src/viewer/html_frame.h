@@ -89,8 +89,8 @@ public:
     // Puts the chosen entry of the page's drop-down list of that name on the clipboard.
     void CopyListItem(const std::string& name);
 
-    static void SetPrintPreviewRunner(TPrintPreviewRunner runner);
-    static void SetFontChooser(TFontChooser chooser);
+    static TPrintPreviewRunner SetPrintPreviewRunner(TPrintPreviewRunner runner);
+    static TFontChooser SetFontChooser(TFontChooser chooser);
 
     THTMLViewer* CurrentViewer() const;
     const std::vector<THTMLViewer*>& Viewers() const { return m_viewers; }

@@ -26,6 +26,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -142,9 +143,9 @@ bool CopyWinFile(const std::string& from, const std::string& to)
     return true;
 }
 
-void SetZipSaveDialog(TZipSaveDialog dialog) { ZipDialog() = std::move(dialog); }
+TZipSaveDialog SetZipSaveDialog(TZipSaveDialog dialog) { return std::exchange(ZipDialog(), std::move(dialog)); }
 const std::string& LastZipFolder() { return ZipFolder(); }
-void SetViewerStarter(TViewerStarter starter) { Starter() = std::move(starter); }
+TViewerStarter SetViewerStarter(TViewerStarter starter) { return std::exchange(Starter(), std::move(starter)); }
 
 void THtmlFrame::LinkClicked(const std::string& target, const std::string& link, bool& handled)
 {

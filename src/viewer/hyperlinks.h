@@ -22,11 +22,11 @@ bool CopyWinFile(const std::string& from, const std::string& to);
 using TZipSaveDialog =
     std::function<std::string(QWidget* parent, const std::string& initialFolder, const std::string& fileName)>;
 // An empty dialog puts the desktop's own back.
-void SetZipSaveDialog(TZipSaveDialog dialog);
+TZipSaveDialog SetZipSaveDialog(TZipSaveDialog dialog);
 // The folder the ZIP save dialog starts in: the one chosen last in this run.
 const std::string& LastZipFolder();
 
 // Starts the program's own executable with the arguments, without waiting; a test puts its own in
 // place so that nothing is really started. An empty starter puts the real one back.
 using TViewerStarter = std::function<bool(const std::vector<std::string>& arguments)>;
-void SetViewerStarter(TViewerStarter starter);
+TViewerStarter SetViewerStarter(TViewerStarter starter);

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -619,14 +620,20 @@ void TControlPopupWindow::RunItemCommand(const std::string& command)
     }
 }
 
-void TControlPopupWindow::SetClock(std::function<std::int64_t()> clock) { Clock() = std::move(clock); }
+std::function<std::int64_t()> TControlPopupWindow::SetClock(std::function<std::int64_t()> clock)
+{
+    return std::exchange(Clock(), std::move(clock));
+}
 
 std::int64_t TControlPopupWindow::Now()
 {
     return Clock() ? Clock()() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void TControlPopupWindow::SetAnimationOffered(std::function<bool()> offered) { Offered() = std::move(offered); }
+std::function<bool()> TControlPopupWindow::SetAnimationOffered(std::function<bool()> offered)
+{
+    return std::exchange(Offered(), std::move(offered));
+}
 
 bool TControlPopupWindow::AnimationOffered()
 {

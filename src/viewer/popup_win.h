@@ -130,9 +130,9 @@ public:
     const TReadBin& Bundle() const;
 
     // The clock of the slide-in's pause and whether the desktop animates menus (tests set both).
-    static void SetClock(std::function<std::int64_t()> clock);
+    static std::function<std::int64_t()> SetClock(std::function<std::int64_t()> clock);
     static std::int64_t Now();
-    static void SetAnimationOffered(std::function<bool()> offered);
+    static std::function<bool()> SetAnimationOffered(std::function<bool()> offered);
     static bool AnimationOffered();
 
 private:

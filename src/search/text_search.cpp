@@ -78,7 +78,7 @@ TFindTxtHtml::TFindTxtHtml(IMainWindow& window) : m_window(window) {}
 
 TFindTxtHtml::~TFindTxtHtml()
 {
-    for (const auto& field : m_fields) delete field.data();
+    for (const RSearchArea& area : m_areas) delete area.field.data();
 }
 
 QWidget* TFindTxtHtml::FieldParent() const
@@ -92,8 +92,8 @@ void TFindTxtHtml::AdoptFields()
 {
     QWidget* parent = FieldParent();
     if (!parent) return;
-    for (const auto& field : m_fields)
-        if (field && !field->parentWidget()) field->setParent(parent);
+    for (const RSearchArea& area : m_areas)
+        if (area.field && !area.field->parentWidget()) area.field->setParent(parent);
 }
 
 void TFindTxtHtml::SetupFindAreas(const TDynamicFindTxtArray& records)
@@ -111,12 +111,13 @@ void TFindTxtHtml::SetupFindAreas(const TDynamicFindTxtArray& records)
         field->setMouseTracking(true);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textChanged, this, [this] { QueryChanged(); });
-        m_fields.emplace_back(field);
-        m_frames.push_back(record.frame);
-        m_excluded.push_back(record.nofiles);
-        m_numbers.push_back(record.number);
-        m_screens.push_back(record.Screen);
-        m_pages.emplace_back();
+        RSearchArea area;
+        area.field = field;
+        area.frame = record.frame;
+        area.excluded = record.nofiles;
+        area.number = record.number;
+        area.screen = record.Screen;
+        m_areas.push_back(std::move(area));
     }
     m_whole = false;
     m_listMode = false;
@@ -131,7 +132,7 @@ void TFindTxtHtml::SetupFindAreas(const TDynamicFindTxtArray& records)
 std::vector<QWidget*> TFindTxtHtml::FindFields()
 {
     std::vector<QWidget*> fields;
-    for (const auto& field : m_fields) fields.push_back(field.data());
+    for (const RSearchArea& area : m_areas) fields.push_back(area.field.data());
     return fields;
 }
 
@@ -139,12 +140,12 @@ void TFindTxtHtml::ScreenChanged()
 {
     AdoptFields();
     const int screen = m_window.ScreenOnView();
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        QLineEdit* field = m_fields[i];
+    for (const RSearchArea& area : m_areas) {
+        QLineEdit* field = area.field;
         // Without a window to stand on, a field shown would become a window of its own.
         if (!field || !field->parentWidget()) continue;
-        if (m_screens[i] == screen) field->show();
-        if (m_screens[i] == m_prevScreen) field->hide();
+        if (area.screen == screen) field->show();
+        if (area.screen == m_prevScreen) field->hide();
     }
     m_prevScreen = screen;
 }
@@ -152,10 +153,10 @@ void TFindTxtHtml::ScreenChanged()
 void TFindTxtHtml::HideFindFields(bool hide)
 {
     const int screen = m_window.ScreenOnView();
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i] && m_fields[i]->parentWidget() && m_screens[i] == screen) m_fields[i]->setVisible(!hide);
-    for (const auto& field : m_fields)
-        if (field && field->parentWidget() && !field->isHidden()) field->setFocus();
+    for (const RSearchArea& area : m_areas)
+        if (area.field && area.field->parentWidget() && area.screen == screen) area.field->setVisible(!hide);
+    for (const RSearchArea& area : m_areas)
+        if (area.field && area.field->parentWidget() && !area.field->isHidden()) area.field->setFocus();
 }
 
 void TFindTxtHtml::ShowStatus(const std::string& message)
@@ -176,7 +177,7 @@ THTMLViewer* TFindTxtHtml::FrameViewerOnView() const
 
 std::string TFindTxtHtml::NormalisedQuery(int index)
 {
-    QLineEdit* field = m_fields[index];
+    QLineEdit* field = m_areas[index].field;
     if (!field) return {};
     std::string text = TrimBlanks(FromQString(field->text()));
     field->setText(ToQString(text));
@@ -199,8 +200,10 @@ std::string TFindTxtHtml::NormalisedQuery(int index)
 void TFindTxtHtml::SearchText(int area)
 {
     ClearStatus();
-    int index = -1;
-    const bool known = IndexOfInt(m_numbers, area, index);
+    const auto found =
+        std::find_if(m_areas.begin(), m_areas.end(), [area](const RSearchArea& a) { return a.number == area; });
+    const bool known = found != m_areas.end();
+    const int index = known ? static_cast<int>(found - m_areas.begin()) : -1;
     const std::string query = known ? NormalisedQuery(index) : std::string();
     if (m_contentsMode) {
         if (known) SearchContents(index);
@@ -231,7 +234,7 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
     // The loop below lets events through: a viewer may go (a frame set replaced) while it runs.
     QPointer<THTMLViewer> frameViewer = FrameViewerOnView();
     if (!frameViewer) return;
-    QPointer<THTMLViewer> target = frameViewer->FrameViewer(m_frames[index]);
+    QPointer<THTMLViewer> target = frameViewer->FrameViewer(m_areas[index].frame);
     if (!target) target = frameViewer->ActiveViewer();
     if (!target) return;
     if (m_startPage.empty()) m_startPage = frameViewer->CurrentFile();
@@ -242,26 +245,26 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
     if (target->FindText(query, MatchCase)) return;
 
     SetBusy(true);
-    m_pages[index].clear();
+    m_areas[index].pages.clear();
     if (m_whole) {
-        m_pages[index] = DiskPageList(ExeDir);
-        if (m_pages[index].empty()) m_pages[index].emplace_back();
+        m_areas[index].pages = DiskPageList(ExeDir);
+        if (m_areas[index].pages.empty()) m_areas[index].pages.emplace_back();
     }
     bool passedEnd = false;
     for (;;) {
         ++m_currentPage;
-        if (m_currentPage >= static_cast<int>(m_pages[index].size())) {
+        if (m_currentPage >= static_cast<int>(m_areas[index].pages.size())) {
             passedEnd = true;
             break;
         }
         QCoreApplication::processEvents();
         if (m_idle) break;
         // A switch of the whole collection while events went through empties the lists.
-        if (m_currentPage < 0 || m_currentPage >= static_cast<int>(m_pages[index].size())) {
+        if (m_currentPage < 0 || m_currentPage >= static_cast<int>(m_areas[index].pages.size())) {
             passedEnd = true;
             break;
         }
-        const std::string candidate = m_pages[index][m_currentPage];
+        const std::string candidate = m_areas[index].pages[m_currentPage];
         if (LocaleSameText(candidate, m_startPage)) continue;
         if (!PageHoldsText(candidate, query, MatchCase)) continue;
         if (!frameViewer) break;
@@ -286,7 +289,7 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
 
 void TFindTxtHtml::SearchContents(int index)
 {
-    QLineEdit* field = m_fields[index];
+    QLineEdit* field = m_areas[index].field;
     const std::string query = field ? FromQString(field->text()) : std::string();
     if (query.empty()) {
         ShowStatus("Введите слово для поиска"_w);
@@ -299,7 +302,7 @@ void TFindTxtHtml::SearchContents(int index)
 
 void TFindTxtHtml::SearchAllPages(int index)
 {
-    QLineEdit* field = m_fields[index];
+    QLineEdit* field = m_areas[index].field;
     const std::string query = field ? FromQString(field->text()) : std::string();
     if (query.empty()) {
         ShowStatus("Введите слово для поиска"_w);
@@ -316,9 +319,9 @@ void TFindTxtHtml::SearchAllPages(int index)
         SetIdle(false);
         m_currentPage = -1;
         SetBusy(true);
-        if (m_pages[index].empty()) {
-            m_pages[index] = ContainerPageList(m_whole ? TDynamicStringArray() : m_excluded[index]);
-            if (m_pages[index].empty()) m_pages[index].emplace_back();
+        if (m_areas[index].pages.empty()) {
+            m_areas[index].pages = ContainerPageList(m_whole ? TDynamicStringArray() : m_areas[index].excluded);
+            if (m_areas[index].pages.empty()) m_areas[index].pages.emplace_back();
         }
         m_currentPage = 0;
         ScanPages(index, query);
@@ -333,13 +336,13 @@ void TFindTxtHtml::ScanPages(int index, const std::string& query)
 {
     // The titles of files.idx, read at the first hit and kept for the rest of the scan.
     std::optional<std::vector<std::pair<std::string, std::string>>> titles;
-    while (m_currentPage >= 0 && m_currentPage < static_cast<int>(m_pages[index].size())) {
+    while (m_currentPage >= 0 && m_currentPage < static_cast<int>(m_areas[index].pages.size())) {
         QCoreApplication::processEvents();
         if (m_idle) break;
-        const int count = static_cast<int>(m_pages[index].size());
+        const int count = static_cast<int>(m_areas[index].pages.size());
         if (m_currentPage >= count) break;
         PaceBar(m_currentPage, count);
-        const std::string page = m_pages[index][m_currentPage];
+        const std::string page = m_areas[index].pages[m_currentPage];
         if (PageHoldsText(page, query, MatchCase)) {
             if (!titles) {
                 try {
@@ -436,7 +439,7 @@ bool TFindTxtHtml::FindFieldKeyPress(QLineEdit* field, int key)
 {
     if (Busy) return true;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!m_fields.empty() && field == m_fields[kFirstArea]) {
+        if (!m_areas.empty() && field == m_areas[kFirstArea].field) {
             // Without a dialog (the thesaurus window) the search runs all the same; a running one
             // cannot be met here, its busy state swallows the key.
             if (ISkinnedDialog* dialog = m_window.WindowComponents().Dialog.get())
@@ -453,7 +456,8 @@ void TFindTxtHtml::FindFieldKeyPress(char key)
 {
     if (key != '\r') return;
     // The list is copied: a search may hide fields or make them visible.
-    std::vector<QPointer<QLineEdit>> fields = m_fields;
+    std::vector<QPointer<QLineEdit>> fields;
+    for (const RSearchArea& area : m_areas) fields.push_back(area.field);
     for (const auto& field : fields)
         if (field && field->isVisible()) FindFieldKeyPress(field, Qt::Key_Return);
 }
@@ -461,7 +465,7 @@ void TFindTxtHtml::FindFieldKeyPress(char key)
 void TFindTxtHtml::SetWholeCollection(bool whole)
 {
     if (whole != m_whole) {
-        for (auto& pages : m_pages) pages.clear();
+        for (RSearchArea& area : m_areas) area.pages.clear();
         m_currentPage = -1;
         m_whole = whole;
     }

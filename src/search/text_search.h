@@ -54,8 +54,8 @@ public:
     int CurrentPage() const { return m_currentPage; }
     bool WholeCollection() const { return m_whole; }
     // The page list of an area by its index in record order.
-    const TDynamicStringArray& PageList(int index) const { return m_pages[index]; }
-    QLineEdit* Field(int index) const { return m_fields[index]; }
+    const TDynamicStringArray& PageList(int index) const { return m_areas[index].pages; }
+    QLineEdit* Field(int index) const { return m_areas[index].field; }
 
     // Every "*.htm*" file under the folder, breadth first as FindFiles lists them; linked folders
     // are not entered.
@@ -70,6 +70,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A search area: its field and what its record says of the search it starts.
+    struct RSearchArea {
+        QPointer<QLineEdit> field;
+        std::string frame;            // the frame whose page is searched step by step
+        TDynamicStringArray excluded; // a page whose path holds one of these is not scanned in the search of all pages
+        int number = 0;               // the number a search command gives
+        int screen = 0;               // the screen the field stands on
+        TDynamicStringArray pages;    // the pages the search goes through, listed when it first needs them
+    };
+
     THTMLViewer* FrameViewerOnView() const;
     // The dialog's window when there is one, the main window in the thesaurus window, else none.
     QWidget* FieldParent() const;
@@ -87,17 +97,12 @@ private:
     IMainWindow& m_window;
     int m_currentPage = -1;
     bool m_whole = false;
-    std::vector<std::string> m_frames;
-    std::vector<TDynamicStringArray> m_pages;
-    std::vector<TDynamicStringArray> m_excluded;
-    TDynamicIntArray m_numbers;
-    std::vector<int> m_screens;
+    std::vector<RSearchArea> m_areas; // in record order
     int m_prevScreen = -1;
     bool m_headwordTried = false;
     bool m_idle = true;
     bool m_listMode = false;
     bool m_contentsMode = false;
-    std::vector<QPointer<QLineEdit>> m_fields;
     RFindResult m_results;
     std::string m_startPage;
 };

@@ -48,8 +48,3 @@ RMakeReport MakeManual(const RMakeOptions& options, const TMakeProgress& progres
 // checker lives in its own unit, and the tool's start sets this hook to it.
 using TMakeCheck = std::function<int(const std::string& runDir)>;
 TMakeCheck& MakeCheckHook();
-
-// The screen description and dialog description of the default skin (Windows-1251 text, CR LF),
-// for a manual of this title (Windows-1251) whose reading screen opens startPage ("html\...").
-std::string DefaultStructText(const std::string& title, const std::string& startPage);
-std::string DefaultDialogText();

@@ -10,12 +10,11 @@
 #include "data/paths.h"
 #include "data/text.h"
 #include "data/tree_line.h"
+#include "screen/about_description.h"
 #include "screen/dialog_layouts.h"
 #include "screen/key_scanner.h"
 #include "screen/screen_description.h"
-#include "media/btn_fade.h"
 #include "search/make_find.h"
-#include "settings/about_box.h"
 
 #include <algorithm>
 #include <array>

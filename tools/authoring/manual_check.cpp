@@ -2,7 +2,6 @@
 
 #include "authoring/index_builder.h"
 
-#include "app/command_table.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/errors.h"
@@ -11,6 +10,7 @@
 #include "data/text.h"
 #include "data/tree_line.h"
 #include "screen/about_description.h"
+#include "screen/command_table.h"
 #include "screen/dialog_layouts.h"
 #include "screen/key_scanner.h"
 #include "screen/screen_description.h"

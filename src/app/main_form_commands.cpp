@@ -3,7 +3,6 @@
 
 #include "app/main_form.h"
 
-#include "app/command_table.h"
 #include "app/games.h"
 #include "data/bundle_reader.h"
 #include "data/busy.h"
@@ -12,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
+#include "screen/command_table.h"
 #include "settings/small_controls.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 #include "components/main_window.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
-#include "data/errors.h"
 #include "data/file_routines.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
@@ -14,7 +13,6 @@
 #include "platform/color_ref.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
-#include "screen/key_scanner.h"
 #include "settings/skin_parts.h"
 
 #include <QCloseEvent>
@@ -29,8 +27,6 @@
 #include <QRegion>
 #include <QScreen>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kButtonFadeSpeed = 4;
@@ -38,9 +34,9 @@ const std::string kLinkMarker = "url";
 
 QImage ReadPicture(const std::string& name) { return ReadBin ? ReadSkinPicture(*ReadBin, name) : QImage(); }
 
-bool Has(const std::string& line, const char* word) { return line.find(word) != std::string::npos; }
-
 } // namespace
+
+RAboutButton::RAboutButton(RAboutBtn read) : RAboutBtn(std::move(read)) {}
 
 bool RAboutButton::Contains(QPoint point) const
 {
@@ -53,49 +49,6 @@ std::string AboutLinkTarget(const std::string& text)
 }
 
 std::string AboutDrawnText(const std::string& text) { return text.substr(0, text.find('?')); }
-
-RAboutDescription ReadAboutDescription(const TDynamicStringArray& lines)
-{
-    RAboutDescription desc;
-    const int count = static_cast<int>(lines.size());
-    for (int i = 0; i < count; ++i) {
-        const std::string& line = lines[static_cast<std::size_t>(i)];
-        if (Has(line, "picture")) ScanKeys(lines, i, {StrKey("picture", desc.picture)});
-        if (Has(line, "vertex")) {
-            int at = i;
-            std::vector<QPoint> outline;
-            try {
-                SetWindowShape(lines, at, outline);
-                desc.outline = std::move(outline);
-            } catch (const EConvertError&) {
-                // An outline that cannot be read leaves the box rectangular.
-            }
-            i = std::max(i, at);
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        const std::string& line = lines[static_cast<std::size_t>(i)];
-        if (Has(line, "text")) {
-            RAboutText text;
-            const RScanEnd end = ScanKeys(lines, i,
-                                          {IntKey("vx", text.vx), IntKey("vy", text.vy), StrKey("font", text.font),
-                                           IntKey("size", text.size), StrKey("style", text.style),
-                                           ColorKey("color", text.color), StrKey("value", text.value),
-                                           StrKey("idenf", text.idenf)});
-            if (end.complete) desc.texts.push_back(std::move(text));
-            i = end.line;
-        } else if (Has(line, "button")) {
-            RAboutButton button;
-            const RScanEnd end = ScanKeys(lines, i,
-                                          {IntKey("vx", button.Left), IntKey("vy", button.Top),
-                                           StrKey("fn1", button.fn1), StrKey("fn2", button.fn2),
-                                           StrKey("hint", button.hint), StrKey("wav", button.wav)});
-            if (end.complete) desc.buttons.push_back(std::move(button));
-            i = end.line;
-        }
-    }
-    return desc;
-}
 
 TAboutBox::TAboutBox(const TDynamicStringArray& lines, RAboutSettings settings, QWidget* parent)
     : TFaceWindow(parent, Qt::Window | Qt::FramelessWindowHint), m_settings(std::move(settings))
@@ -127,7 +80,7 @@ TAboutBox::TAboutBox(const TDynamicStringArray& lines, RAboutSettings settings, 
     }
     const bool hints = !m_settings.Hint || m_settings.Hint();
 
-    m_buttons = std::move(desc.buttons);
+    for (RAboutBtn& read : desc.buttons) m_buttons.emplace_back(std::move(read));
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         RAboutButton& button = m_buttons[i];
         button.Normal = AtFaceRatio(ReadPicture(button.fn1), ratio);

@@ -8,6 +8,7 @@
 #include "components/components.h"
 #include "data/text.h"
 #include "platform/face_window.h"
+#include "screen/about_description.h"
 #include "settings/skin_parts.h"
 
 #include <QImage>
@@ -32,18 +33,12 @@ struct RAboutSettings {
     std::function<bool()> Hint;      // pop-up hints
 };
 
-// A button or a link of the box, in box coordinates (right and bottom exclusive).
-struct RAboutButton {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-    std::string fn1; // bundle members of the normal and the hover picture; "url" for a link
-    std::string fn2;
-    std::string hint;
-    std::string wav; // relative to the run folder, "no" for none
-    bool IsLink = false;
-    std::string Target; // what a link opens
+// A button or a link of the box as it is shown: its record, its pictures, its state under the
+// pointer and its control.
+struct RAboutButton : RAboutBtn {
+    RAboutButton() = default;
+    // Defined where the effect's type is complete, as the clean-up of a failed build needs it.
+    explicit RAboutButton(RAboutBtn read);
 
     QImage Normal;
     QImage HoverPicture;
@@ -54,28 +49,6 @@ struct RAboutButton {
 
     bool Contains(QPoint point) const;
 };
-
-// A line of text as the file gives it, before it is drawn.
-struct RAboutText {
-    int vx = 0;
-    int vy = 0;
-    std::string font;
-    int size = 0;
-    std::string style;
-    int color = 0;
-    std::string value;
-    std::string idenf;
-};
-
-// The records of "About.cfs" (decoded lines, lower-cased): the background picture's member, the
-// outline, the texts and the buttons in the order they stand.
-struct RAboutDescription {
-    std::string picture;
-    std::vector<QPoint> outline;
-    std::vector<RAboutText> texts;
-    std::vector<RAboutButton> buttons;
-};
-RAboutDescription ReadAboutDescription(const TDynamicStringArray& lines);
 
 // What a link opens: a text with "@" is a mail address.
 std::string AboutLinkTarget(const std::string& text);

@@ -1,4 +1,4 @@
-#include "app/command_table.h"
+#include "screen/command_table.h"
 
 #include "data/paths.h"
 #include "data/text.h"

@@ -1,7 +1,7 @@
 // Lists what the demo manual carries: every command word of the dispatcher's table (from its
 // buttons, switches, popup items, keys and links) and every kind of link a page may hold.
 
-#include "app/command_table.h"
+#include "screen/command_table.h"
 #include "screen/screen_description.h"
 #include "data/paths.h"
 #include "data/text.h"

@@ -2,7 +2,6 @@
 
 #include "authoring/index_builder.h"
 
-#include "app/command_table.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
 #include "data/errors.h"
@@ -10,12 +9,12 @@
 #include "data/paths.h"
 #include "data/text.h"
 #include "data/tree_line.h"
+#include "screen/about_description.h"
+#include "screen/command_table.h"
+#include "screen/dialog_layouts.h"
 #include "screen/key_scanner.h"
 #include "screen/screen_description.h"
-#include "media/btn_fade.h"
-#include "search/cool_dialog.h"
 #include "search/make_find.h"
-#include "settings/about_box.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,7 @@
-#include "app/command_table.h"
+// The dispatcher's table of command words and the reading of a command's parts: plain functions
+// over the command's text, shared by the main window and the check of a manual.
+
+#include "screen/command_table.h"
 
 #include "data/cfs.h"
 #include "data/text.h"

@@ -2,7 +2,8 @@
 
 // The recognition of a command word by the dispatcher's table: which row a command reaches and
 // the parts that row reads from it. Pure: it knows no screens and no components, so the caller
-// validates the numbers and does the row's work.
+// validates the numbers and does the row's work. It stands beside the screen description, below
+// the application, so that the check of a manual recognises commands as the dispatcher does.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the reading of the dialog's layouts and the dialog window share.
+// What the reading of the dialog's layouts and the dialog window share; it stands with the
+// reader, below the window.
 
 #include <string_view>
 

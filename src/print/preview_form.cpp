@@ -193,7 +193,7 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Paint: {
             QPainter painter(box);
-            PaintSheet(box, painter);
+            PaintSheetBox(box, painter);
             return true;
         }
         case QEvent::MouseButtonPress:

@@ -122,7 +122,7 @@ private:
     TPageLayout& Document();
     void ShowHintText(const QString& hint);
     void FormResize();
-    void PaintSheet(QWidget* box, QPainter& painter);
+    void PaintSheetBox(QWidget* box, QPainter& painter);
     void SheetMouseDown(QWidget* box, QMouseEvent* event);
     void SheetMouseMove(QWidget* box, QMouseEvent* event);
     void SheetMouseUp(QWidget* box, QMouseEvent* event);

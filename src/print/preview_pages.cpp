@@ -222,7 +222,7 @@ void TPreviewForm::FormResize()
     m_panels[2]->setText(ZoomText(" Масштаб печати: ", FPrintZoom));
 }
 
-void TPreviewForm::PaintSheet(QWidget* box, QPainter& painter)
+void TPreviewForm::PaintSheetBox(QWidget* box, QPainter& painter)
 {
     if (!FPrinter) return;
     if (box == PB2 && !TwoPageBut->isChecked()) return;

@@ -4,12 +4,14 @@
 #include "data/text.h"
 #include "platform/registry.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,9 +29,8 @@ protected:
         disc = MakeTestFolder("games");
         fs::create_directories(disc + "/manual/run");
         InitSharedPathsFrom(disc + "/manual/run");
-        SetMachineRegistryFolder(disc + "/machine");
+        machineFolder.emplace(SetMachineRegistryFolder, disc + "/machine");
     }
-    void TearDown() override { SetMachineRegistryFolder({}); }
 
     static void Register(const std::string& game, const std::vector<std::pair<std::string, std::string>>& values)
     {
@@ -49,6 +50,7 @@ protected:
 
     std::string disc;
     std::string report;
+    std::optional<TScopedHook<std::string>> machineFolder;
 };
 
 } // namespace

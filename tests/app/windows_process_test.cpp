@@ -13,6 +13,7 @@
 #include "viewer/hyperlinks.h"
 
 #include "common/manual_description.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "windows_helpers.h"
 
@@ -29,6 +30,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -69,8 +71,8 @@ protected:
         setenv(kRunDirVariable, DEMO_RUN_DIR, 1);
         OpenDemoManual(DEMO_RUN_DIR);
         const auto start = [this](const std::vector<std::string>& arguments) { return StartDetached(arguments); };
-        SetOwnProgramStarter(start);
-        SetViewerStarter(start);
+        ownProgramStarter.emplace(SetOwnProgramStarter, start);
+        viewerStarter.emplace(SetViewerStarter, start);
     }
     void TearDown() override
     {
@@ -82,8 +84,6 @@ protected:
         }
         for (qint64 pid : detached)
             if (!QTest::qWaitFor([&] { return !Alive(pid); }, 5000)) ADD_FAILURE() << "process " << pid << " is left running";
-        SetOwnProgramStarter({});
-        SetViewerStarter({});
         ThesaurusMode = false;
         ClosePackFile();
     }
@@ -110,6 +110,8 @@ protected:
     std::unique_ptr<TMainForm> form;
     std::vector<qint64> detached;
     std::vector<std::unique_ptr<QProcess>> processes;
+    std::optional<TScopedHook<TOwnProgramStarter>> ownProgramStarter;
+    std::optional<TScopedHook<TViewerStarter>> viewerStarter;
 };
 
 } // namespace

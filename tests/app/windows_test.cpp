@@ -20,6 +20,7 @@
 #include "authoring/pack_writer.h"
 
 #include "common/component_stubs.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "windows_helpers.h"
 
@@ -36,6 +37,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -337,7 +339,7 @@ protected:
     {
         RegisterWindowFactories();
         OpenDemoManual(DEMO_RUN_DIR);
-        SetOwnProgramStarter([this](const std::vector<std::string>& arguments) {
+        ownProgramStarter.emplace(SetOwnProgramStarter, [this](const std::vector<std::string>& arguments) {
             started.push_back(arguments);
             return true;
         });
@@ -346,8 +348,6 @@ protected:
     {
         form.reset();
         QApplication::setWindowIcon(QIcon());
-        SetOwnProgramStarter({});
-        THtmlFrame::SetPrintPreviewRunner({});
         ThesaurusMode = false;
         ClosePackFile();
     }
@@ -366,6 +366,7 @@ protected:
 
     std::unique_ptr<TMainForm> form;
     std::vector<std::vector<std::string>> started;
+    std::optional<TScopedHook<TOwnProgramStarter>> ownProgramStarter;
 };
 
 class TRecordingMedia : public TMediaStub {
@@ -460,10 +461,11 @@ TEST_F(DemoWindowTest, EveryDeferredPrintHasItsOwnFileAndSizesAndOnlyTheTemporar
         int height;
     };
     std::vector<RPrinted> printed;
-    THtmlFrame::SetPrintPreviewRunner([&](THTMLViewer& viewer, bool picture, int width, int height) {
-        printed.push_back({LocaleLower(viewer.CurrentFile()), picture, width, height});
-        return true;
-    });
+    const TScopedHook previewRunner(THtmlFrame::SetPrintPreviewRunner,
+                                    [&](THTMLViewer& viewer, bool picture, int width, int height) {
+                                        printed.push_back({LocaleLower(viewer.CurrentFile()), picture, width, height});
+                                        return true;
+                                    });
     const std::string tempNative = *WinToNative(TempDir);
     const std::string outside = MakeTestFolder("print-outside");
     WriteNativeFile(tempNative + "/x.htm", "<html><body>x</body></html>");

@@ -6,6 +6,7 @@
 #include "common/component_stubs.h"
 
 #include "common/link_click.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "data/busy.h"
 #include "data/pack_container.h"
@@ -308,9 +309,10 @@ TEST_F(UnRarTest, UnarcExtractsIntoTheFirstSubFolderNameNotTaken)
     List(arc);
     ASSERT_TRUE(frame->ArchiveShown());
     std::vector<bool> busy;
-    SetBusyCursorHook([&](bool on) { busy.push_back(on); });
-    unrar->ExtractArchive(true, false);
-    SetBusyCursorHook({});
+    {
+        const TScopedHook cursor(SetBusyCursorHook, [&](bool on) { busy.push_back(on); });
+        unrar->ExtractArchive(true, false);
+    }
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_FALSE(Busy);
     EXPECT_EQ(dialog->shown, std::vector<std::string>());

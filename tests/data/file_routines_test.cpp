@@ -2,6 +2,7 @@
 #include "data/file_routines.h"
 #include "data/paths.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST(FileRoutines, EventsWaitingWhenBusyEndsStillFindItSet)
 {
     std::vector<bool> seen;
     std::vector<bool> cursor;
-    SetBusyCursorHook([&](bool busy) { cursor.push_back(busy); });
+    const TScopedHook cursorHook(SetBusyCursorHook, [&](bool busy) { cursor.push_back(busy); });
     SetBusy(true);
     EXPECT_TRUE(Busy);
     // A click queued during the long operation.
@@ -121,5 +122,4 @@ TEST(FileRoutines, EventsWaitingWhenBusyEndsStillFindItSet)
     EXPECT_FALSE(Busy);
     EXPECT_EQ(seen, std::vector<bool>{true});
     EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
-    SetBusyCursorHook(nullptr);
 }

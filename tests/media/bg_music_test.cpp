@@ -2,6 +2,7 @@
 
 #include "media_fixture.h"
 
+#include "common/scoped_hook.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,6 @@ protected:
         reg.DeleteValue("BGSoundSong");
         reg.DeleteValue("BGSoundPos");
     }
-    void TearDown() override { TMPlayer::SetOutputCheck(nullptr); }
     static std::optional<std::int32_t> Stored(const char* name)
     {
         TRegistry reg;
@@ -245,7 +245,7 @@ TEST_F(MusicTest, TheStopWaitsOnlyForAFadeThatStarted)
     ASSERT_TRUE(music.StartBGMusic());
     ASSERT_TRUE(AwaitFadeEnd(music));
     // The output lost its volume control: no fade-out runs, so nothing is waited for.
-    TMPlayer::SetOutputCheck([] { return false; });
+    const TScopedHook noOutput(TMPlayer::SetOutputCheck, [] { return false; });
     music.StopBGMusic(true);
     EXPECT_EQ(music.waits, 0);
     EXPECT_FALSE(music.Player().Opened());

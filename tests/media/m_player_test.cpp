@@ -3,6 +3,7 @@
 
 #include "media_fixture.h"
 
+#include "common/scoped_hook.h"
 #include "data/text.h"
 
 #include <gtest/gtest.h>
@@ -114,11 +115,7 @@ protected:
         player = std::make_unique<TMPlayer>();
         player->OnNotify = [this](TMPlayer* sender) { notes.push_back(sender->NotifyValue()); };
     }
-    void TearDown() override
-    {
-        player.reset();
-        TMPlayer::SetOutputCheck(nullptr);
-    }
+    void TearDown() override { player.reset(); }
     void OpenFile(const std::string& name)
     {
         player->FileName = ExeDir + name;
@@ -240,7 +237,7 @@ TEST_F(PlayerTest, OpenFailuresGiveTheirErrorNumbers)
     EXPECT_EQ(player->Error(), kMciErrFilenameRequired);
 
     // Without a sound output there is no device to open.
-    TMPlayer::SetOutputCheck([] { return false; });
+    const TScopedHook noOutput(TMPlayer::SetOutputCheck, [] { return false; });
     player->FileName = ExeDir + "short.wav";
     EXPECT_THROW(player->Open(), EMCIDeviceError);
     EXPECT_EQ(player->Error(), kMciErrDeviceNotInstalled);

@@ -2,6 +2,7 @@
 
 #include "data/text.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +69,11 @@ protected:
         machine = MakeTestFolder("machine");
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv(kMachineRegistryVariable, machine.c_str(), 1);
-        SetMachineRegistryFolder({});
     }
     void TearDown() override
     {
         setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
         unsetenv(kMachineRegistryVariable);
-        SetMachineRegistryFolder({});
     }
 
     const std::string settingsKey = "SOFTWARE\\Torvemsa\\"_w + "Руководство по ремонту"_w;
@@ -95,7 +94,7 @@ TEST_F(RegistryTest, HivesLiveInTheirOwnPrivateFolders)
     EXPECT_NE(RegistryFile(THive::LocalMachine), RegistryFile(THive::ClassesRoot));
 
     const std::string other = MakeTestFolder("other-machine");
-    SetMachineRegistryFolder(other);
+    const TScopedHook otherMachine(SetMachineRegistryFolder, other);
     EXPECT_EQ(fs::path(RegistryFile(THive::LocalMachine)).parent_path(), fs::path(other));
 
     TRegistry reg;

@@ -3,6 +3,7 @@
 #include "data/paths.h"
 #include "data/text.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,12 +82,11 @@ protected:
         disc = MakeTestFolder("disc");
         fs::create_directories(disc + "/manual/run");
         InitSharedPathsFrom(disc + "/manual/run");
-        SetUrlOpener([this](const QUrl& url) {
+        urlOpener.emplace(SetUrlOpener, [this](const QUrl& url) {
             opened.push_back(url);
             return opensSucceed;
         });
     }
-    void TearDown() override { SetUrlOpener({}); }
 
     // A program that reports its current folder and its arguments beside it.
     std::string MakeProgram(const std::string& nativePath, const std::string& extraLine = {})
@@ -100,6 +101,7 @@ protected:
     std::string report;
     std::vector<QUrl> opened;
     bool opensSucceed = true;
+    std::optional<TScopedHook<TUrlOpener>> urlOpener;
 };
 
 } // namespace

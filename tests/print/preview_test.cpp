@@ -1,5 +1,6 @@
 #include "print_fixture.h"
 #include "common/component_stubs.h"
+#include "common/scoped_hook.h"
 
 #include "common/test_env.h"
 #include "data/paths.h"
@@ -305,7 +306,7 @@ TEST_F(PreviewTest, NoPrinterOrAnUnreachableOneFailsWithItsMessage)
 TEST_F(PreviewTest, WithoutASystemPrinterThePreviewOpensAndPrintsToAPdfFile)
 {
     // The machine's own printers; where there are none, a PDF file is the printer.
-    SetPrinterSource({});
+    const TScopedHook systemPrinters(SetPrinterSource, RPrinterSource{});
     const bool none = !TMetaFilePrinter::SystemPrinterAvailable();
     Load(SectionedHtml(3));
     auto preview = Open();
@@ -321,7 +322,7 @@ TEST_F(PreviewTest, WithoutASystemPrinterThePreviewOpensAndPrintsToAPdfFile)
     if (!none) GTEST_SKIP() << "a printer is installed: the system's dialog would print on it";
 
     // The system's print dialog offers the PDF file, and its print button writes it.
-    SetPrintDialogRunner({});
+    const TScopedHook systemDialog(SetPrintDialogRunner, TPrintDialogRunner{});
     const std::string file = folder + "/dialog.pdf";
     bool offered = false;
     QTimer poll;

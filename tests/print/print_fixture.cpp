@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <utility>
 
 std::string SectionMark(int section) { return "Раздел номер "_w + std::to_string(section); }
 
@@ -29,13 +30,14 @@ std::string SectionedHtml(int sections)
 
 void PrintTest::SetUp()
 {
-    SetPrinterSource({[this] { return Installed; },
-                      [this] {
-                          return std::make_unique<TMetaFilePrinter>(Unreachable ? TPrinterChoice::pcFallbackOnly
-                                                                                : TPrinterChoice::pcPdfFile);
-                      }});
-    SetWarningBox([this](QWidget*, const std::string& text) { Warnings.push_back(text); });
-    SetPrintDialogRunner([this](QPrinter& printer, int, QWidget*) {
+    RPrinterSource source{[this] { return Installed; },
+                          [this] {
+                              return std::make_unique<TMetaFilePrinter>(Unreachable ? TPrinterChoice::pcFallbackOnly
+                                                                                    : TPrinterChoice::pcPdfFile);
+                          }};
+    m_printerSource.emplace(SetPrinterSource, std::move(source));
+    m_warningBox.emplace(SetWarningBox, [this](QWidget*, const std::string& text) { Warnings.push_back(text); });
+    m_printDialog.emplace(SetPrintDialogRunner, [this](QPrinter& printer, int, QWidget*) {
         ++Dialogs;
         if (!m_confirm) return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -53,13 +55,6 @@ void PrintTest::SetUp()
         }
         return true;
     });
-}
-
-void PrintTest::TearDown()
-{
-    SetPrinterSource({});
-    SetWarningBox({});
-    SetPrintDialogRunner({});
 }
 
 void PrintTest::Load(const std::string& html) { Viewer.LoadFromString(html); }

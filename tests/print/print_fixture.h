@@ -7,12 +7,17 @@
 #include "platform/html/html_viewer.h"
 #include "platform/html/page_layout.h"
 #include "platform/html/page_recorder.h"
+#include "print/preview_form.h"
+#include "print/printing.h"
+
+#include "common/scoped_hook.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +32,6 @@ std::string SectionedHtml(int sections);
 class PrintTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // The viewer holds this document (Windows-1251 HTML).
     void Load(const std::string& html);
@@ -57,6 +61,9 @@ private:
     int m_to = 0;
     QString m_pages;
     bool m_confirm = true;
+    std::optional<TScopedHook<RPrinterSource>> m_printerSource;
+    std::optional<TScopedHook<TWarningBox>> m_warningBox;
+    std::optional<TScopedHook<TPrintDialogRunner>> m_printDialog;
 };
 
 // Qt's printer engine property that holds the spooler's job options, name and value in turn.

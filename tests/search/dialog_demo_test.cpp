@@ -22,6 +22,7 @@
 #include "media/window_fade.h"
 #include "screen/screen_description.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "search/dialog_fixture.h"
 
@@ -226,18 +227,19 @@ TEST(DemoMainWindow, ANewSearchEmptiesTheOldListSoAClickWhereARowWasOpensNothing
     int rowsAtStart = -1;
     int rowsAtClick = -1;
     bool clicked = false;
-    SetComprStreamReadHook([&](const std::string& name) {
-        if (LocaleLower(name).find(".htm") == std::string::npos) return;
-        if (rowsAtStart < 0) rowsAtStart = list ? list->count() : 0;
-        if (clicked || search->Results()->Files.empty()) return;
-        clicked = true;
-        QTimer::singleShot(0, &dialog, [&] {
-            rowsAtClick = list ? list->count() : 0;
-            if (list) QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+    {
+        const TScopedHook readHook(SetComprStreamReadHook, [&](const std::string& name) {
+            if (LocaleLower(name).find(".htm") == std::string::npos) return;
+            if (rowsAtStart < 0) rowsAtStart = list ? list->count() : 0;
+            if (clicked || search->Results()->Files.empty()) return;
+            clicked = true;
+            QTimer::singleShot(0, &dialog, [&] {
+                rowsAtClick = list ? list->count() : 0;
+                if (list) QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+            });
         });
-    });
-    dialog.DialogCommand("findnext1", "no");
-    SetComprStreamReadHook({});
+        dialog.DialogCommand("findnext1", "no");
+    }
 
     EXPECT_EQ(rowsAtStart, 0);
     ASSERT_TRUE(clicked);

@@ -1,6 +1,7 @@
 #include "search/make_find.h"
 
 #include "authoring/pack_writer.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "data/memory_stream.h"
 #include "data/pack_container.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,15 +107,11 @@ protected:
         m_root = MakeTestFolder("index-find");
         InitSharedPathsFrom(m_root + "/manual/run");
         std::filesystem::create_directories(m_root + "/manual/run");
-        SetFindMessageHandler([this](const std::string& text, bool warning) {
+        m_messageHandler.emplace(SetFindMessageHandler, [this](const std::string& text, bool warning) {
             m_messages.push_back((warning ? "warning: " : "message: ") + Cp1251ToUtf8(text));
         });
     }
-    void TearDown() override
-    {
-        SetFindMessageHandler(nullptr);
-        ClosePackFile();
-    }
+    void TearDown() override { ClosePackFile(); }
 
     static std::string Lines(const std::vector<std::string>& lines)
     {
@@ -146,6 +144,7 @@ protected:
 
     std::string m_root;
     std::vector<std::string> m_messages;
+    std::optional<TScopedHook<TFindMessage>> m_messageHandler;
 };
 
 TEST_F(IndexFindTest, TheIndexFolderLosesOneTrailingBackslash)
@@ -295,7 +294,7 @@ TEST_F(IndexFindTest, MissingFilesAreToldThroughTheHook)
         EXPECT_EQ(m_messages, (std::vector<std::string>{"message: Индескный(е) файл(ы) не найден"}));
     }
     // Without a handler the message goes nowhere.
-    SetFindMessageHandler(nullptr);
+    const TScopedHook noHandler(SetFindMessageHandler, nullptr);
     EXPECT_TRUE(Found("a").empty());
 }
 

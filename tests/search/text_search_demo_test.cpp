@@ -16,6 +16,7 @@
 #include "viewer/html_frame.h"
 #include "viewer/tree_views.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,6 @@ protected:
     }
     void TearDown() override
     {
-        SetComprStreamReadHook({});
         ThesaurusMode = false;
         MatchCase = false;
         form.reset();
@@ -212,7 +212,8 @@ TEST_F(DemoSearchTest, AnIndexedWordListsTheIndexsPagesWithoutReadingAPage)
     for (std::string& file : expected.Files) file = ExeDir + file;
 
     std::vector<std::string> reads;
-    SetComprStreamReadHook([&](const std::string& name) { reads.push_back(LocaleLower(name)); });
+    const TScopedHook readHook(SetComprStreamReadHook,
+                               [&](const std::string& name) { reads.push_back(LocaleLower(name)); });
     for (const char* typed : {"клапан", "КЛАПАН"}) {
         reads.clear();
         search->SetListMode(true);
@@ -298,7 +299,7 @@ TEST_F(DemoSearchTest, ACloseRequestDuringAScanStopsItAndTheWindowClosesAfterwar
 {
     std::vector<bool> closingAtRead;
     bool asked = false;
-    SetComprStreamReadHook([&](const std::string& name) {
+    const TScopedHook readHook(SetComprStreamReadHook, [&](const std::string& name) {
         if (LocaleLower(name).find(".htm") == std::string::npos) return;
         closingAtRead.push_back(form->Closing());
         if (!asked) {
@@ -343,7 +344,7 @@ TEST_F(DemoSearchTest, AHitIsSelectedAndShownInThePage)
 TEST_F(DemoSearchTest, EscStopsAScanAndASecondEscClosesTheDialog)
 {
     int pages = 0;
-    SetComprStreamReadHook([&](const std::string& name) {
+    const TScopedHook readHook(SetComprStreamReadHook, [&](const std::string& name) {
         if (LocaleLower(name).find(".htm") == std::string::npos) return;
         if (++pages == 1) QTimer::singleShot(0, form.get(), [&] { QTest::keyClick(form.get(), Qt::Key_Escape); });
     });

@@ -13,6 +13,7 @@
 #include "viewer/test_window.h"
 
 #include "authoring/pack_writer.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,6 @@ protected:
     void TearDown() override
     {
         ThesaurusMode = false;
-        SetComprStreamReadHook({});
         ClosePackFile();
     }
 
@@ -167,7 +167,7 @@ TEST_F(ScanTest, AWordOutsideTheIndexScansThePagesAndListsThoseFilesIdxNames)
     WriteManual(true);
     MakeSearch();
     std::vector<std::string> reads;
-    SetComprStreamReadHook([&](const std::string& name) { reads.push_back(name); });
+    const TScopedHook readHook(SetComprStreamReadHook, [&](const std::string& name) { reads.push_back(name); });
     SearchAll("тормоз");
     const std::string html = DataDir + "run\\html\\";
     EXPECT_EQ(search->Results()->Files,
@@ -216,7 +216,7 @@ TEST_F(ScanTest, AStopEndsTheScanBeforeTheNextPageAndKeepsWhatWasFound)
     MakeSearch();
     std::vector<std::string> reads;
     const std::string first = DataDir + "run\\html\\a.htm";
-    SetComprStreamReadHook([&](const std::string& name) {
+    const TScopedHook readHook(SetComprStreamReadHook, [&](const std::string& name) {
         reads.push_back(name);
         if (reads.back() == first) QTimer::singleShot(0, [this] { search->SetIdle(true); });
     });
@@ -236,7 +236,7 @@ TEST_F(ScanTest, WithoutFilesIdxTheScanEndsAtTheFirstHitInOrder)
     WriteManual(false);
     MakeSearch();
     std::vector<std::string> reads;
-    SetComprStreamReadHook([&](const std::string& name) { reads.push_back(name); });
+    const TScopedHook readHook(SetComprStreamReadHook, [&](const std::string& name) { reads.push_back(name); });
     SearchAll("тормоз");
     EXPECT_TRUE(search->Results()->Files.empty());
     const std::string html = DataDir + "run\\html\\";

@@ -14,6 +14,7 @@
 #include "authoring/cfs_writer.h"
 #include "authoring/bundle_writer.h"
 #include "common/component_stubs.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,7 +94,7 @@ protected:
     {
         const std::string folder = MakeTestFolder("about");
         WriteBundle(folder, Bmp(kWidth, kHeight, kBackdrop));
-        SetUrlOpener([this](const QUrl& url) {
+        urlOpener.emplace(SetUrlOpener, [this](const QUrl& url) {
             opened.push_back(url.toString().toStdString());
             return true;
         });
@@ -101,7 +103,6 @@ protected:
     {
         box.reset();
         ReadBin.reset();
-        SetUrlOpener({});
     }
     void WriteBundle(const std::string& folder, const std::string& background)
     {
@@ -130,6 +131,7 @@ protected:
 
     std::unique_ptr<TAboutBox> box;
     std::vector<std::string> opened;
+    std::optional<TScopedHook<TUrlOpener>> urlOpener;
 };
 
 TEST(AboutDescription, RecordsTakeTheirKeysInOrderAcrossLines)
@@ -343,7 +345,7 @@ TEST(AboutBoxDemo, TheDemosBoxShowsItsPictureLinksAndButton)
     ReadBin = std::make_unique<TReadBin>();
     ReadBin->Open(ExeDir + "Mev.dhl");
     std::vector<std::string> opened;
-    SetUrlOpener([&](const QUrl& url) {
+    const TScopedHook urlOpener(SetUrlOpener, [&](const QUrl& url) {
         opened.push_back(url.toString().toStdString());
         return true;
     });
@@ -375,7 +377,6 @@ TEST(AboutBoxDemo, TheDemosBoxShowsItsPictureLinksAndButton)
     box.CloseAbout();
     made.reset();
     ReadBin.reset();
-    SetUrlOpener({});
 }
 
 } // namespace

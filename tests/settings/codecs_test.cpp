@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ protected:
         run = MakeTestFolder("codec manual") + "/run";
         fs::create_directories(run);
         InitSharedPathsFrom(run);
-        SetMachineRegistryFolder(MakeTestFolder("machine-registry"));
+        m_machineFolder.emplace(SetMachineRegistryFolder, MakeTestFolder("machine-registry"));
         // The mapped system folders are the same for every test of this process.
         std::error_code ec;
         fs::remove_all(Native(SysDir), ec);
@@ -71,8 +73,6 @@ protected:
     }
     void TearDown() override
     {
-        SetMachineRegistryFolder({});
-        SetUrlOpener({});
         ExeDir = m_saved[0];
         CdRoot = m_saved[1];
         DataDir = m_saved[2];
@@ -95,6 +95,7 @@ protected:
 
 private:
     std::vector<std::string> m_saved;
+    std::optional<TScopedHook<std::string>> m_machineFolder;
 };
 
 } // namespace
@@ -130,7 +131,7 @@ TEST_F(CodecsTest, ARegistrationToolThatIsNoProgramIsNeitherStartedNorOpened)
     WriteResources();
     WriteNativeFile(run + "/Resource/Regsvr32.exe", "MZ a program of another system");
     std::vector<QUrl> opened;
-    SetUrlOpener([&](const QUrl& url) {
+    const TScopedHook urlOpener(SetUrlOpener, [&](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
@@ -154,7 +155,7 @@ TEST_F(CodecsTest, TheMp3CodecIsEnteredForEachFamily)
 
     // The older family: the ini file instead of the machine's driver keys; the codec already there
     // is not copied again.
-    SetMachineRegistryFolder(MakeTestFolder("machine-95"));
+    const TScopedHook machine95(SetMachineRegistryFolder, MakeTestFolder("machine-95"));
     WriteNativeFile(SystemFile("L3codecp.acm"), "installed before");
     InstallMp3Codec(TWinFamily::Win95);
     EXPECT_EQ(FileText(SystemFile("L3codecp.acm")), "installed before");
@@ -185,7 +186,7 @@ TEST_F(CodecsTest, TheMpegDriverIsCopiedOverAndEnteredForEachFamily)
     for (TWinFamily family : {TWinFamily::NT, TWinFamily::Win95}) {
         const bool nt = family == TWinFamily::NT;
         SCOPED_TRACE(nt ? "NT" : "95");
-        SetMachineRegistryFolder(MakeTestFolder("machine-xing"));
+        const TScopedHook machineXing(SetMachineRegistryFolder, MakeTestFolder("machine-xing"));
         std::error_code ec;
         fs::remove_all(Native(SysDir), ec);
         fs::remove(WindowsIni("System.ini"), ec);

@@ -8,6 +8,7 @@
 #include "data/paths.h"
 #include "platform/fonts.h"
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,13 +49,12 @@ protected:
         ASSERT_TRUE(native);
         fonts = *native + "/fonts";
         fs::remove_all(fonts);
-        SetBusyCursorHook([this](bool busy) { busyCalls.push_back(busy); });
+        busyCursor.emplace(SetBusyCursorHook, [this](bool busy) { busyCalls.push_back(busy); });
         demoFont = ReadNativeFile(std::string(DEMO_RUN_DIR) + "/DemoFont.ttf");
         ASSERT_FALSE(demoFont.empty());
     }
     void TearDown() override
     {
-        SetBusyCursorHook({});
         // The next test counts the registrations of the same folder afresh.
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(fonts, ec))
@@ -70,6 +72,7 @@ protected:
     std::string fonts;
     std::string demoFont;
     std::vector<bool> busyCalls;
+    std::optional<TScopedHook<std::function<void(bool busy)>>> busyCursor;
 };
 
 TEST_F(FontInstallerTest, CopiesTheFontsOfThePageFolderAndRegistersThem)

@@ -2,6 +2,7 @@
 // and trees of the generated demo manual, offscreen.
 
 #include "common/page_probes.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -55,7 +56,6 @@ protected:
     }
     void TearDown() override
     {
-        SetComprStreamReadHook({});
         window.reset();
         ClosePackFile();
     }
@@ -127,9 +127,10 @@ TEST_F(FrameAndTreesTest, ALinkToAPageOfTheTreeIsFollowedOnceAndBackKeepsThePlac
     viewer->SetVScrollPos(place);
 
     std::map<std::string, int> reads;
-    SetComprStreamReadHook([&](const std::string& file) { ++reads[AsciiLower(file)]; });
-    viewer->HotSpotClick("../brakes/pads.htm", {});
-    SetComprStreamReadHook({});
+    {
+        const TScopedHook readHook(SetComprStreamReadHook, [&](const std::string& file) { ++reads[AsciiLower(file)]; });
+        viewer->HotSpotClick("../brakes/pads.htm", {});
+    }
     ASSERT_TRUE(Shows("html\\brakes\\pads.htm"));
     EXPECT_EQ(Cp1251ToUtf8(tree->Selected()->Text()), "Колодки и диски");
     EXPECT_EQ(reads[AsciiLower(ExeDir + "html\\brakes\\pads.htm")], 1);
@@ -211,14 +212,15 @@ TEST_F(FrameAndTreesTest, LinksAreUnderlinedOnScreenAndNotInPrint)
     Shot("page-links-underlined.png");
 
     bool printed = false;
-    THtmlFrame::SetPrintPreviewRunner([&](THTMLViewer& print, bool, int, int) {
-        printed = true;
-        EXPECT_TRUE(print.NoLinkUnderline());
-        EXPECT_FALSE(underlinedLinks(print));
-        return true;
-    });
-    frame->PrintPage(ExeDir + "html\\Engine\\engine.htm");
-    THtmlFrame::SetPrintPreviewRunner({});
+    {
+        const TScopedHook previewRunner(THtmlFrame::SetPrintPreviewRunner, [&](THTMLViewer& print, bool, int, int) {
+            printed = true;
+            EXPECT_TRUE(print.NoLinkUnderline());
+            EXPECT_FALSE(underlinedLinks(print));
+            return true;
+        });
+        frame->PrintPage(ExeDir + "html\\Engine\\engine.htm");
+    }
     EXPECT_TRUE(printed);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/html/html_viewer.h"
 #include "platform/registry.h"
 #include "settings/small_controls.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "viewer/html_frame.h"
 #include "common/component_stubs.h"
@@ -70,8 +71,6 @@ protected:
     }
     void TearDown() override
     {
-        THtmlFrame::SetPrintPreviewRunner({});
-        THtmlFrame::SetFontChooser({});
         form.reset();
         ClosePackFile();
     }
@@ -274,7 +273,7 @@ TEST_F(HtmlFrameTest, TheDefaultFontComesFromTheSettingsAndIsWrittenBack)
 
     // The font dialog's choice reaches every viewer and the settings at the end.
     THTMLViewer* viewer = Reading();
-    THtmlFrame::SetFontChooser([](RFontAttr& font) {
+    const TScopedHook fontChooser(THtmlFrame::SetFontChooser, [](RFontAttr& font) {
         font.Name = "DejaVu Sans Mono";
         font.Size = 14;
         font.Background = QColor(0xFF, 0xFF, 0xE0);
@@ -402,10 +401,11 @@ TEST_F(HtmlFrameTest, PrintingHandsThePageAndThePictureRequestToThePreview)
         int height;
     };
     std::vector<RCall> calls;
-    THtmlFrame::SetPrintPreviewRunner([&](THTMLViewer& view, bool picture, int width, int height) {
-        calls.push_back({AsciiLower(view.CurrentFile()), picture, width, height});
-        return true;
-    });
+    const TScopedHook previewRunner(THtmlFrame::SetPrintPreviewRunner,
+                                    [&](THTMLViewer& view, bool picture, int width, int height) {
+                                        calls.push_back({AsciiLower(view.CurrentFile()), picture, width, height});
+                                        return true;
+                                    });
     frame->PrintPage();
     frame->OpenPage(ExeDir + "html\\brakes\\caliper.jpg");
     frame->PrintPage();

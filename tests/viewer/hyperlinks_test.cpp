@@ -3,6 +3,7 @@
 
 #include "common/component_stubs.h"
 #include "common/link_click.h"
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -101,11 +103,11 @@ protected:
         ASSERT_TRUE(frame);
         viewer = frame->CurrentViewer();
         ASSERT_TRUE(viewer && viewer->isVisible());
-        SetUrlOpener([this](const QUrl& url) {
+        urlOpener.emplace(SetUrlOpener, [this](const QUrl& url) {
             opened.push_back(url);
             return true;
         });
-        SetViewerStarter([](const std::vector<std::string>& arguments) {
+        viewerStarter.emplace(SetViewerStarter, [](const std::vector<std::string>& arguments) {
             std::string line = "StartViewer";
             for (const std::string& argument : arguments) line += " [" + argument + "]";
             g_log.push_back(line);
@@ -114,10 +116,6 @@ protected:
     }
     void TearDown() override
     {
-        SetUrlOpener({});
-        SetViewerStarter({});
-        SetZipSaveDialog({});
-        THtmlFrame::SetPrintPreviewRunner({});
         window.reset();
         ClosePackFile();
     }
@@ -137,6 +135,8 @@ protected:
     THTMLViewer* viewer = nullptr;
     RecPictureWindows* pictureWindows = nullptr;
     std::vector<QUrl> opened;
+    std::optional<TScopedHook<TUrlOpener>> urlOpener;
+    std::optional<TScopedHook<TViewerStarter>> viewerStarter;
 };
 
 } // namespace
@@ -159,7 +159,7 @@ TEST_F(HyperlinksTest, APrintLinkPrintsItsPageAndLeavesThePageOnView)
 {
     Open("html\\Maintenance\\torques.htm");
     std::string printed;
-    THtmlFrame::SetPrintPreviewRunner([&](THTMLViewer& print, bool, int, int) {
+    const TScopedHook previewRunner(THtmlFrame::SetPrintPreviewRunner, [&](THTMLViewer& print, bool, int, int) {
         printed = print.CurrentFile();
         return true;
     });
@@ -257,7 +257,7 @@ TEST_F(HyperlinksTest, AZipLinkIsSavedWhereTheReaderSaysAndTheDialogStartsThereN
     std::vector<std::string> starts;
     std::vector<std::string> names;
     std::string answer;
-    SetZipSaveDialog([&](QWidget*, const std::string& folder, const std::string& name) {
+    const TScopedHook saveDialog(SetZipSaveDialog, [&](QWidget*, const std::string& folder, const std::string& name) {
         starts.push_back(folder);
         names.push_back(name);
         return answer;
@@ -337,21 +337,16 @@ protected:
         BuildHtmlFrame(*window, window->Components);
         frame = static_cast<THtmlFrame*>(window->Components.HtmlFrame.get());
         ASSERT_TRUE(frame && frame->CurrentViewer());
-        SetUrlOpener([this](const QUrl& url) {
+        urlOpener.emplace(SetUrlOpener, [this](const QUrl& url) {
             opened.push_back(url);
             return true;
         });
-        SetViewerStarter([this](const std::vector<std::string>& arguments) {
+        viewerStarter.emplace(SetViewerStarter, [this](const std::vector<std::string>& arguments) {
             started.push_back(arguments);
             return true;
         });
     }
-    void TearDown() override
-    {
-        SetUrlOpener({});
-        SetViewerStarter({});
-        window.reset();
-    }
+    void TearDown() override { window.reset(); }
     bool Click(const std::string& link, const std::string& target = {})
     {
         bool handled = false;
@@ -364,6 +359,8 @@ protected:
     THtmlFrame* frame = nullptr;
     std::vector<QUrl> opened;
     std::vector<std::vector<std::string>> started;
+    std::optional<TScopedHook<TUrlOpener>> urlOpener;
+    std::optional<TScopedHook<TViewerStarter>> viewerStarter;
 };
 
 TEST_F(HyperlinksOwnManualTest, AFileOfAnotherDriveIsOpenedOnTheManualsOwn)
@@ -403,7 +400,8 @@ TEST_F(HyperlinksOwnManualTest, ALinkToAMissingFileLeavesTheReadersFileAlone)
     const std::string out = MakeTestFolder("kept-out");
     box.Field(0)->setText(ToQString(NativeToWin(out)));
     std::string answer;
-    SetZipSaveDialog([&](QWidget*, const std::string&, const std::string&) { return answer; });
+    const TScopedHook saveDialog(SetZipSaveDialog,
+                                 [&](QWidget*, const std::string&, const std::string&) { return answer; });
     const auto names = [&out] {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(out)) found.push_back(entry.path().filename().string());
@@ -436,7 +434,6 @@ TEST_F(HyperlinksOwnManualTest, ALinkToAMissingFileLeavesTheReadersFileAlone)
     box.Field(0)->setText(ToQString(NativeToWin(out) + "\\new"));
     EXPECT_TRUE(Click("copy:missing.zip"));
     EXPECT_FALSE(fs::exists(out + "/new")) << "no folder for a copy that cannot be made";
-    SetZipSaveDialog({});
     window->PathInput = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The skinned popups, the history lists and the favourites: on the generated demo manual against a
 // window of the tests' own, and on popups made in code from a bundle of the test's own pictures.
 
+#include "common/scoped_hook.h"
 #include "common/test_env.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
@@ -456,8 +457,6 @@ protected:
     {
         window.reset();
         ReadBin.reset();
-        TControlPopupWindow::SetClock({});
-        TControlPopupWindow::SetAnimationOffered({});
     }
     TControlPopupWindow& Build(int screen = 1)
     {
@@ -596,8 +595,8 @@ TEST_F(MadePopupsTest, OnlyTheReadingScreenSlidesItsPopupsInAndNotTwiceInAQuarte
     EXPECT_TRUE(WantsSlide(1, 900, 1151, true));
 
     std::int64_t now = 10000;
-    TControlPopupWindow::SetClock([&] { return now; });
-    TControlPopupWindow::SetAnimationOffered([] { return true; });
+    const TScopedHook fixedClock(TControlPopupWindow::SetClock, [&] { return now; });
+    const TScopedHook animationOffered(TControlPopupWindow::SetAnimationOffered, [] { return true; });
     data.go = {"a"};
     TControlPopupWindow& popups = Build();
     TPopupWindow* popup = popups.Popup(7);

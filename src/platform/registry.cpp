@@ -18,8 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -88,13 +88,16 @@ private:
     bool m_current = false;
 };
 
-// Installs the recorder for as long as it lives.
+// Installs the recorder for as long as it lives, and the observer before it back afterwards.
 class TObserving {
 public:
-    explicit TObserving(TScanRecorder& recorder) { SetKeyScanObserver(&recorder); }
-    ~TObserving() { SetKeyScanObserver(nullptr); }
+    explicit TObserving(TScanRecorder& recorder) : m_previous(SetKeyScanObserver(&recorder)) {}
+    ~TObserving() { SetKeyScanObserver(m_previous); }
     TObserving(const TObserving&) = delete;
     TObserving& operator=(const TObserving&) = delete;
+
+private:
+    IKeyScanObserver* m_previous;
 };
 
 bool IsWordByte(unsigned char c)

@@ -97,7 +97,7 @@ int Find(const std::string& runDir, const TArgs& words)
             return FindError((fs::path(runDir) / name).string(), "no such file in the folder or the container");
 
     std::string unreadable;
-    SetFindMessageHandler([&](const std::string& text, bool warning) {
+    const TFindMessage previousHandler = SetFindMessageHandler([&](const std::string& text, bool warning) {
         if (!warning || !unreadable.empty()) return;
         // The warning names the file in brackets at its end.
         const std::size_t open = text.rfind('(');
@@ -107,7 +107,7 @@ int Find(const std::string& runDir, const TArgs& words)
     find.SetIndexPath(ExeDir);
     RFindResult result;
     const bool found = find.Find(query, result, false);
-    SetFindMessageHandler(nullptr);
+    SetFindMessageHandler(previousHandler);
     if (!unreadable.empty()) return FindError((fs::path(runDir) / unreadable).string(), "cannot be read");
 
     std::string out;

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,10 @@ struct RDamage {
     TCheckKind kind;
     TCheckLevel level = TCheckLevel::Error;
 };
+
+// A case is shown by its name, so the test's name stays the same from build to build (gtest would
+// print the record's bytes, pointers among them).
+void PrintTo(const RDamage& damage, std::ostream* out) { *out << damage.name; }
 
 class CheckToolDamage : public ::testing::TestWithParam<RDamage> {};
 

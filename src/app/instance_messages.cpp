@@ -221,7 +221,7 @@ void TMainForm::OpenPageRequest(TWindowHandle sender, const std::string& page)
 {
     IHtmlFrame* frame = Components.HtmlFrame.get();
     try {
-        if (ThesaurusMode) {
+        if (m_thesaurusWindow) {
             frame->OpenPage(page);
             return;
         }

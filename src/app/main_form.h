@@ -159,6 +159,11 @@ public:
     const std::string& Title() const override { return AppTitle; }
     const TScreenDescription& Description() const override { return Desc; }
     bool IsAuxMode() const override { return AuxMode; }
+    bool IsThesaurusWindow() const override { return m_thesaurusWindow; }
+    // The window becomes the thesaurus's: its search tries the headword first, and pages it is
+    // asked to open go to its own viewer.
+    void MarkThesaurusWindow() { m_thesaurusWindow = true; }
+    bool MatchCase() const override { return m_matchCase; }
     TComponents& WindowComponents() override { return Components; }
     QImage* BackBuffer() override { return &Background; }
     QWidget* BackgroundPanel() override;
@@ -275,4 +280,6 @@ private:
     bool m_ended = false;
     int m_closeA = 0;
     int m_closeB = 0;
+    bool m_thesaurusWindow = false;
+    bool m_matchCase = false;
 };

@@ -217,7 +217,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         if (k.HtmlFrame) k.HtmlFrame->PrevChapter();
         break;
     case TCommandRow::FindNext:
-        if (ThesaurusMode) {
+        if (m_thesaurusWindow) {
             if (k.TextSearch) k.TextSearch->SearchText(c.number);
         } else if (k.Dialog) {
             k.Dialog->ShowDialog(1, {});
@@ -229,7 +229,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         break;
     case TCommandRow::CaseOn:
     case TCommandRow::CaseOff:
-        MatchCase = c.row == TCommandRow::CaseOn;
+        m_matchCase = c.row == TCommandRow::CaseOn;
         break;
     case TCommandRow::BgSound:
         if (fromButton && k.Media) k.Media->ToggleBGMusic();

@@ -54,7 +54,7 @@ void BuildThesaurus(IMainWindow& window, TComponents& components)
 
 bool TMainForm::BuildThesaurusWindow(const std::vector<std::string>& arguments)
 {
-    ThesaurusMode = true;
+    MarkThesaurusWindow();
     AuxMode = true;
     const RAuxArguments parsed = ParseAuxArguments(arguments);
 

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-bool MatchCase = false;
-bool ThesaurusMode = false;
 
 namespace {
 std::vector<TComponentFactory>& Factories()

@@ -352,7 +352,3 @@ using TComponentFactory = std::function<void(IMainWindow& window, TComponents& c
 void AddComponentFactory(TComponentFactory factory);
 void BuildComponents(IMainWindow& window, TComponents& components);
 
-// Process-wide search state: letter case counts in text searches; the process is the thesaurus
-// window.
-extern bool MatchCase;
-extern bool ThesaurusMode;

@@ -34,6 +34,10 @@ public:
     virtual const TScreenDescription& Description() const = 0;
     // The process is a secondary viewer (started with arguments, or another main viewer runs).
     virtual bool IsAuxMode() const = 0;
+    // The window is the thesaurus's, which its own process shows.
+    virtual bool IsThesaurusWindow() const = 0;
+    // Letter case counts in the text searches, as the window's case commands last set it.
+    virtual bool MatchCase() const = 0;
     virtual TComponents& WindowComponents() = 0;
     // The back buffer of the window's face: the screen's background with its elements drawn in,
     // from which the face is repainted; nullptr where the window keeps none.

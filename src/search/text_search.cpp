@@ -83,7 +83,7 @@ TFindTxtHtml::~TFindTxtHtml()
 
 QWidget* TFindTxtHtml::FieldParent() const
 {
-    if (ThesaurusMode) return m_window.WindowWidget();
+    if (m_window.IsThesaurusWindow()) return m_window.WindowWidget();
     if (ISkinnedDialog* dialog = m_window.WindowComponents().Dialog.get()) return dialog->DialogWidget();
     return nullptr;
 }
@@ -238,11 +238,11 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
     if (!target) target = frameViewer->ActiveViewer();
     if (!target) return;
     if (m_startPage.empty()) m_startPage = frameViewer->CurrentFile();
-    if (ThesaurusMode && !m_headwordTried) {
+    if (m_window.IsThesaurusWindow() && !m_headwordTried) {
         m_headwordTried = true;
-        if (target->FindText("~ " + query, MatchCase)) return;
+        if (target->FindText("~ " + query, m_window.MatchCase())) return;
     }
-    if (target->FindText(query, MatchCase)) return;
+    if (target->FindText(query, m_window.MatchCase())) return;
 
     SetBusy(true);
     m_areas[index].pages.clear();
@@ -266,7 +266,7 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
         }
         const std::string candidate = m_areas[index].pages[m_currentPage];
         if (LocaleSameText(candidate, m_startPage)) continue;
-        if (!PageHoldsText(candidate, query, MatchCase)) continue;
+        if (!PageHoldsText(candidate, query, m_window.MatchCase())) continue;
         if (!frameViewer) break;
         frameViewer->show();
         try {
@@ -275,7 +275,7 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
             else frameViewer->LoadFromFile(candidate);
         } catch (const std::exception&) {
         }
-        if (THTMLViewer* active = frameViewer->ActiveViewer()) active->FindText(query, MatchCase);
+        if (THTMLViewer* active = frameViewer->ActiveViewer()) active->FindText(query, m_window.MatchCase());
         break;
     }
     SetBusy(false);
@@ -284,7 +284,7 @@ void TFindTxtHtml::SearchInPages(int index, const std::string& query)
     m_startPage.clear();
     if (m_whole || !target) return;
     target->MoveCaretToStart();
-    if (!target->FindText(query, MatchCase)) ShowStatus("Текст не найден"_w);
+    if (!target->FindText(query, m_window.MatchCase())) ShowStatus("Текст не найден"_w);
 }
 
 void TFindTxtHtml::SearchContents(int index)
@@ -343,7 +343,7 @@ void TFindTxtHtml::ScanPages(int index, const std::string& query)
         if (m_currentPage >= count) break;
         PaceBar(m_currentPage, count);
         const std::string page = m_areas[index].pages[m_currentPage];
-        if (PageHoldsText(page, query, MatchCase)) {
+        if (PageHoldsText(page, query, m_window.MatchCase())) {
             if (!titles) {
                 try {
                     TComprStream files(ExeDir + "files.idx", kFmOpenRead);

@@ -300,11 +300,11 @@ TEST_F(DispatcherTest, EveryCommandFormReachesItsRow)
     }
     g_log.clear();
     form->ExecCommand("caseon", {}, true, kKindButton, 0);
-    EXPECT_TRUE(MatchCase);
+    EXPECT_TRUE(form->MatchCase());
     form->ExecCommand("caseoff", {}, true, kKindButton, 0);
-    EXPECT_FALSE(MatchCase);
+    EXPECT_FALSE(form->MatchCase());
     form->ExecCommand("Caseon", {}, true, kKindButton, 0); // exact rows count letter case
-    EXPECT_FALSE(MatchCase);
+    EXPECT_FALSE(form->MatchCase());
 }
 
 TEST_F(DispatcherTest, AScreenSwitchTellsTheComponentsInOrder)

@@ -84,7 +84,6 @@ protected:
         }
         for (qint64 pid : detached)
             if (!QTest::qWaitFor([&] { return !Alive(pid); }, 5000)) ADD_FAILURE() << "process " << pid << " is left running";
-        ThesaurusMode = false;
         ClosePackFile();
     }
 

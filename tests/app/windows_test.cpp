@@ -348,7 +348,6 @@ protected:
     {
         form.reset();
         QApplication::setWindowIcon(QIcon());
-        ThesaurusMode = false;
         ClosePackFile();
     }
     void StartMainViewer()
@@ -676,7 +675,7 @@ TEST_F(DemoWindowTest, TheThesaurusWindowIsBuiltFromItsDescriptionOnce)
 {
     form = std::make_unique<TMainForm>();
     ASSERT_TRUE(form->BuildThesaurusWindow({ExeDir + "tezaurus\\index.htm", "/t"}));
-    EXPECT_TRUE(ThesaurusMode);
+    EXPECT_TRUE(form->IsThesaurusWindow());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), ToQString(ThesaurusTitle()));
     EXPECT_EQ(form->size(), form->Background.size());

@@ -232,6 +232,8 @@ class TWindowStub : public IMainWindow {
 public:
     int ScreenOnView() const override { return 0; }
     bool IsAuxMode() const override { return false; }
+    bool IsThesaurusWindow() const override { return false; }
+    bool MatchCase() const override { return false; }
     QImage* BackBuffer() override { return nullptr; }
     QWidget* BackgroundPanel() override { return nullptr; }
     QSplitter* PanelSplitter() override { return nullptr; }

@@ -59,7 +59,6 @@ protected:
     {
         OpenDemoManual(DEMO_RUN_DIR);
         RegisterFactories();
-        MatchCase = false;
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
         form->ExecCommand("2", {}, true, kKindButton, 0);
@@ -72,8 +71,6 @@ protected:
     }
     void TearDown() override
     {
-        ThesaurusMode = false;
-        MatchCase = false;
         form.reset();
         ClosePackFile();
     }
@@ -283,7 +280,7 @@ TEST_F(DemoSearchTest, InTheThesaurusTheHeadwordIsLookedForFirst)
     Search(query);
     const int plain = Selection().selectionStart();
 
-    ThesaurusMode = true;
+    form->MarkThesaurusWindow();
     search->Field(0)->setText({});
     Viewer()->ActiveViewer()->MoveCaretToStart();
     Search(query);

@@ -41,11 +41,7 @@ protected:
         root = MakeTestFolder("scan");
         run = root + "/manual/run";
     }
-    void TearDown() override
-    {
-        ThesaurusMode = false;
-        ClosePackFile();
-    }
+    void TearDown() override { ClosePackFile(); }
 
     void WriteManual(bool withFilesIdx)
     {
@@ -327,7 +323,7 @@ TEST_F(ScanTest, TheFieldsStandOnTheDialogAndInTheThesaurusOnTheWindowWhereEnter
     EXPECT_EQ(search->Field(0)->font().pixelSize(), 19);
 
     window.Components = {};
-    ThesaurusMode = true;
+    window.ThesaurusWindow = true;
     MakeSearch(100, false);
     QLineEdit* field = search->Field(0);
     EXPECT_EQ(field->parentWidget(), &window.Window);

@@ -35,6 +35,7 @@ public:
     TTextMsg* TextElements() override { return nullptr; }
     TStatusLine* StatusLineControl() override { return StatusLine; }
     TPathInputBox* PathInputBox() override { return PathInput; }
+    bool IsThesaurusWindow() const override { return ThesaurusWindow; }
 
     QWidget Window;
     QWidget* Panel;
@@ -46,6 +47,8 @@ public:
     // The small controls a test gives the window; none by default.
     TStatusLine* StatusLine = nullptr;
     TPathInputBox* PathInput = nullptr;
+    // Whether the window stands for the thesaurus's.
+    bool ThesaurusWindow = false;
     // "move x y", "press kind index", "hint index text", "exec command silent kind index", in the
     // order asked.
     std::vector<std::string> Calls;

@@ -36,7 +36,6 @@ struct RecHtml : TFrameStub {
     void AddSection(const std::string& page) override { Log("AddSection " + page); }
     void GoBack() override { Log("GoBack"); }
     void GoForward() override { Log("GoForward"); }
-    QWidget* ActiveViewer() override { return nullptr; }
     bool ArchiveShown() const override { return archive; }
     void CopyPage() override { Log("CopyPage"); }
     void PrintPage() override { Log("PrintPage"); }
@@ -145,9 +144,6 @@ struct RecOptions : TOptionsStub {
     bool BGSound() const override { return bgSound; }
     bool Clip() const override { return clip; }
     bool Animation() const override { return animation; }
-    void EnableStartClip(bool) override {}
-    void EnableButtonSounds(bool) override {}
-    void SwitchBGSoundOffForRun() override {}
     void SwitchAnimationOffForRun() override
     {
         animation = false;

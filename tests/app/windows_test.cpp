@@ -379,7 +379,6 @@ public:
 
 class TRecordingArchive : public TArchiveStub {
 public:
-    void ExtractArchive(bool, bool) override {}
     void OpenArchive(const std::string& archive, const std::string& page) override { opened.push_back(archive + "|" + page); }
     std::vector<std::string> opened;
 };

@@ -47,8 +47,6 @@ namespace fs = std::filesystem;
 
 struct RecDialog : TDialogStub {
     void ShowDialog(int layout, const std::string& text) override { shown.push_back(std::to_string(layout) + " " + text); }
-    void CloseDialog() override {}
-    bool Visible() const override { return false; }
     std::vector<std::string> shown;
 };
 

@@ -26,15 +26,10 @@ namespace {
 
 class TFakeOptions : public TOptionsStub {
 public:
-    void ShowOptions() override {}
     bool Wav() const override { return true; }
     bool BGSound() const override { return bgSound; }
     bool Clip() const override { return true; }
-    bool Animation() const override { return false; }
-    void EnableStartClip(bool) override {}
-    void EnableButtonSounds(bool) override {}
     void SwitchBGSoundOffForRun() override { bgSound = false; }
-    void SwitchAnimationOffForRun() override {}
     void SetBGSound(bool on) override { bgSound = on; }
     bool bgSound = true;
 };
@@ -47,7 +42,6 @@ public:
 
 class TFakeCodecs : public TCodecsStub {
 public:
-    void InstallCodecs(const std::string&, bool) override {}
     void InstallXingMpeg() override { ++installs; }
     int installs = 0;
 };
@@ -84,16 +78,10 @@ public:
     const std::string& Title() const override { return AppTitle; }
     const TScreenDescription& Description() const override { return Desc; }
     TComponents& WindowComponents() override { return Components; }
-    QWidget* BackgroundPanel() override { return nullptr; }
-    QSplitter* PanelSplitter() override { return nullptr; }
     void PassPointerMove(QPoint point) override { moves.push_back(point); }
-    void PressFromCode(TElementKind, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, TElementKind, int) override {}
-    void SetButtonHint(int, const std::string&) override {}
     TTextMsg* TextElements() override { return texts.get(); }
     TStatusLine* StatusLineControl() override { return status.get(); }
     void ShowStatus(const std::string& message) override { status->ShowStatus(message); }
-    TPathInputBox* PathInputBox() override { return nullptr; }
 
     QWidget Window;
     int Screen = 3;

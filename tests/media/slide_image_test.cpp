@@ -56,15 +56,7 @@ public:
     const std::string& Title() const override { return m_title; }
     const TScreenDescription& Description() const override { return Desc; }
     TComponents& WindowComponents() override { return Components; }
-    QWidget* BackgroundPanel() override { return nullptr; }
-    QSplitter* PanelSplitter() override { return nullptr; }
     void PassPointerMove(QPoint point) override { PointerMoves.push_back(point); }
-    void PressFromCode(TElementKind, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, TElementKind, int) override {}
-    void SetButtonHint(int, const std::string&) override {}
-    TTextMsg* TextElements() override { return nullptr; }
-    TStatusLine* StatusLineControl() override { return nullptr; }
-    TPathInputBox* PathInputBox() override { return nullptr; }
 
     int Screen = 0;
     TScreenDescription Desc;

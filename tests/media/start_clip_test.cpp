@@ -52,7 +52,6 @@ protected:
 // Counts the installations of the media driver that a failed open asks for.
 class TCountingCodecs : public TCodecsStub {
 public:
-    void InstallCodecs(const std::string&, bool) override {}
     void InstallXingMpeg() override { ++installs; }
     int installs = 0;
 };

@@ -263,8 +263,6 @@ TEST_F(PreviewTest, NoPrinterOrAnUnreachableOneFailsWithItsMessage)
     struct RShownDialog : TDialogStub {
         std::vector<int>* shown;
         void ShowDialog(int layout, const std::string&) override { shown->push_back(layout); }
-        void CloseDialog() override {}
-        bool Visible() const override { return false; }
     };
     struct RCase {
         bool installed, unreachable, dialog;
@@ -510,7 +508,6 @@ TEST_F(PreviewTest, HelpAsksForItsTopic)
 {
     struct RStandard : TStandardStub {
         std::vector<std::string>* topics;
-        void StandardWindow() override {}
         void ShowHelpTopic(const std::string& topic) override { topics->push_back(topic); }
     };
     TTestWindow window;

@@ -48,7 +48,6 @@ public:
     TSearchDouble();
     ~TSearchDouble() override;
 
-    void ScreenChanged() override {}
     void SearchText(int area) override;
     void SetWholeCollection(bool whole) override;
     void SetIdle(bool idle) override;
@@ -85,31 +84,16 @@ public:
 
 class TTreeDouble : public TTreeStub {
 public:
-    void ScreenChanged() override {}
-    void SetTreeOff(bool) override {}
     void SyncToPage(const std::string& page) override;
-    void SetPendingPage(const std::string&) override {}
-    bool TreeOff() const override { return false; }
-    void SetUnchosen(bool) override {}
-    void SetShown(bool) override {}
     bool Shown() const override { return true; }
-    int Width() const override { return 0; }
 
     std::vector<std::string>* Calls = nullptr; // "sync page"
 };
 
+// Options whose hints a test turns off.
 class TOptionsDouble : public TOptionsStub {
 public:
-    void ShowOptions() override {}
-    bool Wav() const override { return false; }
-    bool BGSound() const override { return false; }
-    bool Clip() const override { return false; }
-    bool Animation() const override { return false; }
     bool Hint() const override { return Hints; }
-    void EnableStartClip(bool) override {}
-    void EnableButtonSounds(bool) override {}
-    void SwitchBGSoundOffForRun() override {}
-    void SwitchAnimationOffForRun() override {}
     bool Hints = true;
 };
 
@@ -134,15 +118,8 @@ public:
     const TScreenDescription& Description() const override { return Desc; }
     bool IsAuxMode() const override { return Aux; }
     TComponents& WindowComponents() override { return Components; }
-    QWidget* BackgroundPanel() override { return nullptr; }
-    QSplitter* PanelSplitter() override { return nullptr; }
-    void PassPointerMove(QPoint) override {}
-    void PressFromCode(TElementKind, int) override {}
-    void ExecCommand(const std::string&, const std::string&, bool, TElementKind, int) override {}
-    void SetButtonHint(int, const std::string&) override {}
     TTextMsg* TextElements() override { return Texts.get(); }
     TStatusLine* StatusLineControl() override { return Status.get(); }
-    TPathInputBox* PathInputBox() override { return nullptr; }
 
     int CurScreen() const override { return Screen; }
     TFaceWindow* MainWindow() override { return &Main; }

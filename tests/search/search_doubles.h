@@ -56,7 +56,6 @@ class TScaleBarDouble : public TScaleBarStub {
 public:
     explicit TScaleBarDouble(int width, int left = 33) : Left(left), Right(left + width), Pos(left) {}
 
-    void ScaleBarScreen() override {}
     void ResetScaleBar() override
     {
         Pos = Left;

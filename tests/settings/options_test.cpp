@@ -49,9 +49,6 @@ private:
 struct RecSlides : TSlidesStub {
     std::vector<std::string>* log;
     explicit RecSlides(std::vector<std::string>* l) : log(l) {}
-    void ShowForScreen() override {}
-    void NextPicture() override {}
-    void PrevPicture() override {}
     void EnableSlideTimer(bool enabled) override { log->push_back("timer " + std::to_string(enabled)); }
     void SetSlideInterval(int ms) override { log->push_back("interval " + std::to_string(ms)); }
 };

@@ -29,9 +29,7 @@ namespace {
 
 struct RRecordedPopups : TPopupsStub {
     std::vector<int> shown;
-    void ScreenChanged() override {}
     void ShowPopup(int number, QPoint) override { shown.push_back(number); }
-    void HidePopups() override {}
 };
 
 // The reading screen's page area beside the trees, as the demo's description has it.

@@ -35,21 +35,12 @@ namespace {
 std::vector<std::string> g_log;
 
 struct RecPopups : TPopupsStub {
-    void ScreenChanged() override {}
     void ShowPopup(int number, QPoint) override { g_log.push_back("ShowPopup " + std::to_string(number)); }
     void HidePopups() override { g_log.push_back("HidePopups"); }
 };
 
 struct RecTree : TTreeStub {
-    void ScreenChanged() override {}
-    void SetTreeOff(bool) override {}
     void SyncToPage(const std::string& page) override { g_log.push_back("SyncToPage " + page); }
-    void SetPendingPage(const std::string&) override {}
-    bool TreeOff() const override { return false; }
-    void SetUnchosen(bool) override {}
-    void SetShown(bool) override {}
-    bool Shown() const override { return false; }
-    int Width() const override { return 0; }
 };
 
 class HtmlFrameTest : public ::testing::Test {

@@ -647,7 +647,6 @@ namespace {
 struct RFavoritesProbe : TFavoritesStub {
     explicit RFavoritesProbe(bool& gone) : Gone(gone) {}
     ~RFavoritesProbe() override { Gone = true; }
-    void AddFavorite() override {}
     bool& Gone;
 };
 
@@ -657,9 +656,6 @@ struct RPopupsProbe : TPopupsStub {
     {
     }
     ~RPopupsProbe() override { SawFavorites = !FavoritesGone && Components.Favorites != nullptr; }
-    void ScreenChanged() override {}
-    void ShowPopup(int, QPoint) override {}
-    void HidePopups() override {}
     TComponents& Components;
     const bool& FavoritesGone;
     bool& SawFavorites;

@@ -32,7 +32,6 @@ public:
     void PressFromCode(TElementKind kind, int index) override;
     void ExecCommand(const std::string& command, const std::string& sound, bool silent, TElementKind kind, int index) override;
     void SetButtonHint(int index, const std::string& hint) override;
-    TTextMsg* TextElements() override { return nullptr; }
     TStatusLine* StatusLineControl() override { return StatusLine; }
     TPathInputBox* PathInputBox() override { return PathInput; }
     bool IsThesaurusWindow() const override { return ThesaurusWindow; }

@@ -238,8 +238,6 @@ namespace {
 
 struct RRecordedPopups : TPopupsStub {
     int hides = 0;
-    void ScreenChanged() override {}
-    void ShowPopup(int, QPoint) override {}
     void HidePopups() override { ++hides; }
 };
 

@@ -95,8 +95,6 @@ std::optional<RManualFace> ReadManualFace(const std::string& bundleWinPath)
 void ChooseInterfaceScale(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet(kScaleVariable)) return;
-    FillValueTerminators();
-    InitSharedPaths(argv[0]);
     const std::optional<RManualFace> face = ReadManualFace(ExeDir + "Mev.dhl");
     // A manual that cannot be read is reported by the start-up, at the design size.
     if (!face || face->Title.empty()) return;

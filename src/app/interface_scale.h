@@ -39,8 +39,9 @@ struct RManualFace {
 };
 std::optional<RManualFace> ReadManualFace(const std::string& bundleWinPath);
 
-// Called before the application is made, with the run folder's paths set: sets the framework's
-// scale factor for this run and for the windows it starts, which inherit it. A factor the reader
-// set in the environment is left as it is; the automatic choice asks the screen through a
-// short-lived application of its own, given a copy of the arguments.
+// Called before the application is made, with the run folder's paths and the configuration
+// reader set up: sets the framework's scale factor for this run and for the windows it starts,
+// which inherit it. A factor the reader set in the environment is left as it is; the automatic
+// choice asks the screen through a short-lived application of its own, given a copy of the
+// arguments.
 void ChooseInterfaceScale(int argc, char** argv);

@@ -134,6 +134,8 @@ int RunViewer(int argc, char** argv)
     }
     // The picture, help and thesaurus windows this viewer starts find the same manual.
     if (!choice.runDir.empty()) ::setenv(kRunDirVariable, AbsoluteFolder(choice.runDir).c_str(), 1);
+    FillValueTerminators();
+    InitSharedPaths(argv[0]);
     // The other windows are started by a main viewer and take the scale it chose.
     if (choice.role == TRole::MainViewer) ChooseInterfaceScale(argc, argv);
 
@@ -144,8 +146,6 @@ int RunViewer(int argc, char** argv)
         if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
         else QApplication::restoreOverrideCursor();
     });
-    FillValueTerminators();
-    InitSharedPaths(argv[0]);
     try {
         OpenPackFile(ExeDir + "interface.dat");
     } catch (const std::exception&) {

@@ -114,12 +114,7 @@ QImage AtFaceRatio(const QImage& picture, qreal ratio)
     return scaled;
 }
 
-QSize DrawnSize(const QImage& picture)
-{
-    const qreal ratio = picture.devicePixelRatio();
-    if (ratio == 1.0) return picture.size();
-    return QSize(qRound(picture.width() / ratio), qRound(picture.height() / ratio));
-}
+QSize DrawnSize(const QImage& picture) { return picture.deviceIndependentSize().toSize(); }
 
 QRectF PixelsOf(const QImage& picture, const QRectF& drawn)
 {

@@ -158,14 +158,19 @@ void THTMLViewer::ShowHtml(const QString& html, const std::string& basePath)
     static const QRegularExpression baseRe(QStringLiteral("<base\\b[^>]{0,2048}>"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch base = baseRe.match(html);
     m_baseTarget = base.hasMatch() ? FromQString(AttributeOf(base.captured(0), QStringLiteral("target"))) : std::string();
-    m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
-                               palette().color(QPalette::Active, QPalette::HighlightedText));
-    m_page->SetHtml(m_dropDowns.Replace(html, viewport()), basePath);
     m_loaded = true;
-    m_layoutWidth = -1;
-    Relayout();
+    LayOutMarkup(m_dropDowns.Replace(html, viewport()), basePath);
     m_lastPictureSize = m_page->LastPictureSize();
     CheckVisitedLinks();
+}
+
+void THTMLViewer::LayOutMarkup(const QString& markup, const std::string& basePath)
+{
+    m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
+                               palette().color(QPalette::Active, QPalette::HighlightedText));
+    m_page->SetHtml(markup, basePath);
+    m_layoutWidth = -1;
+    Relayout();
 }
 
 void THTMLViewer::ResetPage()
@@ -772,11 +777,7 @@ void THTMLViewer::SetTextZoom(int percent)
     const QString source = m_page->Source();
     const RTextRange selection = m_page->Selection();
     m_page = std::make_unique<TPageLayout>(ReadPageFileIfThere, Look());
-    m_page->SetSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
-                               palette().color(QPalette::Active, QPalette::HighlightedText));
-    m_page->SetHtml(source, m_currentFile);
-    m_layoutWidth = -1;
-    Relayout();
+    LayOutMarkup(source, m_currentFile);
     m_page->SetSelection(selection);
     CheckVisitedLinks();
     verticalScrollBar()->setValue(static_cast<int>(std::lround(at * verticalScrollBar()->maximum())));

@@ -193,6 +193,8 @@ private:
     // Reads and shows a document without touching the history; throws like LoadFromFile.
     void ShowDocument(const std::string& winPath);
     void ShowHtml(const QString& html, const std::string& basePath);
+    // Reads markup into the page on view and lays it out for the view.
+    void LayOutMarkup(const QString& markup, const std::string& basePath);
     void ResetPage();
     void Relayout();
     void UpdateScrollBars();

@@ -1,23 +1,19 @@
 #include "app/instance_messages.h"
 
-#include "app/main_form.h"
+#include "components/components.h"
+#include "components/main_window.h"
 #include "data/paths.h"
-#include "data/qt_text.h"
 #include "data/text.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QMimeData>
-#include <QUrl>
+#include <QThread>
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <climits>
 #include <exception>
-#include <vector>
+
 
 namespace {
 
@@ -36,6 +32,10 @@ std::string FileNameOfPath(const std::string& path)
     const std::size_t sep = path.find_last_of('\\');
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
+
+// How long a window has to answer a query, in steps.
+constexpr int kReplySteps = 10;
+constexpr int kReplyStepMs = 50;
 
 bool IsLink(const std::string& nativePath)
 {
@@ -191,9 +191,9 @@ bool SendCopyData(TWindowHandle target, const RInstanceRecord& record, TWindowHa
     return ::SendCopyData(target, sender, EncodeInstanceRecord(record));
 }
 
-void TMainForm::OnCopyData(TWindowHandle sender, const std::string& bytes)
+void TWindowMessages::OnCopyData(TWindowHandle sender, const std::string& bytes)
 {
-    IHtmlFrame* frame = Components.HtmlFrame.get();
+    IHtmlFrame* frame = m_window.WindowComponents().HtmlFrame.get();
     RInstanceRecord record;
     if (!frame || !CheckInstanceRecord(bytes, record)) return;
     switch (record.command) {
@@ -204,11 +204,11 @@ void TMainForm::OnCopyData(TWindowHandle sender, const std::string& bytes)
         if (std::optional<RPrintJob> job = PrintJobOf(record)) {
             m_printJobs.push_back(std::move(*job));
             // The preview runs after the sender's send has returned.
-            PostUserMessage(WindowHandleOf(this), kWmDeferredPrint, 0, 0);
+            PostUserMessage(WindowHandleOf(m_window.WindowWidget()), kWmDeferredPrint, 0, 0);
         }
         break;
     case kRecordIsPageOnView: {
-        const bool yes = record.count >= 1 && record.kinds[0] == kPrintKindFile && TrimBlanks(ShownPage) == record.strings[0];
+        const bool yes = record.count >= 1 && record.kinds[0] == kPrintKindFile && TrimBlanks(m_shownPage) == record.strings[0];
         SendUserMessage(sender, kWmQueryReply, yes ? 1 : 0, 0);
         break;
     }
@@ -217,43 +217,44 @@ void TMainForm::OnCopyData(TWindowHandle sender, const std::string& bytes)
     }
 }
 
-void TMainForm::OpenPageRequest(TWindowHandle sender, const std::string& page)
+void TWindowMessages::OpenPageRequest(TWindowHandle sender, const std::string& page)
 {
-    IHtmlFrame* frame = Components.HtmlFrame.get();
+    IHtmlFrame* frame = m_window.WindowComponents().HtmlFrame.get();
     try {
-        if (m_thesaurusWindow) {
+        if (m_window.IsThesaurusWindow()) {
             frame->OpenPage(page);
             return;
         }
-        if (CurScreen == 0) {
-            ExecCommand("screen2=" + ExeDir + page, {}, true, kKindButton, 0);
+        if (m_window.ScreenOnView() == 0) {
+            m_window.ExecCommand("screen2=" + ExeDir + page, {}, true, kKindButton, 0);
         } else if (LocaleLower(page) != LocaleLower(FileNameOfPath(frame->CurrentDocument()))) {
             frame->OpenPage(ExeDir + page);
         }
     } catch (const std::exception&) {
         // A page that cannot be read leaves the viewer as it is; the notice still goes.
     }
-    ITreeView* tree = Components.Tree1 ? Components.Tree1.get() : Components.Tree2.get();
+    const TComponents& k = m_window.WindowComponents();
+    ITreeView* tree = k.Tree1 ? k.Tree1.get() : k.Tree2.get();
     if (tree) tree->SyncToPage({});
-    PostUserMessage(sender, kWmPresenceNotice, WindowHandleOf(this), 0);
+    PostUserMessage(sender, kWmPresenceNotice, WindowHandleOf(m_window.WindowWidget()), 0);
 }
 
-void TMainForm::OnUserMessage(unsigned msg, std::uint64_t wParam, std::uint64_t)
+void TWindowMessages::OnUserMessage(unsigned msg, std::uint64_t wParam, std::uint64_t)
 {
     if (msg == kWmQueryReply) {
-        ReplyArrived = true;
-        ReplyYes = wParam == 1;
+        m_replyArrived = true;
+        m_replyYes = wParam == 1;
     } else if (msg == kWmDeferredPrint) {
         PrintNextJob();
     }
 }
 
-void TMainForm::PrintNextJob()
+void TWindowMessages::PrintNextJob()
 {
     if (m_printJobs.empty()) return;
     const RPrintJob job = std::move(m_printJobs.front());
     m_printJobs.pop_front();
-    if (IHtmlFrame* frame = Components.HtmlFrame.get()) {
+    if (IHtmlFrame* frame = m_window.WindowComponents().HtmlFrame.get()) {
         frame->SetPrintRequest(job.picture, job.width, job.height);
         try {
             frame->PrintPage(job.file);
@@ -263,14 +264,14 @@ void TMainForm::PrintNextJob()
     RemovePrintedFile(job.file);
 }
 
-void TMainForm::RemovePrintedFile(const std::string& file) { RemoveTempFile(file, TempDir); }
+void TWindowMessages::RemovePrintedFile(const std::string& file) { RemoveTempFile(file, TempDir); }
 
-void TMainForm::DropFiles(const std::vector<std::string>& files)
+void TWindowMessages::DropFiles(const std::vector<std::string>& files)
 {
     if (files.empty()) return;
     const std::string name = LocaleLower(files.front());
     if (name.empty()) return;
-    auto& k = Components;
+    TComponents& k = m_window.WindowComponents();
     switch (DropKindOf(name)) {
     case TDropKind::Page:
         if (k.HtmlFrame) {
@@ -291,17 +292,15 @@ void TMainForm::DropFiles(const std::vector<std::string>& files)
     }
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+bool TWindowMessages::AskPageOnView(TWindowHandle target, const std::string& page)
 {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TMainForm::dropEvent(QDropEvent* event)
-{
-    // Only the first file counts; its name goes on whole, however long.
-    std::vector<std::string> files;
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.front().isLocalFile()) files.push_back(NativeToWin(urls.front().toLocalFile().toStdString()));
-    event->acceptProposedAction();
-    DropFiles(files);
+    m_replyArrived = false;
+    m_replyYes = false;
+    SendCopyData(target, PageRecord(kRecordIsPageOnView, page), WindowHandleOf(m_window.WindowWidget()));
+    // The reply is sent back while the send waits; one that is posted instead comes in here.
+    for (int step = 0; step < kReplySteps && !m_replyArrived; ++step) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!m_replyArrived) QThread::msleep(kReplyStepMs);
+    }
+    return m_replyArrived && m_replyYes;
 }

@@ -2,14 +2,18 @@
 
 // The messages between the system's processes as a main window takes them: the instance record
 // checked before any of it is used, the print requests, the on-view query and files dropped on
-// the window. The window's handlers themselves are methods of TMainForm (instance_messages.cpp).
+// the window.
 
 #include "platform/instance_bus.h"
 #include "platform/instance_record.h"
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class IMainWindow;
 
 // A print request waiting for its turn: each carries its own file and picture size.
 struct RPrintJob {
@@ -53,3 +57,42 @@ bool SendCopyDataTo(const std::string& className, const std::string& title, cons
                     TWindowHandle sender);
 // Sends the record to the window; nothing for handle 0.
 bool SendCopyData(TWindowHandle target, const RInstanceRecord& record, TWindowHandle sender);
+
+// What a main window does with the messages of the other processes and with files dropped on it.
+// It knows the window by its interface alone: the page viewers it opens pages in and prints with,
+// the screen on view and the dispatcher.
+class TWindowMessages : public TBusReceiver {
+public:
+    explicit TWindowMessages(IMainWindow& window) : m_window(window) {}
+    ~TWindowMessages() override = default;
+
+    void OnCopyData(TWindowHandle sender, const std::string& bytes) override;
+    void OnUserMessage(unsigned msg, std::uint64_t wParam, std::uint64_t lParam) override;
+    // The first of the files opened, by its kind (Windows paths).
+    void DropFiles(const std::vector<std::string>& files);
+
+    // The page a picture or help window was started with: the one it says it shows.
+    const std::string& ShownPage() const { return m_shownPage; }
+    void SetShownPage(const std::string& page) { m_shownPage = page; }
+    // Asks another window whether it shows the page, waiting for its reply a little; false when
+    // none comes.
+    bool AskPageOnView(TWindowHandle target, const std::string& page);
+    // The print requests waiting for their turn.
+    const std::deque<RPrintJob>& PrintJobs() const { return m_printJobs; }
+
+protected:
+    // The file a print request handed over, once printed; it is removed only when it lies in the
+    // temporary folder. Tests replace it.
+    virtual void RemovePrintedFile(const std::string& file);
+
+private:
+    void OpenPageRequest(TWindowHandle sender, const std::string& page);
+    void PrintNextJob();
+
+    IMainWindow& m_window;
+    std::string m_shownPage;
+    std::deque<RPrintJob> m_printJobs;
+    // The last query's reply: it came, and it said yes.
+    bool m_replyArrived = false;
+    bool m_replyYes = false;
+};

@@ -103,7 +103,8 @@ void TPanelBkgrd::resizeEvent(QResizeEvent* event)
     m_splitter->setGeometry(rect());
 }
 
-TMainForm::TMainForm(QWidget* parent) : TFaceWindow(parent, Qt::FramelessWindowHint)
+TMainForm::TMainForm(QWidget* parent)
+    : TFaceWindow(parent, Qt::FramelessWindowHint), m_messages(std::make_unique<TWindowMessages>(*this))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -284,7 +285,7 @@ bool TMainForm::StartUp()
     // start clip plays, so this follows the options.
     const bool clipOn = !Components.Options || Components.Options->Clip();
     if (Components.Codecs) Components.Codecs->InstallCodecs(Desc.CodecList, clipOn);
-    RegisterWindow(this, this);
+    RegisterWindow(this, m_messages.get());
     IssueSwitchCommands(false);
     const bool startClip = !Desc.StartClipName.empty() && Desc.StartClipName != "no";
     if (auto* options = Components.Options.get()) {

@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QPointer>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,7 +96,7 @@ struct RStartFailure {
     std::string message;
 };
 
-class TMainForm : public TFaceWindow, public TBusReceiver, public IMainWindow {
+class TMainForm : public TFaceWindow, public IMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -186,22 +185,11 @@ public:
     // taken once (a second call changes nothing).
     void StandardWindow();
     void SkinnedWindow();
-    bool IsStandard() const { return m_standardForm != nullptr && m_standardOn; }
+    bool IsStandard() const;
     QWidget* ToolBar() const;
-    // Opens the help page of the topic in the help window.
-    void ShowHelpTopic(const std::string& topic);
-    // The first of the files opened, by its kind (Windows paths).
-    void DropFiles(const std::vector<std::string>& files);
-    void OnCopyData(TWindowHandle sender, const std::string& bytes) override;
-    void OnUserMessage(unsigned msg, std::uint64_t wParam, std::uint64_t lParam) override;
     bool HelpMode = false;
-    // The page a picture or help window was started with.
-    std::string ShownPage;
-    // The last query's reply: it came, and it said yes.
-    bool ReplyArrived = false;
-    bool ReplyYes = false;
-    // The print requests waiting for their turn.
-    const std::deque<RPrintJob>& PrintJobs() const { return m_printJobs; }
+    // What the window does with the messages of the other processes and the files dropped on it.
+    TWindowMessages& Messages() { return *m_messages; }
 
 protected:
     // A warning with an OK button; tests replace it.
@@ -217,19 +205,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    // The file a print request handed over, once printed; it is removed only when it lies in the
-    // temporary folder. Tests replace it.
-    virtual void RemovePrintedFile(const std::string& file);
 
 private:
     // The other windows and the messages between instances.
-    void OpenPageRequest(TWindowHandle sender, const std::string& page);
-    void PrintNextJob();
     void TakeAuxDescription(const std::string& page);
     void MakeSmallControls();
     std::unique_ptr<TStandardForm> m_standardForm;
-    bool m_standardOn = false;
-    std::deque<RPrintJob> m_printJobs;
+    std::unique_ptr<TWindowMessages> m_messages;
     const QEvent* m_previewedKey = nullptr;
     // Each step of building a screen has its own trap, so a missing picture skips only itself.
     QImage ReadPicture(const std::string& member) const;

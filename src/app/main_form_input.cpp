@@ -3,13 +3,18 @@
 
 #include "app/main_form.h"
 
+#include "data/paths.h"
 #include "data/qt_text.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QThread>
+#include <QUrl>
 #include <QWindow>
 
 namespace {
@@ -361,4 +366,19 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     else if (ctrl && key == Qt::Key_F && c.Dialog) c.Dialog->ShowDialog(1, {});
     else if (ctrl && key == Qt::Key_A) c.HtmlFrame->SelectAll();
     return false;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    // Only the first file counts; its name goes on whole, however long.
+    std::vector<std::string> files;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.front().isLocalFile()) files.push_back(NativeToWin(urls.front().toLocalFile().toStdString()));
+    event->acceptProposedAction();
+    m_messages->DropFiles(files);
 }

@@ -7,17 +7,18 @@
 
 #include <string>
 
-class TMainForm;
+class TWindowMessages;
 
 class TPictureWindows : public IPictureWindows {
 public:
-    explicit TPictureWindows(TMainForm& form) : m_form(form) {}
+    TPictureWindows(IMainWindow& window, TWindowMessages& messages) : m_window(window), m_messages(messages) {}
     // Asks every picture window in turn, waiting for each reply a little, and restores and brings
     // to the front the first that answers yes.
     bool BringPageToFront(const std::string& page) override;
 
 private:
-    TMainForm& m_form;
+    IMainWindow& m_window;
+    TWindowMessages& m_messages;
 };
 
 // The component factory: the picture windows of a TMainForm.

@@ -1,33 +1,26 @@
 #include "app/standard_window.h"
 
 #include "app/main_form.h"
-#include "app/program_icon.h"
-#include "data/bundle_reader.h"
-#include "data/cfs.h"
-#include "data/memory_stream.h"
+#include "components/main_window.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
-#include "platform/html/html_markup.h"
-#include "platform/html/html_viewer.h"
+#include "platform/html/html_names.h"
 #include "settings/small_controls.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QPixmap>
+#include <QImage>
 #include <QProcess>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
 
-#include <exception>
+#include <algorithm>
 #include <utility>
+
 
 namespace {
 
@@ -145,28 +138,29 @@ private:
     TStandardForm& m_form;
 };
 
-TStandardForm::TStandardForm(TMainForm& form, bool withSkinButton)
-    : m_form(form), m_toolBar(new QToolBar(&form)), m_face(new QWidget(&form)), m_filler(std::make_unique<TFiller>(*this))
+TStandardForm::TStandardForm(IMainWindow& window, bool withSkinButton, std::function<void()> backToSkin)
+    : m_window(window), m_form(*window.WindowWidget()), m_toolBar(new QToolBar(&m_form)), m_face(new QWidget(&m_form)),
+      m_filler(std::make_unique<TFiller>(*this))
 {
     m_face->setAutoFillBackground(true);
     QPalette p = m_face->palette();
-    p.setColor(QPalette::Window, form.palette().color(QPalette::Button));
+    p.setColor(QPalette::Window, m_form.palette().color(QPalette::Button));
     m_face->setPalette(p);
     m_face->hide();
 
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolBar->setAutoFillBackground(true);
     m_toolBar->setMovable(false);
-    QStyle* style = form.style();
+    QStyle* style = m_form.style();
     QAction* print = m_toolBar->addAction(style->standardIcon(QStyle::SP_FileIcon), ToQString("Печать"_w));
     print->setToolTip(ToQString("Напечатать текущий файл"_w));
-    QObject::connect(print, &QAction::triggered, &form, [&form] {
-        if (form.Components.HtmlFrame) form.Components.HtmlFrame->PrintPage();
+    QObject::connect(print, &QAction::triggered, &m_form, [&window] {
+        if (IHtmlFrame* frame = window.WindowComponents().HtmlFrame.get()) frame->PrintPage();
     });
     if (withSkinButton) {
         QAction* skin = m_toolBar->addAction(style->standardIcon(QStyle::SP_TitleBarNormalButton), ToQString("Свернуть"_w));
         skin->setToolTip(ToQString("Вернуться к красивому окошку"_w));
-        QObject::connect(skin, &QAction::triggered, &form, [&form] { form.SkinnedWindow(); });
+        QObject::connect(skin, &QAction::triggered, &m_form, std::move(backToSkin));
     }
     m_toolBar->hide();
 }
@@ -179,19 +173,60 @@ QRect TStandardForm::ClientRect() const
     return QRect(0, top, m_form.width(), std::max(0, m_form.height() - top));
 }
 
-void TStandardForm::Show()
+void TStandardForm::Enter()
 {
+    // A window already standard keeps everything, the skin's saved outline above all.
+    if (m_on) return;
+    if (ITextSearch* search = m_window.WindowComponents().TextSearch.get()) search->HideFindFields(true);
+    if (TPathInputBox* input = m_window.PathInputBox()) input->HidePathInputs(true);
+    m_savedOutline = m_form.mask();
+    QWidget* panel = m_window.BackgroundPanel();
+    m_hadPanel = panel != nullptr;
+    if (panel) m_savedPanel = panel->geometry();
+    m_on = true;
+
+    const QPoint place = m_form.pos();
+    QPalette p = m_form.palette();
+    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    m_form.setPalette(p);
+    m_form.setWindowFlags(Qt::Window);
+    m_form.setMinimumSize(0, 0);
+    m_form.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_form.clearMask();
+    m_form.setAcceptDrops(true);
+    m_form.move(place);
     m_form.installEventFilter(m_filler.get());
     m_face->show();
     m_toolBar->show();
     Layout();
 }
 
-void TStandardForm::Hide()
+void TStandardForm::Leave()
 {
+    if (!m_on) return;
+    m_on = false;
     m_form.removeEventFilter(m_filler.get());
     m_face->hide();
     m_toolBar->hide();
+    QPalette p = m_form.palette();
+    p.setColor(QPalette::Window, Qt::white);
+    m_form.setPalette(p);
+    const QPoint place = m_form.pos();
+    m_form.setWindowState(Qt::WindowNoState);
+    m_form.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    if (const QImage* face = m_window.BackBuffer()) m_form.setFixedSize(face->size());
+    m_form.move(place);
+    if (!m_savedOutline.isEmpty()) m_form.setMask(m_savedOutline);
+    QWidget* panel = m_window.BackgroundPanel();
+    if (panel && m_hadPanel) panel->setGeometry(m_savedPanel);
+    TComponents& k = m_window.WindowComponents();
+    if (k.TextSearch) k.TextSearch->HideFindFields(false);
+    if (TPathInputBox* input = m_window.PathInputBox()) input->HidePathInputs(false);
+    m_form.setAcceptDrops(true);
+    m_form.show();
+    // Changing the frame hid the window and the page with it; a hidden page is taken for one
+    // that could not be shown and is left where it is.
+    if (k.HtmlFrame) k.HtmlFrame->FitArea();
 }
 
 void TStandardForm::Layout()
@@ -200,9 +235,10 @@ void TStandardForm::Layout()
     m_face->raise();
     m_toolBar->setGeometry(0, 0, m_form.width(), m_toolBar->sizeHint().height());
     const QRect client = ClientRect();
-    QWidget* viewer = m_form.Components.HtmlFrame ? m_form.Components.HtmlFrame->ActiveViewer() : nullptr;
-    QWidget* panel = m_form.BackgroundPanel();
-    if (viewer && panel && viewer->parentWidget() == m_form.PanelSplitter()) {
+    IHtmlFrame* frame = m_window.WindowComponents().HtmlFrame.get();
+    QWidget* viewer = frame ? frame->ActiveViewer() : nullptr;
+    QWidget* panel = m_window.BackgroundPanel();
+    if (viewer && panel && viewer->parentWidget() == m_window.PanelSplitter()) {
         panel->setGeometry(client);
         panel->raise();
     } else if (viewer && viewer->parentWidget() == &m_form) {
@@ -210,73 +246,6 @@ void TStandardForm::Layout()
         viewer->raise();
     }
     m_toolBar->raise();
-}
-
-QWidget* TMainForm::ToolBar() const { return m_standardForm ? m_standardForm->ToolBar() : nullptr; }
-
-void TMainForm::TakeAuxDescription(const std::string& page)
-{
-    Desc = TScreenDescription{};
-    Desc.BtnList.resize(1);
-    Desc.SwthOneList.resize(1);
-    Desc.SwthGrpList.resize(1);
-    Desc.ScreenPics.push_back({});
-    RHTML area;
-    area.fn = page;
-    Desc.HtmlList.push_back(area);
-    Desc.ClipList.push_back(RClip{});
-    CurScreen = 0;
-}
-
-bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
-{
-    AuxMode = true;
-    const RAuxArguments parsed = ParseAuxArguments(arguments);
-    HelpMode = parsed.help;
-    TakeAuxDescription(parsed.page);
-    // The program's icon comes from the manual's description; any failure leaves it out.
-    std::string manualTitle;
-    try {
-        TReadBin bundle;
-        bundle.Open(ExeDir + "Mev.dhl");
-        std::string block;
-        const int size = bundle.ReadToBuffer("Struct.cfs", block);
-        TDynamicStringArray lines;
-        DecodeCfs(block, size, lines, true);
-        TScreenDescription header;
-        ReadHeader(lines, header);
-        manualTitle = ManualTitle(header);
-        DecodeCfs(block, size, lines, false);
-        for (const std::string& line : lines) {
-            const std::size_t at = LocaleLower(line).find("icon");
-            if (at == std::string::npos) continue;
-            TMemoryStream icon;
-            QPixmap pixmap;
-            // The value's 1-based position, past the word and its "=".
-            if (bundle.ReadToStream(GetStrValue(line, static_cast<int>(at) + 6), icon) &&
-                pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
-                QApplication::setWindowIcon(QIcon(pixmap));
-            break;
-        }
-    } catch (const std::exception&) {
-    }
-    if (HelpMode) {
-        QApplication::setWindowIcon(ProgramIcon());
-        AppTitle = "Помощь"_w;
-    }
-    // The page viewers and the settings are the manual's: its reader's font shows here too, and
-    // nothing is kept under a key of no manual.
-    const std::string ownTitle = AppTitle;
-    AppTitle = manualTitle;
-    BuildComponents(*this, Components);
-    DropMainViewerComponents(Components);
-    AppTitle = ownTitle;
-    QApplication::setApplicationName(ToQString(AppTitle));
-    setWindowTitle(ToQString(AppTitle));
-    RegisterWindow(this, this);
-    ShownPage = parsed.page;
-    StandardWindow();
-    return true;
 }
 
 void DropMainViewerComponents(TComponents& components)
@@ -292,80 +261,14 @@ void DropMainViewerComponents(TComponents& components)
     components.MakeAboutBox = nullptr;
 }
 
-void TMainForm::StandardWindow()
+void TStandardWindowComponent::ShowHelpTopic(const std::string& topic)
 {
-    // A window already standard keeps everything, the skin's saved outline above all.
-    if (m_standardOn) return;
-    if (Components.TextSearch) Components.TextSearch->HideFindFields(true);
-    if (PathInput) PathInput->HidePathInputs(true);
-    if (!m_standardForm) m_standardForm = std::make_unique<TStandardForm>(*this, !AuxMode);
-    m_standardForm->savedOutline = mask();
-    m_standardForm->hadPanel = PanelBkgrd != nullptr;
-    if (PanelBkgrd) m_standardForm->savedPanel = PanelBkgrd->geometry();
-    m_standardOn = true;
-
-    const QPoint place = pos();
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-    setPalette(p);
-    setWindowFlags(Qt::Window);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    clearMask();
-    setAcceptDrops(true);
-    move(place);
-    m_standardForm->Show();
-
-    const bool pageShown = Components.HtmlFrame && Components.HtmlFrame->ActiveViewer();
-    if (AuxMode && pageShown) {
-        AppTitle = PictureWindowTitle();
-        QApplication::setApplicationName(ToQString(AppTitle));
-        setWindowTitle(ToQString(AppTitle));
-    }
-    if (AuxMode) {
-        QSize lastPicture;
-        if (pageShown)
-            if (auto* viewer = dynamic_cast<THTMLViewer*>(Components.HtmlFrame->ActiveViewer())) lastPicture = viewer->LastPictureSize();
-        resize(AuxWindowSize(ShownPage, size(), lastPicture));
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        move(AuxWindowPosition(size(), screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768)));
-        show();
-    } else {
-        showMaximized();
-    }
-    m_standardForm->Layout();
-}
-
-void TMainForm::SkinnedWindow()
-{
-    if (!m_standardOn || !m_standardForm) return;
-    m_standardOn = false;
-    m_standardForm->Hide();
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    const QPoint place = pos();
-    setWindowState(Qt::WindowNoState);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setFixedSize(Background.size());
-    move(place);
-    if (!m_standardForm->savedOutline.isEmpty()) setMask(m_standardForm->savedOutline);
-    if (PanelBkgrd && m_standardForm->hadPanel) PanelBkgrd->setGeometry(m_standardForm->savedPanel);
-    if (Components.TextSearch) Components.TextSearch->HideFindFields(false);
-    if (PathInput) PathInput->HidePathInputs(false);
-    setAcceptDrops(true);
-    show();
-    // Changing the frame hid the window and the page with it; a hidden page is taken for one
-    // that could not be shown and is left where it is.
-    if (Components.HtmlFrame) Components.HtmlFrame->FitArea();
-}
-
-void TMainForm::ShowHelpTopic(const std::string& topic)
-{
-    if (Desc.HelpFile.empty()) return;
-    const std::string page = HelpTopicPage(Desc.HelpFile, topic);
+    const std::string& helpFile = m_window.Description().HelpFile;
+    if (helpFile.empty()) return;
+    const std::string page = HelpTopicPage(helpFile, topic);
     if (!PackFileExists(page)) return;
-    if (!Components.PictureWindows || !Components.PictureWindows->BringPageToFront(page)) StartOwnProgram({page, "/h"});
+    IPictureWindows* pictures = m_window.WindowComponents().PictureWindows.get();
+    if (!pictures || !pictures->BringPageToFront(page)) StartOwnProgram({page, "/h"});
     for (const std::string& title : HelpWindowTitles()) {
         TWindowHandle handle = 0;
         if (!FindWindowByTitle(title, handle)) continue;
@@ -376,9 +279,8 @@ void TMainForm::ShowHelpTopic(const std::string& topic)
 
 void TStandardWindowComponent::StandardWindow() { m_form.StandardWindow(); }
 
-void TStandardWindowComponent::ShowHelpTopic(const std::string& topic) { m_form.ShowHelpTopic(topic); }
 
 void BuildStandardWindow(IMainWindow& window, TComponents& components)
 {
-    if (auto* form = dynamic_cast<TMainForm*>(&window)) components.Standard = std::make_unique<TStandardWindowComponent>(*form);
+    if (auto* form = dynamic_cast<TMainForm*>(&window)) components.Standard = std::make_unique<TStandardWindowComponent>(window, *form);
 }

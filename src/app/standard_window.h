@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class IMainWindow;
 class QToolBar;
 class QWidget;
 class TMainForm;
@@ -51,30 +52,36 @@ using TOwnProgramStarter = std::function<bool(const std::vector<std::string>& ar
 TOwnProgramStarter SetOwnProgramStarter(TOwnProgramStarter starter);
 bool StartOwnProgram(const std::vector<std::string>& arguments);
 
-// The parts the standard form adds to the window: the tool bar and the plain face behind the
-// page, kept filled to the window's size; what the skinned form had is kept to give it back.
+// The standard form a window takes: the tool bar and the plain face behind the page, kept filled
+// to the window's size, and what the skinned form had (its outline, the panel's place), kept to
+// give it back. It knows the window by its interface alone.
 class TStandardForm {
 public:
-    TStandardForm(TMainForm& form, bool withSkinButton);
+    // With the skin button, the tool bar has a button that calls backToSkin.
+    TStandardForm(IMainWindow& window, bool withSkinButton, std::function<void()> backToSkin);
     ~TStandardForm();
     QToolBar* ToolBar() const { return m_toolBar; }
-    // Shows the parts and lays the page below the tool bar, or hides them again.
-    void Show();
-    void Hide();
+    bool IsOn() const { return m_on; }
+    // The window becomes a plain sizeable one, its find fields and path inputs hidden and the
+    // tool bar shown; where and how big it shows is the window's to say. Nothing while it is on.
+    void Enter();
+    // The skinned form again, as it was, shown.
+    void Leave();
     // The room left for the page.
     QRect ClientRect() const;
     void Layout();
 
-    QRegion savedOutline;
-    QRect savedPanel;
-    bool hadPanel = false;
-
 private:
     class TFiller;
-    TMainForm& m_form;
+    IMainWindow& m_window;
+    QWidget& m_form;
     QToolBar* m_toolBar = nullptr;
     QWidget* m_face = nullptr;
     std::unique_ptr<TFiller> m_filler;
+    bool m_on = false;
+    QRegion m_savedOutline;
+    QRect m_savedPanel;
+    bool m_hadPanel = false;
 };
 
 // What a picture, help or thesaurus window has no use for among the components the factories
@@ -84,11 +91,13 @@ void DropMainViewerComponents(TComponents& components);
 // The component that gives the dispatcher the standard form and the help topics.
 class TStandardWindowComponent : public IStandardWindow {
 public:
-    explicit TStandardWindowComponent(TMainForm& form) : m_form(form) {}
+    TStandardWindowComponent(IMainWindow& window, TMainForm& form) : m_window(window), m_form(form) {}
     void StandardWindow() override;
+    // Opens the help page of the topic in the help window.
     void ShowHelpTopic(const std::string& topic) override;
 
 private:
+    IMainWindow& m_window;
     TMainForm& m_form;
 };
 

@@ -3,7 +3,7 @@
 // The thesaurus as the main viewer opens it: a window of its own in another process of the
 // program, titled "Тезаурус", started on the first page of the thesaurus index or, when it runs,
 // brought back and told the page. The thesaurus window itself is built by
-// TMainForm::BuildThesaurusWindow (thesaurus.cpp).
+// TMainForm::BuildThesaurusWindow (main_form_aux.cpp).
 
 #include "components/components.h"
 

@@ -403,7 +403,7 @@ TEST_F(DemoWindowTest, AnOpenPageRequestGoesToTheReadingScreenAndIsAnsweredWithT
     StartMainViewer();
     TRecordingPeer peer;
     ASSERT_EQ(form->CurScreen, 0);
-    form->OnCopyData(peer.Handle(), EncodeInstanceRecord(PageRecord(kRecordOpenPage, "html\\brakes\\ABS.htm")));
+    form->Messages().OnCopyData(peer.Handle(), EncodeInstanceRecord(PageRecord(kRecordOpenPage, "html\\brakes\\ABS.htm")));
     EXPECT_EQ(form->CurScreen, 1);
     EXPECT_EQ(Document(), LocaleLower(ExeDir + "html\\brakes\\ABS.htm"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.messages.empty(); }, 5000));
@@ -411,14 +411,14 @@ TEST_F(DemoWindowTest, AnOpenPageRequestGoesToTheReadingScreenAndIsAnsweredWithT
     EXPECT_EQ(peer.messages.front().wParam, WindowHandleOf(form.get()));
 
     // On the reading screen another page is loaded into the viewer.
-    form->OnCopyData(peer.Handle(), EncodeInstanceRecord(PageRecord(kRecordOpenPage, "html\\brakes\\bleeding.htm")));
+    form->Messages().OnCopyData(peer.Handle(), EncodeInstanceRecord(PageRecord(kRecordOpenPage, "html\\brakes\\bleeding.htm")));
     EXPECT_EQ(Document(), LocaleLower(ExeDir + "html\\brakes\\bleeding.htm"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.messages.size() == 2; }, 5000));
 
     // A damaged record does nothing at all.
     std::string damaged = EncodeInstanceRecord(PageRecord(kRecordOpenPage, "html\\brakes\\ABS.htm"));
     damaged[2] = 9;
-    form->OnCopyData(peer.Handle(), damaged);
+    form->Messages().OnCopyData(peer.Handle(), damaged);
     QTest::qWait(50);
     EXPECT_EQ(Document(), LocaleLower(ExeDir + "html\\brakes\\bleeding.htm"));
     EXPECT_EQ(peer.messages.size(), 2u);
@@ -427,7 +427,7 @@ TEST_F(DemoWindowTest, AnOpenPageRequestGoesToTheReadingScreenAndIsAnsweredWithT
 TEST_F(DemoWindowTest, TheOnViewQueryComparesThePageExactly)
 {
     StartMainViewer();
-    form->ShownPage = "c:\\m\\pics\\a.jpg ";
+    form->Messages().SetShownPage("c:\\m\\pics\\a.jpg ");
     TRecordingPeer peer;
     struct Case {
         std::string record;
@@ -441,7 +441,7 @@ TEST_F(DemoWindowTest, TheOnViewQueryComparesThePageExactly)
     };
     for (const Case& c : cases) {
         peer.messages.clear();
-        form->OnCopyData(peer.Handle(), c.record);
+        form->Messages().OnCopyData(peer.Handle(), c.record);
         ASSERT_EQ(peer.messages.size(), 1u);
         EXPECT_EQ(peer.messages.front().msg, kWmQueryReply);
         EXPECT_EQ(peer.messages.front().wParam, c.answer);
@@ -472,12 +472,12 @@ TEST_F(DemoWindowTest, EveryDeferredPrintHasItsOwnFileAndSizesAndOnlyTheTemporar
     const std::string y = NativeToWin(outside + "/y.htm");
 
     TRecordingPeer peer;
-    form->OnCopyData(peer.Handle(), Record(kRecordPrintFile, 3, {0, 1, 2}, {x, "640", "480"}));
-    form->OnCopyData(peer.Handle(), Record(kRecordPrintFile, 3, {2, 1, 0}, {"0", "10", y}));
-    form->OnCopyData(peer.Handle(), Record(kRecordPrintFile, 2, {0, 1, 0}, {y, "64x", ""}));
+    form->Messages().OnCopyData(peer.Handle(), Record(kRecordPrintFile, 3, {0, 1, 2}, {x, "640", "480"}));
+    form->Messages().OnCopyData(peer.Handle(), Record(kRecordPrintFile, 3, {2, 1, 0}, {"0", "10", y}));
+    form->Messages().OnCopyData(peer.Handle(), Record(kRecordPrintFile, 2, {0, 1, 0}, {y, "64x", ""}));
     // Nothing prints inside the sender's send.
     EXPECT_TRUE(printed.empty());
-    EXPECT_EQ(form->PrintJobs().size(), 2u);
+    EXPECT_EQ(form->Messages().PrintJobs().size(), 2u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed.size() == 2; }, 5000));
     QTest::qWait(50);
     ASSERT_EQ(printed.size(), 2u);
@@ -649,7 +649,7 @@ TEST_F(DemoWindowTest, APictureWindowHasThePicturesSizeAndOnlyAPrintButton)
         ASSERT_TRUE(form->StartAuxWindow(c.arguments));
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->HelpMode, c.help);
-        EXPECT_EQ(form->ShownPage, NativeToWin(c.arguments.front()));
+        EXPECT_EQ(form->Messages().ShownPage(), NativeToWin(c.arguments.front()));
         EXPECT_EQ(form->windowTitle(), ToQString(PictureWindowTitle()));
         if (c.size.isValid()) {
             EXPECT_EQ(form->size(), c.size) << c.arguments.front();
@@ -689,7 +689,7 @@ TEST_F(DemoWindowTest, TheThesaurusWindowIsBuiltFromItsDescriptionOnce)
 
     // The running thesaurus shows the page it is sent, and nothing else happens.
     TRecordingPeer peer;
-    form->OnCopyData(peer.Handle(), EncodeInstanceRecord(PageRecord(kRecordOpenPage, ExeDir + "tezaurus\\d_k.htm")));
+    form->Messages().OnCopyData(peer.Handle(), EncodeInstanceRecord(PageRecord(kRecordOpenPage, ExeDir + "tezaurus\\d_k.htm")));
     EXPECT_EQ(Document(), LocaleLower(ExeDir + "tezaurus\\d_k.htm"));
     QTest::qWait(50);
     EXPECT_TRUE(peer.messages.empty());

@@ -58,18 +58,18 @@ QRegion RegionOf(const RWindowOutline& outline)
 class TMainForm::TMainHost : public TControlHost {
 public:
     explicit TMainHost(TMainForm& form) : m_form(form) {}
-    int CurScreen() const override { return m_form.CurScreen; }
+    int CurScreen() const override { return m_form.m_curScreen; }
     TFaceWindow* MainWindow() override { return &m_form; }
-    const QImage* MainBackground() const override { return &m_form.Background; }
+    const QImage* MainBackground() const override { return &m_form.m_background; }
     void PointerMoved(QPoint point) override { m_form.FormMouseMove(point, Qt::NoModifier); }
     TFaceWindow* DialogWindow() override
     {
-        ISkinnedDialog* dialog = m_form.Components.Dialog.get();
+        ISkinnedDialog* dialog = m_form.m_components.Dialog.get();
         return dialog ? qobject_cast<TFaceWindow*>(dialog->DialogWidget()) : nullptr;
     }
     const QImage* DialogPicture() const override
     {
-        ISkinnedDialog* dialog = m_form.Components.Dialog.get();
+        ISkinnedDialog* dialog = m_form.m_components.Dialog.get();
         return dialog ? dialog->ComposedPicture() : nullptr;
     }
 
@@ -81,8 +81,8 @@ private:
 void TMainForm::MakeSmallControls()
 {
     m_controlHost = std::make_unique<TMainHost>(*this);
-    StatusLine = std::make_unique<TStatusLine>([this] { return TextMsg.get(); });
-    TextMsg = TTextMsg::SetupTextElements(Desc.TextList, *m_controlHost);
+    m_statusLine = std::make_unique<TStatusLine>([this] { return m_textMsg.get(); });
+    m_textMsg = TTextMsg::SetupTextElements(m_desc.TextList, *m_controlHost);
 }
 
 TPanelBkgrd::TPanelBkgrd(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this))
@@ -117,18 +117,18 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm()
 {
-    PathInput.reset();
+    m_pathInput.reset();
     UnregisterWindow(this);
     for (const auto& font : m_fonts) RemoveFontFile(font);
 }
 
-int TMainForm::ScreenCount() const { return static_cast<int>(Desc.ScreenPics.size()); }
+int TMainForm::ScreenCount() const { return static_cast<int>(m_desc.ScreenPics.size()); }
 
 bool TMainForm::Closing() const { return m_closing; }
 
 void TMainForm::ShowStatus(const std::string& message)
 {
-    if (StatusLine) StatusLine->ShowStatus(message);
+    if (m_statusLine) m_statusLine->ShowStatus(message);
 }
 
 QImage TMainForm::ReadPicture(const std::string& member) const
@@ -157,18 +157,18 @@ QSize TMainForm::FirstScreenExtent() const
         bottom = std::max(bottom, b);
     };
     // Elements without a picture have no extent (Right and Bottom stay 0).
-    for (const auto& b : Desc.Buttons(0)) cover(b.Right, b.Bottom);
-    for (const auto& s : Desc.SwitchesOne(0)) cover(s.Right, s.Bottom);
-    for (const auto& s : Desc.SwitchesGrp(0)) cover(s.Right, s.Bottom);
+    for (const auto& b : m_desc.Buttons(0)) cover(b.Right, b.Bottom);
+    for (const auto& s : m_desc.SwitchesOne(0)) cover(s.Right, s.Bottom);
+    for (const auto& s : m_desc.SwitchesGrp(0)) cover(s.Right, s.Bottom);
     auto coverAreas = [&](const auto& areas) {
         for (const auto& a : areas)
             if (a.Screen == 0) cover(a.vw, a.vh);
     };
-    coverAreas(Desc.HtmlList);
-    coverAreas(Desc.FindTxtList);
-    coverAreas(Desc.PathInputList);
-    coverAreas(Desc.ClipList);
-    coverAreas(Desc.ImageList);
+    coverAreas(m_desc.HtmlList);
+    coverAreas(m_desc.FindTxtList);
+    coverAreas(m_desc.PathInputList);
+    coverAreas(m_desc.ClipList);
+    coverAreas(m_desc.ImageList);
     return QSize(right, bottom);
 }
 
@@ -206,27 +206,27 @@ bool TMainForm::StartUp()
     TDynamicStringArray lines;
     DecodeCfs(BinBuffer, BinSize, lines, true);
 
-    ReadHeader(lines, Desc);
-    if (Desc.VertexMain.size() > 1) setMask(QRegion(QPolygon(QList<QPoint>(Desc.VertexMain.begin(), Desc.VertexMain.end()))));
-    AppTitle = ManualTitle(Desc);
-    m_instance = std::make_unique<TSingleInstance>(AppTitle);
+    ReadHeader(lines, m_desc);
+    if (m_desc.VertexMain.size() > 1) setMask(QRegion(QPolygon(QList<QPoint>(m_desc.VertexMain.begin(), m_desc.VertexMain.end()))));
+    m_appTitle = ManualTitle(m_desc);
+    m_instance = std::make_unique<TSingleInstance>(m_appTitle);
     if (m_instance->AlreadyExists()) {
-        AuxMode = true;
+        m_auxMode = true;
         return false;
     }
-    QApplication::setApplicationName(ToQString(AppTitle));
-    setWindowTitle(ToQString(AppTitle));
-    ReadElements(lines, Desc);
+    QApplication::setApplicationName(ToQString(m_appTitle));
+    setWindowTitle(ToQString(m_appTitle));
+    ReadElements(lines, m_desc);
     // Without a screen there is nothing to show and no close button to end the program with.
     if (ScreenCount() == 0) return StopStart(1, Shown(bundle) + ": Struct.cfs describes no screen");
     // Open popups close whenever the program loses the focus.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && Components.Popups) Components.Popups->HidePopups();
+        if (state != Qt::ApplicationActive && m_components.Popups) m_components.Popups->HidePopups();
     });
 
-    if (!Desc.IconName.empty()) {
+    if (!m_desc.IconName.empty()) {
         TMemoryStream icon;
-        if (ReadBin->ReadToStream(Desc.IconName, icon)) {
+        if (ReadBin->ReadToStream(m_desc.IconName, icon)) {
             QPixmap pixmap;
             if (pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
                 setWindowIcon(QIcon(pixmap));
@@ -234,29 +234,29 @@ bool TMainForm::StartUp()
     }
     setAcceptDrops(true);
 
-    CurScreen = 0;
-    Background = ReadPicture(Desc.ScreenPic(0));
+    m_curScreen = 0;
+    m_background = ReadPicture(m_desc.ScreenPic(0));
     BuildScreen(0);
-    if (Background.isNull()) {
+    if (m_background.isNull()) {
         // Without its picture the first screen is the window's colour, just large enough for
         // its elements, the close button among them.
         const QSize extent = FirstScreenExtent();
         if (extent.isEmpty())
             return StopStart(1, Shown(bundle) + ": the first screen has neither a background picture nor elements to show");
-        Background = QImage(extent, QImage::Format_RGB32);
-        Background.fill(palette().color(QPalette::Window));
+        m_background = QImage(extent, QImage::Format_RGB32);
+        m_background.fill(palette().color(QPalette::Window));
     }
-    setFixedSize(Background.size());
+    setFixedSize(m_background.size());
     RestoreSwitchStates();
     DrawUpPicturesIntoBackground();
 
     m_controlHost = std::make_unique<TMainHost>(*this);
-    StatusLine = std::make_unique<TStatusLine>([this] { return TextMsg.get(); });
-    PanelBkgrd = new TPanelBkgrd(this);
-    TextMsg = TTextMsg::SetupTextElements(Desc.TextList, *m_controlHost);
-    if (!Desc.PathInputList.empty()) {
-        PathInput = std::make_unique<TPathInputBox>(*m_controlHost, AppTitle);
-        PathInput->SetupPathInputs(Desc.PathInputList);
+    m_statusLine = std::make_unique<TStatusLine>([this] { return m_textMsg.get(); });
+    m_panelBkgrd = new TPanelBkgrd(this);
+    m_textMsg = TTextMsg::SetupTextElements(m_desc.TextList, *m_controlHost);
+    if (!m_desc.PathInputList.empty()) {
+        m_pathInput = std::make_unique<TPathInputBox>(*m_controlHost, m_appTitle);
+        m_pathInput->SetupPathInputs(m_desc.PathInputList);
     }
 
     // The animated picture beside the buttons; a missing one is simply not shown.
@@ -280,32 +280,32 @@ bool TMainForm::StartUp()
     for (const auto& font : fonts)
         if (AddFontFile(font)) m_fonts.push_back(font);
 
-    BuildComponents(*this, Components);
+    BuildComponents(*this, m_components);
     // The clips and the music may need codecs the system lacks; the settings say whether the
     // start clip plays, so this follows the options.
-    const bool clipOn = !Components.Options || Components.Options->Clip();
-    if (Components.Codecs) Components.Codecs->InstallCodecs(Desc.CodecList, clipOn);
+    const bool clipOn = !m_components.Options || m_components.Options->Clip();
+    if (m_components.Codecs) m_components.Codecs->InstallCodecs(m_desc.CodecList, clipOn);
     RegisterWindow(this, m_messages.get());
     IssueSwitchCommands(false);
-    const bool startClip = !Desc.StartClipName.empty() && Desc.StartClipName != "no";
-    if (auto* options = Components.Options.get()) {
+    const bool startClip = !m_desc.StartClipName.empty() && m_desc.StartClipName != "no";
+    if (auto* options = m_components.Options.get()) {
         options->EnableStartClip(startClip);
         bool sounds = false;
-        for (const auto& screen : Desc.BtnList)
+        for (const auto& screen : m_desc.BtnList)
             for (const auto& b : screen) sounds = sounds || HasSound(b.wav);
         options->EnableButtonSounds(sounds);
-        if (Desc.DefPlayList.empty()) options->SwitchBGSoundOffForRun();
+        if (m_desc.DefPlayList.empty()) options->SwitchBGSoundOffForRun();
     }
     ComposeFace();
-    if (startClip && clipOn && Components.MakeStartClip) {
+    if (startClip && clipOn && m_components.MakeStartClip) {
         // The clip's window ends itself; it is freed once its last call has returned.
-        Components.StartClip = Components.MakeStartClip(*this, [this] {
+        m_components.StartClip = m_components.MakeStartClip(*this, [this] {
             StartMainWindow();
-            QTimer::singleShot(0, this, [this] { Components.StartClip.reset(); });
+            QTimer::singleShot(0, this, [this] { m_components.StartClip.reset(); });
         });
     }
     // No clip, or none could be made: the window opens now (once, however the clip ended).
-    if (!Components.StartClip) StartMainWindow();
+    if (!m_components.StartClip) StartMainWindow();
     return true;
 }
 
@@ -315,8 +315,8 @@ void TMainForm::StartMainWindow()
     m_shown = true;
     // The main window is the last to open animated: the setting is read once more and then
     // switched off for the rest of the run.
-    const bool animated = !Components.Options || Components.Options->Animation();
-    if (Components.Options) Components.Options->SwitchAnimationOffForRun();
+    const bool animated = !m_components.Options || m_components.Options->Animation();
+    if (m_components.Options) m_components.Options->SwitchAnimationOffForRun();
     if (!animated) {
         show();
     } else {
@@ -335,9 +335,9 @@ void TMainForm::StartMainWindow()
         });
         m_effectTimer->SetEnabled(true);
     }
-    if (BGSoundOn() && Components.Media) {
+    if (BGSoundOn() && m_components.Media) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Components.Media->StartBGMusic();
+        m_components.Media->StartBGMusic();
         QApplication::restoreOverrideCursor();
     }
 }

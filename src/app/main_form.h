@@ -120,21 +120,17 @@ public:
     // The window's keys, seen before those of its child controls; true when the key is consumed.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
-    int CurScreen = 0;
-    int ExitButton = -1;
-    bool AuxMode = false;
-    std::string AppTitle;
-    TScreenDescription Desc;
-    QImage Background;
-    std::vector<RBtnPic> BtnPics;
-    std::vector<RSwthPic> SwthOnePics;
-    std::vector<RSwthPic> SwthGrpPics;
-    TComponents Components;
-    // The small controls of the main window, each only when the description asks for it.
-    std::unique_ptr<TStatusLine> StatusLine;
-    std::unique_ptr<TTextMsg> TextMsg;
-    std::unique_ptr<TPathInputBox> PathInput;
-    TPanelBkgrd* PanelBkgrd = nullptr;
+    // The pictures of the buttons of the screen on view, captions drawn in, and the button whose
+    // command ends the program (-1 while none).
+    const std::vector<RBtnPic>& ButtonPictures() const { return m_btnPics; }
+    int ExitButton() const { return m_exitButton; }
+    // The screen's background with its elements drawn in, from which the face is repainted.
+    const QImage& Background() const { return m_background; }
+    // The description to change in place, for a caller that gives the screens other commands or
+    // states than the manual's (a test's own scenario).
+    TScreenDescription& MutableDescription() { return m_desc; }
+    // The window is a picture or help window, and of them the help window.
+    bool IsHelpWindow() const { return m_helpMode; }
 
     // The number of screens the description defines.
     int ScreenCount() const;
@@ -150,30 +146,30 @@ public:
     // The window's own transition effect; while it runs, pointer and keys are ignored.
     TEffCar* Transition() const { return m_transition.get(); }
     // The one-shot timer that resumes the car clip after a screen switch, once made.
-    QTimer* ClipTimer = nullptr;
+    QTimer* ClipTimer() const { return m_clipTimer; }
 
     // What the page viewers and the trees reach of the window.
     QWidget* WindowWidget() override { return this; }
-    int ScreenOnView() const override { return CurScreen; }
-    const std::string& Title() const override { return AppTitle; }
-    const TScreenDescription& Description() const override { return Desc; }
-    bool IsAuxMode() const override { return AuxMode; }
+    int ScreenOnView() const override { return m_curScreen; }
+    const std::string& Title() const override { return m_appTitle; }
+    const TScreenDescription& Description() const override { return m_desc; }
+    bool IsAuxMode() const override { return m_auxMode; }
     bool IsThesaurusWindow() const override { return m_thesaurusWindow; }
     // The window becomes the thesaurus's: its search tries the headword first, and pages it is
     // asked to open go to its own viewer.
     void MarkThesaurusWindow() { m_thesaurusWindow = true; }
     bool MatchCase() const override { return m_matchCase; }
-    TComponents& WindowComponents() override { return Components; }
-    QImage* BackBuffer() override { return &Background; }
+    TComponents& WindowComponents() override { return m_components; }
+    QImage* BackBuffer() override { return &m_background; }
     QWidget* BackgroundPanel() override;
     QSplitter* PanelSplitter() override;
     void PassPointerMove(QPoint point) override { FormMouseMove(point, Qt::NoModifier); }
     void PressFromCode(TElementKind kind, int index) override { SimulatePress(kind, index); }
     void SetButtonHint(int index, const std::string& hint) override;
-    TTextMsg* TextElements() override { return TextMsg.get(); }
-    TStatusLine* StatusLineControl() override { return StatusLine.get(); }
+    TTextMsg* TextElements() override { return m_textMsg.get(); }
+    TStatusLine* StatusLineControl() override { return m_statusLine.get(); }
     void ShowStatus(const std::string& message) override;
-    TPathInputBox* PathInputBox() override { return PathInput.get(); }
+    TPathInputBox* PathInputBox() override { return m_pathInput.get(); }
 
     // The other windows: the standard form, the picture, help and thesaurus windows, the
     // messages between the instances and files dropped on the window.
@@ -187,7 +183,6 @@ public:
     void SkinnedWindow();
     bool IsStandard() const;
     QWidget* ToolBar() const;
-    bool HelpMode = false;
     // What the window does with the messages of the other processes and the files dropped on it.
     TWindowMessages& Messages() { return *m_messages; }
 
@@ -207,6 +202,24 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    int m_curScreen = 0;
+    int m_exitButton = -1;
+    bool m_auxMode = false;
+    bool m_helpMode = false;
+    std::string m_appTitle;
+    TScreenDescription m_desc;
+    QImage m_background;
+    std::vector<RBtnPic> m_btnPics;
+    std::vector<RSwthPic> m_swthOnePics;
+    std::vector<RSwthPic> m_swthGrpPics;
+    TComponents m_components;
+    // The small controls of the main window, each only when the description asks for it.
+    std::unique_ptr<TStatusLine> m_statusLine;
+    std::unique_ptr<TTextMsg> m_textMsg;
+    std::unique_ptr<TPathInputBox> m_pathInput;
+    TPanelBkgrd* m_panelBkgrd = nullptr;
+    QTimer* m_clipTimer = nullptr;
+
     // The other windows and the messages between instances.
     void TakeAuxDescription(const std::string& page);
     void MakeSmallControls();

@@ -21,23 +21,23 @@
 
 void TMainForm::TakeAuxDescription(const std::string& page)
 {
-    Desc = TScreenDescription{};
-    Desc.BtnList.resize(1);
-    Desc.SwthOneList.resize(1);
-    Desc.SwthGrpList.resize(1);
-    Desc.ScreenPics.push_back({});
+    m_desc = TScreenDescription{};
+    m_desc.BtnList.resize(1);
+    m_desc.SwthOneList.resize(1);
+    m_desc.SwthGrpList.resize(1);
+    m_desc.ScreenPics.push_back({});
     RHTML area;
     area.fn = page;
-    Desc.HtmlList.push_back(area);
-    Desc.ClipList.push_back(RClip{});
-    CurScreen = 0;
+    m_desc.HtmlList.push_back(area);
+    m_desc.ClipList.push_back(RClip{});
+    m_curScreen = 0;
 }
 
 bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
 {
-    AuxMode = true;
+    m_auxMode = true;
     const RAuxArguments parsed = ParseAuxArguments(arguments);
-    HelpMode = parsed.help;
+    m_helpMode = parsed.help;
     TakeAuxDescription(parsed.page);
     // The program's icon comes from the manual's description; any failure leaves it out.
     std::string manualTitle;
@@ -65,19 +65,19 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
         }
     } catch (const std::exception&) {
     }
-    if (HelpMode) {
+    if (m_helpMode) {
         QApplication::setWindowIcon(ProgramIcon());
-        AppTitle = "Помощь"_w;
+        m_appTitle = "Помощь"_w;
     }
     // The page viewers and the settings are the manual's: its reader's font shows here too, and
     // nothing is kept under a key of no manual.
-    const std::string ownTitle = AppTitle;
-    AppTitle = manualTitle;
-    BuildComponents(*this, Components);
-    DropMainViewerComponents(Components);
-    AppTitle = ownTitle;
-    QApplication::setApplicationName(ToQString(AppTitle));
-    setWindowTitle(ToQString(AppTitle));
+    const std::string ownTitle = m_appTitle;
+    m_appTitle = manualTitle;
+    BuildComponents(*this, m_components);
+    DropMainViewerComponents(m_components);
+    m_appTitle = ownTitle;
+    QApplication::setApplicationName(ToQString(m_appTitle));
+    setWindowTitle(ToQString(m_appTitle));
     RegisterWindow(this, m_messages.get());
     m_messages->SetShownPage(parsed.page);
     StandardWindow();
@@ -87,11 +87,11 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
 bool TMainForm::BuildThesaurusWindow(const std::vector<std::string>& arguments)
 {
     MarkThesaurusWindow();
-    AuxMode = true;
+    m_auxMode = true;
     const RAuxArguments parsed = ParseAuxArguments(arguments);
 
-    Desc = TScreenDescription{};
-    CurScreen = 0;
+    m_desc = TScreenDescription{};
+    m_curScreen = 0;
     ReadBin = std::make_unique<TReadBin>();
     try {
         ReadBin->Open(ExeDir + "Mev.dhl");
@@ -102,73 +102,73 @@ bool TMainForm::BuildThesaurusWindow(const std::vector<std::string>& arguments)
     const int size = ReadBin->ReadToBuffer("Tesaurus.cfs", block);
     TDynamicStringArray lines;
     if (size > 0) DecodeCfs(block, size, lines, true);
-    ReadHeader(lines, Desc);
-    ReadElements(lines, Desc);
+    ReadHeader(lines, m_desc);
+    ReadElements(lines, m_desc);
     // A description without a screen builds no window; the instance simply ends.
     if (ScreenCount() == 0) {
         ReadBin.reset();
         return StopStart(0, {});
     }
-    for (RHTML& area : Desc.HtmlList) area.fn = ExpandPath(parsed.page);
+    for (RHTML& area : m_desc.HtmlList) area.fn = ExpandPath(parsed.page);
     // The music player's one area, empty.
-    Desc.ClipList.push_back(RClip{});
+    m_desc.ClipList.push_back(RClip{});
 
-    AppTitle = ThesaurusTitle();
-    QApplication::setApplicationName(ToQString(AppTitle));
-    setWindowTitle(ToQString(AppTitle));
-    m_instance = std::make_unique<TSingleInstance>(AppTitle);
+    m_appTitle = ThesaurusTitle();
+    QApplication::setApplicationName(ToQString(m_appTitle));
+    setWindowTitle(ToQString(m_appTitle));
+    m_instance = std::make_unique<TSingleInstance>(m_appTitle);
     if (m_instance->AlreadyExists()) {
         ReadBin.reset();
         return StopStart(0, {});
     }
-    if (!Desc.IconName.empty()) {
+    if (!m_desc.IconName.empty()) {
         TMemoryStream icon;
         QPixmap pixmap;
-        if (ReadBin->ReadToStream(Desc.IconName, icon) &&
+        if (ReadBin->ReadToStream(m_desc.IconName, icon) &&
             pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
             QApplication::setWindowIcon(QIcon(pixmap));
     }
     setAcceptDrops(true);
-    Background = ReadPicture(Desc.ScreenPic(0));
+    m_background = ReadPicture(m_desc.ScreenPic(0));
     BuildScreen(0);
-    if (Background.isNull()) {
+    if (m_background.isNull()) {
         const QSize extent = FirstScreenExtent();
         if (extent.isEmpty()) {
             ReadBin.reset();
             return StopStart(0, {});
         }
-        Background = QImage(extent, QImage::Format_RGB32);
-        Background.fill(Qt::white);
+        m_background = QImage(extent, QImage::Format_RGB32);
+        m_background.fill(Qt::white);
     }
-    setFixedSize(Background.size());
+    setFixedSize(m_background.size());
     DrawUpPicturesIntoBackground();
 
     MakeSmallControls();
-    BuildComponents(*this, Components);
-    DropMainViewerComponents(Components);
+    BuildComponents(*this, m_components);
+    DropMainViewerComponents(m_components);
     ReadBin.reset();
     RegisterWindow(this, m_messages.get());
     ComposeFace();
     show();
-    if (Components.TextSearch) Components.TextSearch->HideFindFields(false);
+    if (m_components.TextSearch) m_components.TextSearch->HideFindFields(false);
     return true;
 }
 
 void TMainForm::StandardWindow()
 {
     if (IsStandard()) return;
-    if (!m_standardForm) m_standardForm = std::make_unique<TStandardForm>(*this, !AuxMode, [this] { SkinnedWindow(); });
+    if (!m_standardForm) m_standardForm = std::make_unique<TStandardForm>(*this, !m_auxMode, [this] { SkinnedWindow(); });
     m_standardForm->Enter();
-    const bool pageShown = Components.HtmlFrame && Components.HtmlFrame->ActiveViewer();
-    if (AuxMode && pageShown) {
-        AppTitle = PictureWindowTitle();
-        QApplication::setApplicationName(ToQString(AppTitle));
-        setWindowTitle(ToQString(AppTitle));
+    const bool pageShown = m_components.HtmlFrame && m_components.HtmlFrame->ActiveViewer();
+    if (m_auxMode && pageShown) {
+        m_appTitle = PictureWindowTitle();
+        QApplication::setApplicationName(ToQString(m_appTitle));
+        setWindowTitle(ToQString(m_appTitle));
     }
-    if (AuxMode) {
+    if (m_auxMode) {
         QSize lastPicture;
         if (pageShown)
-            if (auto* viewer = dynamic_cast<THTMLViewer*>(Components.HtmlFrame->ActiveViewer())) lastPicture = viewer->LastPictureSize();
+            if (auto* viewer = dynamic_cast<THTMLViewer*>(m_components.HtmlFrame->ActiveViewer())) lastPicture = viewer->LastPictureSize();
         resize(AuxWindowSize(m_messages->ShownPage(), size(), lastPicture));
         const QScreen* screen = QGuiApplication::primaryScreen();
         move(AuxWindowPosition(size(), screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768)));

@@ -44,7 +44,7 @@ constexpr int kCloseRetryMs = 20;
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (AuxMode) {
+    if (m_auxMode) {
         event->accept();
         return;
     }
@@ -52,13 +52,13 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (Busy && !m_closing) {
         // A page scan lets events through while it runs: it is stopped first, and the window closes
         // once the loop has left and the busy state is over.
-        if (Components.TextSearch) Components.TextSearch->SetIdle(true);
+        if (m_components.TextSearch) m_components.TextSearch->SetIdle(true);
         QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
         return;
     }
     if (!m_closing) StartClosing();
-    if (ClipTimer) ClipTimer->stop();
-    if (Components.CarClip) Components.CarClip->ReleasePlayer();
+    if (m_clipTimer) m_clipTimer->stop();
+    if (m_components.CarClip) m_components.CarClip->ReleasePlayer();
 }
 
 void TMainForm::StartClosing()
@@ -74,9 +74,9 @@ void TMainForm::StartClosing()
             if (!all) break;
         }
     }
-    if (Components.About) Components.About->CloseAbout();
-    if (Components.Dialog && Components.Dialog->Visible()) Components.Dialog->CloseDialog();
-    if (!AuxMode) {
+    if (m_components.About) m_components.About->CloseAbout();
+    if (m_components.Dialog && m_components.Dialog->Visible()) m_components.Dialog->CloseDialog();
+    if (!m_auxMode) {
         std::set<TWindowHandle> asked;
         TWindowHandle handle = 0;
         while (FindWindowByTitle("Увеличенная картинка"_w, handle) && handle != own && asked.insert(handle).second)
@@ -102,7 +102,7 @@ void TMainForm::ClosingTick()
         return;
     }
     m_effectTimer->SetEnabled(false);
-    Components.CarClip.reset();
+    m_components.CarClip.reset();
     EndProgram();
 }
 
@@ -111,13 +111,13 @@ void TMainForm::EndProgram()
     if (m_ended) return;
     m_ended = true;
     hide();
-    const auto& buttons = Desc.Buttons(CurScreen);
-    if (ExitButton >= 0 && static_cast<std::size_t>(ExitButton) < buttons.size() && HasSound(buttons[ExitButton].wav) && WavOn())
-        PlayExitSound(ExeDir + buttons[ExitButton].wav);
-    if (BGSoundOn() && Components.Media) Components.Media->StopBGMusic();
+    const auto& buttons = m_desc.Buttons(m_curScreen);
+    if (m_exitButton >= 0 && static_cast<std::size_t>(m_exitButton) < buttons.size() && HasSound(buttons[m_exitButton].wav) && WavOn())
+        PlayExitSound(ExeDir + buttons[m_exitButton].wav);
+    if (BGSoundOn() && m_components.Media) m_components.Media->StopBGMusic();
     for (const auto& font : m_fonts) RemoveFontFile(font);
     m_fonts.clear();
-    PathInput.reset(); // keeps the folders typed into it
-    if (!AuxMode) StoreSwitchStates();
+    m_pathInput.reset(); // keeps the folders typed into it
+    if (!m_auxMode) StoreSwitchStates();
     QApplication::quit();
 }

@@ -18,13 +18,13 @@
 #include <QLabel>
 #include <QMovie>
 
-bool TMainForm::WavOn() const { return !Components.Options || Components.Options->Wav(); }
+bool TMainForm::WavOn() const { return !m_components.Options || m_components.Options->Wav(); }
 
-bool TMainForm::BGSoundOn() const { return Components.Options && Components.Options->BGSound(); }
+bool TMainForm::BGSoundOn() const { return m_components.Options && m_components.Options->BGSound(); }
 
 QPoint TMainForm::ButtonCorner(int index, bool right) const
 {
-    const auto& buttons = Desc.Buttons(CurScreen);
+    const auto& buttons = m_desc.Buttons(m_curScreen);
     if (index < 0 || static_cast<std::size_t>(index) >= buttons.size()) return mapToGlobal(QPoint());
     const RBtn& b = buttons[index];
     return mapToGlobal(QPoint(right ? b.Right : b.vx, b.Bottom));
@@ -47,9 +47,9 @@ void TMainForm::ChooseTree(ITreeView* chosen, ITreeView* other)
 
 void TMainForm::SetTreesOff(bool off)
 {
-    QWidget* viewer = Components.HtmlFrame ? Components.HtmlFrame->ActiveViewer() : nullptr;
+    QWidget* viewer = m_components.HtmlFrame ? m_components.HtmlFrame->ActiveViewer() : nullptr;
     if (viewer) viewer->hide();
-    for (ITreeView* tree : {Components.Tree2.get(), Components.Tree1.get()})
+    for (ITreeView* tree : {m_components.Tree2.get(), m_components.Tree1.get()})
         if (tree && tree->TreeOff() != off) tree->SetTreeOff(off);
     if (viewer) viewer->show();
 }
@@ -57,7 +57,7 @@ void TMainForm::SetTreesOff(bool off)
 void TMainForm::RestoreSwitchStates()
 {
     TRegistry registry;
-    const bool open = registry.OpenKey(ManualSettingsKey(AppTitle), true);
+    const bool open = registry.OpenKey(ManualSettingsKey(m_appTitle), true);
     auto restore = [&](auto& lists, const char* prefix) {
         for (std::size_t screen = 0; screen < lists.size(); ++screen)
             for (std::size_t i = 0; i < lists[screen].size(); ++i) {
@@ -68,36 +68,36 @@ void TMainForm::RestoreSwitchStates()
                 if (value) s.state = *value;
             }
     };
-    restore(Desc.SwthOneList, "SwOne");
-    restore(Desc.SwthGrpList, "SwGrp");
+    restore(m_desc.SwthOneList, "SwOne");
+    restore(m_desc.SwthGrpList, "SwGrp");
 }
 
 void TMainForm::StoreSwitchStates()
 {
     TRegistry registry;
-    if (!registry.OpenKey(ManualSettingsKey(AppTitle), true)) return;
+    if (!registry.OpenKey(ManualSettingsKey(m_appTitle), true)) return;
     auto store = [&](const auto& lists, const char* prefix) {
         for (std::size_t screen = 0; screen < lists.size(); ++screen)
             for (std::size_t i = 0; i < lists[screen].size(); ++i)
                 if (lists[screen][i].store)
                     registry.WriteBool(prefix + std::to_string(screen) + std::to_string(i), lists[screen][i].state);
     };
-    store(Desc.SwthOneList, "SwOne");
-    store(Desc.SwthGrpList, "SwGrp");
+    store(m_desc.SwthOneList, "SwOne");
+    store(m_desc.SwthGrpList, "SwGrp");
 }
 
 void TMainForm::IssueSwitchCommands(bool skip3d)
 {
-    const int screen = CurScreen;
-    const TDynamicSwthOneArray ones = Desc.SwitchesOne(screen);
+    const int screen = m_curScreen;
+    const TDynamicSwthOneArray ones = m_desc.SwitchesOne(screen);
     for (std::size_t i = 0; i < ones.size(); ++i) {
-        if (CurScreen != screen) return;
+        if (m_curScreen != screen) return;
         if (skip3d && ones[i].godown == "3d") continue;
         ExecCommand(ones[i].state ? ones[i].godown : ones[i].goup, {}, true, kKindSwitchOne, static_cast<int>(i));
     }
-    const TDynamicSwthGrpArray groups = Desc.SwitchesGrp(screen);
+    const TDynamicSwthGrpArray groups = m_desc.SwitchesGrp(screen);
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (CurScreen != screen) return;
+        if (m_curScreen != screen) return;
         if (!groups[i].state || (skip3d && groups[i].go == "3d")) continue;
         ExecCommand(groups[i].go, {}, true, kKindSwitchGrp, static_cast<int>(i));
     }
@@ -106,14 +106,14 @@ void TMainForm::IssueSwitchCommands(bool skip3d)
 void TMainForm::ExecCommand(const std::string& command, const std::string& sound, bool silent, TElementKind kind, int index)
 {
     if (Busy) return;
-    auto& k = Components;
+    auto& k = m_components;
     if (IsExitCommand(command)) {
         if (k.CarClip && k.CarClip->Shown() && k.CarClip->Playing()) k.CarClip->PauseWithSnapshot();
         TWindowHandle handle = 0;
         // A manual without a title names no window: the program's own window closes then.
-        if (FindWindowByTitle(AppTitle, handle)) CloseWindow(handle);
+        if (FindWindowByTitle(m_appTitle, handle)) CloseWindow(handle);
         else close();
-        if (kind == kKindButton) ExitButton = index;
+        if (kind == kKindButton) m_exitButton = index;
         return;
     }
     if (PlaysClickSound(sound, silent, WavOn())) PlaySoundAsync(ExeDir + sound);
@@ -149,9 +149,9 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         break;
     case TCommandRow::Minimize:
         showMinimized();
-        if (fromButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
-            BtnPics[index].Hover = false;
-            BtnPics[index].Pressed = false;
+        if (fromButton && index >= 0 && static_cast<std::size_t>(index) < m_btnPics.size()) {
+            m_btnPics[index].Hover = false;
+            m_btnPics[index].Pressed = false;
         }
         break;
     // The crossing is the data's: "tree1" chooses the tree built from "tree2.cfs".
@@ -241,8 +241,8 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         if (k.Options) k.Options->ShowOptions();
         break;
     case TCommandRow::Help:
-        if (k.Standard && CurScreen == 0) k.Standard->ShowHelpTopic("Topic12");
-        if (k.Standard && CurScreen == 1) k.Standard->ShowHelpTopic("Topic13");
+        if (k.Standard && m_curScreen == 0) k.Standard->ShowHelpTopic("Topic12");
+        if (k.Standard && m_curScreen == 1) k.Standard->ShowHelpTopic("Topic13");
         break;
     case TCommandRow::Unarc:
         if (k.HtmlFrame && k.HtmlFrame->ArchiveShown()) {
@@ -285,7 +285,7 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
         break;
     case TCommandRow::DelGame:
         DelGame(command, [this](const std::string& message) {
-            if (Components.Dialog) Components.Dialog->ShowDialog(0, message);
+            if (m_components.Dialog) m_components.Dialog->ShowDialog(0, message);
         });
         break;
     case TCommandRow::ScreenNumber:
@@ -303,27 +303,27 @@ void TMainForm::ExecCommand(const std::string& command, const std::string& sound
 
 void TMainForm::SwitchScreen(int screen, TElementKind kind, int index)
 {
-    if (ClipTimer) ClipTimer->stop();
-    if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < BtnPics.size()) {
-        BtnPics[index].Hover = false;
-        BtnPics[index].Pressed = false;
-        if (BtnPics[index].Effect) BtnPics[index].Effect->StopFade();
-    } else if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesOne(CurScreen).size()) {
-        Desc.SwthOneList[CurScreen][index].Hover = false;
-    } else if (kind == kKindSwitchGrp && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesGrp(CurScreen).size()) {
-        Desc.SwthGrpList[CurScreen][index].Hover = false;
+    if (m_clipTimer) m_clipTimer->stop();
+    if (kind == kKindButton && index >= 0 && static_cast<std::size_t>(index) < m_btnPics.size()) {
+        m_btnPics[index].Hover = false;
+        m_btnPics[index].Pressed = false;
+        if (m_btnPics[index].Effect) m_btnPics[index].Effect->StopFade();
+    } else if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < m_desc.SwitchesOne(m_curScreen).size()) {
+        m_desc.SwthOneList[m_curScreen][index].Hover = false;
+    } else if (kind == kKindSwitchGrp && index >= 0 && static_cast<std::size_t>(index) < m_desc.SwitchesGrp(m_curScreen).size()) {
+        m_desc.SwthGrpList[m_curScreen][index].Hover = false;
     }
-    CurScreen = screen;
+    m_curScreen = screen;
     // The car clip belongs to the first screen: whatever screen follows, it must not stand over it.
-    if (screen != 0 && Components.CarClip) Components.CarClip->PauseWithSnapshot();
+    if (screen != 0 && m_components.CarClip) m_components.CarClip->PauseWithSnapshot();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QImage background = ReadPicture(Desc.ScreenPic(screen));
-    if (!background.isNull()) Background = background;
+    const QImage background = ReadPicture(m_desc.ScreenPic(screen));
+    if (!background.isNull()) m_background = background;
     BuildScreen(screen);
     DrawUpPicturesIntoBackground();
-    auto& k = Components;
+    auto& k = m_components;
     if (k.TextSearch) k.TextSearch->ScreenChanged();
-    if (PathInput) PathInput->ScreenChanged();
+    if (m_pathInput) m_pathInput->ScreenChanged();
     if (k.Media) k.Media->ShowForScreen();
     if (k.Slides) k.Slides->ShowForScreen();
     if (k.Popups) k.Popups->ScreenChanged();
@@ -338,7 +338,7 @@ void TMainForm::SwitchScreen(int screen, TElementKind kind, int index)
     if (k.Tree2) k.Tree2->ScreenChanged();
     if (k.Tree1) k.Tree1->ScreenChanged();
     IssueSwitchCommands(true);
-    if (k.CarClip && screen == 0) k.CarClip->PaintSnapshot(Background);
+    if (k.CarClip && screen == 0) k.CarClip->PaintSnapshot(m_background);
     StartClipTimerIfNeeded(screen);
     ComposeFace();
     QApplication::restoreOverrideCursor();
@@ -346,23 +346,23 @@ void TMainForm::SwitchScreen(int screen, TElementKind kind, int index)
 
 void TMainForm::StartClipTimerIfNeeded(int screen)
 {
-    ICarClip* clip = Components.CarClip.get();
+    ICarClip* clip = m_components.CarClip.get();
     bool start = false;
     if (screen == 0 && clip && clip->Shown() && clip->PausedOrStopped())
-        for (const auto& s : Desc.SwitchesOne(0)) start = start || (s.state && s.godown == "3d");
+        for (const auto& s : m_desc.SwitchesOne(0)) start = start || (s.state && s.godown == "3d");
     bool groupOn3d = false;
-    for (const auto& s : Desc.SwitchesGrp(screen)) groupOn3d = groupOn3d || (s.state && s.go == "3d");
+    for (const auto& s : m_desc.SwitchesGrp(screen)) groupOn3d = groupOn3d || (s.state && s.go == "3d");
     if (groupOn3d && (screen != 0 || (clip && clip->Shown()))) start = true;
     if (!start) return;
-    if (!ClipTimer) {
-        ClipTimer = new QTimer(this);
-        ClipTimer->setInterval(100);
-        connect(ClipTimer, &QTimer::timeout, this, [this] {
+    if (!m_clipTimer) {
+        m_clipTimer = new QTimer(this);
+        m_clipTimer->setInterval(100);
+        connect(m_clipTimer, &QTimer::timeout, this, [this] {
             // The window's own fade keeps the clip waiting one more period.
             if (TransitionRunning()) return;
-            ClipTimer->stop();
-            if (CurScreen == 0 && Components.CarClip) Components.CarClip->ResumeUnlessUserPaused();
+            m_clipTimer->stop();
+            if (m_curScreen == 0 && m_components.CarClip) m_components.CarClip->ResumeUnlessUserPaused();
         });
     }
-    ClipTimer->start();
+    m_clipTimer->start();
 }

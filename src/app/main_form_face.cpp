@@ -26,18 +26,18 @@ int FadeSpeedOf(const std::string& command)
 
 void TMainForm::BuildScreen(int screen)
 {
-    BtnPics.clear();
-    SwthOnePics.clear();
-    SwthGrpPics.clear();
+    m_btnPics.clear();
+    m_swthOnePics.clear();
+    m_swthGrpPics.clear();
     // On a scaled interface the pictures of the elements get the screen's pixels, so their
     // captions are drawn at the scaled size.
     const qreal ratio = FaceRatio(this);
-    if (Desc.BtnList.size() <= static_cast<std::size_t>(screen)) Desc.BtnList.resize(screen + 1);
-    auto& buttons = Desc.BtnList[screen];
-    BtnPics.resize(buttons.size());
+    if (m_desc.BtnList.size() <= static_cast<std::size_t>(screen)) m_desc.BtnList.resize(screen + 1);
+    auto& buttons = m_desc.BtnList[screen];
+    m_btnPics.resize(buttons.size());
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         RBtn& b = buttons[i];
-        RBtnPic& pic = BtnPics[i];
+        RBtnPic& pic = m_btnPics[i];
         const bool caption = !TrimBlanks(b.textcaption).empty();
         const QRect rect(QPoint(b.texttx, b.textty), QPoint(b.textbx - 1, b.textby - 1));
         pic.Up = AtFaceRatio(ReadPicture(b.fn1), ratio);
@@ -72,8 +72,8 @@ void TMainForm::BuildScreen(int screen)
             pic.Effect->SetSpeed(4);
         }
     };
-    if (Desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
-        buildSwitches(Desc.SwthOneList[screen], SwthOnePics, [](const RSwthOne& s, RSwthPic& pic) {
+    if (m_desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
+        buildSwitches(m_desc.SwthOneList[screen], m_swthOnePics, [](const RSwthOne& s, RSwthPic& pic) {
             const QRect up(QPoint(s.texttxup, s.texttyup), QPoint(s.textbxup - 1, s.textbyup - 1));
             const QRect dn(QPoint(s.texttxdn, s.texttydn), QPoint(s.textbxdn - 1, s.textbydn - 1));
             if (!TrimBlanks(s.textcaptionup).empty()) {
@@ -86,8 +86,8 @@ void TMainForm::BuildScreen(int screen)
             }
         });
     }
-    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
-        buildSwitches(Desc.SwthGrpList[screen], SwthGrpPics, [](const RSwthGrp& s, RSwthPic& pic) {
+    if (m_desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        buildSwitches(m_desc.SwthGrpList[screen], m_swthGrpPics, [](const RSwthGrp& s, RSwthPic& pic) {
             const QRect rect(QPoint(s.texttx, s.textty), QPoint(s.textbx - 1, s.textby - 1));
             // "2d" and "3d" arrive lower-cased from the description.
             auto shown = [](std::string text) {
@@ -108,17 +108,17 @@ void TMainForm::BuildScreen(int screen)
 
 void TMainForm::DrawUpPicturesIntoBackground()
 {
-    QPainter painter(&Background);
+    QPainter painter(&m_background);
     PrepareFacePainter(painter);
-    const auto& buttons = Desc.Buttons(CurScreen);
-    for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i)
-        if (!BtnPics[i].Up.isNull()) painter.drawImage(buttons[i].vx, buttons[i].vy, BtnPics[i].Up);
-    const auto& ones = Desc.SwitchesOne(CurScreen);
-    for (std::size_t i = 0; i < SwthOnePics.size() && i < ones.size(); ++i)
-        if (!SwthOnePics[i].Up.isNull()) painter.drawImage(ones[i].vx, ones[i].vy, SwthOnePics[i].Up);
-    const auto& groups = Desc.SwitchesGrp(CurScreen);
-    for (std::size_t i = 0; i < SwthGrpPics.size() && i < groups.size(); ++i)
-        if (!SwthGrpPics[i].Up.isNull()) painter.drawImage(groups[i].vx, groups[i].vy, SwthGrpPics[i].Up);
+    const auto& buttons = m_desc.Buttons(m_curScreen);
+    for (std::size_t i = 0; i < m_btnPics.size() && i < buttons.size(); ++i)
+        if (!m_btnPics[i].Up.isNull()) painter.drawImage(buttons[i].vx, buttons[i].vy, m_btnPics[i].Up);
+    const auto& ones = m_desc.SwitchesOne(m_curScreen);
+    for (std::size_t i = 0; i < m_swthOnePics.size() && i < ones.size(); ++i)
+        if (!m_swthOnePics[i].Up.isNull()) painter.drawImage(ones[i].vx, ones[i].vy, m_swthOnePics[i].Up);
+    const auto& groups = m_desc.SwitchesGrp(m_curScreen);
+    for (std::size_t i = 0; i < m_swthGrpPics.size() && i < groups.size(); ++i)
+        if (!m_swthGrpPics[i].Up.isNull()) painter.drawImage(groups[i].vx, groups[i].vy, m_swthGrpPics[i].Up);
 }
 
 void TMainForm::ComposeFace()
@@ -127,14 +127,14 @@ void TMainForm::ComposeFace()
     {
         QPainter painter(&face);
         PrepareFacePainter(painter);
-        painter.drawImage(0, 0, Background);
+        painter.drawImage(0, 0, m_background);
         // The background holds the elements' pictures at its design size; on a scaled interface
         // they are drawn again from their own, sharper pictures.
         const bool sharper = face.devicePixelRatio() > 1.0;
-        const auto& buttons = Desc.Buttons(CurScreen);
-        for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i) {
-            const QImage& picture = BtnPics[i].Hover ? BtnPics[i].Mv : BtnPics[i].Up;
-            if ((BtnPics[i].Hover || sharper) && !picture.isNull()) painter.drawImage(buttons[i].vx, buttons[i].vy, picture);
+        const auto& buttons = m_desc.Buttons(m_curScreen);
+        for (std::size_t i = 0; i < m_btnPics.size() && i < buttons.size(); ++i) {
+            const QImage& picture = m_btnPics[i].Hover ? m_btnPics[i].Mv : m_btnPics[i].Up;
+            if ((m_btnPics[i].Hover || sharper) && !picture.isNull()) painter.drawImage(buttons[i].vx, buttons[i].vy, picture);
         }
         auto drawSwitches = [&](const auto& list, const std::vector<RSwthPic>& pics) {
             for (std::size_t i = 0; i < pics.size() && i < list.size(); ++i) {
@@ -144,11 +144,11 @@ void TMainForm::ComposeFace()
                 if (picture && !picture->isNull()) painter.drawImage(s.vx, s.vy, *picture);
             }
         };
-        drawSwitches(Desc.SwitchesOne(CurScreen), SwthOnePics);
-        drawSwitches(Desc.SwitchesGrp(CurScreen), SwthGrpPics);
+        drawSwitches(m_desc.SwitchesOne(m_curScreen), m_swthOnePics);
+        drawSwitches(m_desc.SwitchesGrp(m_curScreen), m_swthGrpPics);
     }
     RepaintFace(rect());
-    if (TextMsg) TextMsg->PaintTexts();
+    if (m_textMsg) m_textMsg->PaintTexts();
 }
 
 void TMainForm::CopyToFace(const QImage& picture, int x, int y)

@@ -59,7 +59,7 @@ void TMyControl::mouseReleaseEvent(QMouseEvent* event)
 bool TMainForm::IsTree2Blocked(const RSwthOne& s) const
 {
     // With the second tree present and both trees hidden, the switch of "tree2" would show nothing.
-    const auto& k = Components;
+    const auto& k = m_components;
     if (!k.Tree2 || (k.Tree1 && k.Tree1->Shown()) || k.Tree2->Shown()) return false;
     return AsciiSameText(s.goup, "tree2") || AsciiSameText(s.godown, "tree2");
 }
@@ -67,8 +67,8 @@ bool TMainForm::IsTree2Blocked(const RSwthOne& s) const
 bool TMainForm::OverShownClip(QPoint point) const
 {
     // Off the first screen the clip is hidden: its rectangle holds that screen's own elements.
-    const ICarClip* clip = Components.CarClip.get();
-    return CurScreen == 0 && clip && clip->Shown() && clip->Contains(point);
+    const ICarClip* clip = m_components.CarClip.get();
+    return m_curScreen == 0 && clip && clip->Shown() && clip->Contains(point);
 }
 
 void TMainForm::DragWindow()
@@ -80,11 +80,11 @@ void TMainForm::DragWindow()
 void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
 {
     if (TransitionRunning() || OverShownClip(point)) return;
-    const int screen = CurScreen;
-    if (Desc.BtnList.size() <= static_cast<std::size_t>(screen)) Desc.BtnList.resize(screen + 1);
-    auto& buttons = Desc.BtnList[screen];
-    for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i) {
-        RBtnPic& pic = BtnPics[i];
+    const int screen = m_curScreen;
+    if (m_desc.BtnList.size() <= static_cast<std::size_t>(screen)) m_desc.BtnList.resize(screen + 1);
+    auto& buttons = m_desc.BtnList[screen];
+    for (std::size_t i = 0; i < m_btnPics.size() && i < buttons.size(); ++i) {
+        RBtnPic& pic = m_btnPics[i];
         const RBtn& b = buttons[i];
         if (Holds(b, point) && !pic.Hover) {
             Fade(pic.Effect.get(), pic.Up, pic.Mv, b.vx, b.vy);
@@ -95,11 +95,11 @@ void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
             pic.Pressed = false;
         }
     }
-    if (Desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
-        auto& ones = Desc.SwthOneList[screen];
-        for (std::size_t i = 0; i < SwthOnePics.size() && i < ones.size(); ++i) {
+    if (m_desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
+        auto& ones = m_desc.SwthOneList[screen];
+        for (std::size_t i = 0; i < m_swthOnePics.size() && i < ones.size(); ++i) {
             RSwthOne& s = ones[i];
-            RSwthPic& pic = SwthOnePics[i];
+            RSwthPic& pic = m_swthOnePics[i];
             if (Holds(s, point) && !s.Hover) {
                 if (IsTree2Blocked(s)) return;
                 if (s.state) Fade(pic.Effect.get(), pic.Dn, pic.MvDn, s.vx, s.vy);
@@ -112,11 +112,11 @@ void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
             }
         }
     }
-    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
-        auto& groups = Desc.SwthGrpList[screen];
-        for (std::size_t i = 0; i < SwthGrpPics.size() && i < groups.size(); ++i) {
+    if (m_desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        auto& groups = m_desc.SwthGrpList[screen];
+        for (std::size_t i = 0; i < m_swthGrpPics.size() && i < groups.size(); ++i) {
             RSwthGrp& s = groups[i];
-            const RSwthPic& pic = SwthGrpPics[i];
+            const RSwthPic& pic = m_swthGrpPics[i];
             if (Holds(s, point) && !s.Hover) {
                 CopyToFace(s.state ? pic.MvDn : pic.MvUp, s.vx, s.vy);
                 s.Hover = true;
@@ -130,32 +130,32 @@ void TMainForm::FormMouseMove(QPoint point, Qt::KeyboardModifiers)
 
 void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    if (Components.Popups) Components.Popups->HidePopups();
+    if (m_components.Popups) m_components.Popups->HidePopups();
     if (TransitionRunning()) return;
     if (OverShownClip(point)) {
-        ICarClip* clip = Components.CarClip.get();
+        ICarClip* clip = m_components.CarClip.get();
         clip->HandleClick(point);
         // The player needs a moment to report the state the click left it in.
         QThread::msleep(100);
         if (button == Qt::LeftButton && clip->PausedOrStopped()) DragWindow();
         return;
     }
-    const int screen = CurScreen;
+    const int screen = m_curScreen;
     const bool shift = modifiers == Qt::ShiftModifier;
-    const auto& buttons = Desc.Buttons(screen);
-    for (std::size_t i = 0; i < BtnPics.size() && i < buttons.size(); ++i) {
-        if (!Holds(buttons[i], point) || BtnPics[i].Pressed) continue;
-        Fade(BtnPics[i].Effect.get(), BtnPics[i].Mv, BtnPics[i].Dn, buttons[i].vx, buttons[i].vy);
-        BtnPics[i].Pressed = true;
+    const auto& buttons = m_desc.Buttons(screen);
+    for (std::size_t i = 0; i < m_btnPics.size() && i < buttons.size(); ++i) {
+        if (!Holds(buttons[i], point) || m_btnPics[i].Pressed) continue;
+        Fade(m_btnPics[i].Effect.get(), m_btnPics[i].Mv, m_btnPics[i].Dn, buttons[i].vx, buttons[i].vy);
+        m_btnPics[i].Pressed = true;
         return;
     }
-    if (Desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
-        auto& ones = Desc.SwthOneList[screen];
-        for (std::size_t i = 0; i < SwthOnePics.size() && i < ones.size(); ++i) {
+    if (m_desc.SwthOneList.size() > static_cast<std::size_t>(screen)) {
+        auto& ones = m_desc.SwthOneList[screen];
+        for (std::size_t i = 0; i < m_swthOnePics.size() && i < ones.size(); ++i) {
             RSwthOne& s = ones[i];
             if (!Holds(s, point)) continue;
             if (IsTree2Blocked(s)) return;
-            RSwthPic& pic = SwthOnePics[i];
+            RSwthPic& pic = m_swthOnePics[i];
             std::string command;
             if (s.state) {
                 Fade(pic.Effect.get(), pic.MvDn, pic.MvUp, s.vx, s.vy);
@@ -170,16 +170,16 @@ void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton button, Qt::Keyboard
             return;
         }
     }
-    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
-        auto& groups = Desc.SwthGrpList[screen];
-        for (std::size_t i = 0; i < SwthGrpPics.size() && i < groups.size(); ++i) {
+    if (m_desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        auto& groups = m_desc.SwthGrpList[screen];
+        for (std::size_t i = 0; i < m_swthGrpPics.size() && i < groups.size(); ++i) {
             RSwthGrp& s = groups[i];
             if (!Holds(s, point)) continue;
             if (s.state) return;
-            CopyToFace(shift ? SwthGrpPics[i].Dn : SwthGrpPics[i].MvDn, s.vx, s.vy);
-            for (std::size_t j = 0; j < groups.size() && j < SwthGrpPics.size(); ++j) {
+            CopyToFace(shift ? m_swthGrpPics[i].Dn : m_swthGrpPics[i].MvDn, s.vx, s.vy);
+            for (std::size_t j = 0; j < groups.size() && j < m_swthGrpPics.size(); ++j) {
                 if (j == i || groups[j].group != s.group || !groups[j].state) continue;
-                CopyToFace(SwthGrpPics[j].Up, groups[j].vx, groups[j].vy);
+                CopyToFace(m_swthGrpPics[j].Up, groups[j].vx, groups[j].vy);
                 groups[j].state = false;
             }
             s.state = true;
@@ -195,29 +195,29 @@ void TMainForm::FormMouseDown(QPoint point, Qt::MouseButton button, Qt::Keyboard
 void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
 {
     if (TransitionRunning() || OverShownClip(point)) return;
-    const int screen = CurScreen;
+    const int screen = m_curScreen;
     // Walk by index over what the screen had: a command may switch the screen under the loop.
-    const TDynamicBtnArray buttons = Desc.Buttons(screen);
+    const TDynamicBtnArray buttons = m_desc.Buttons(screen);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (CurScreen != screen || i >= BtnPics.size()) return;
+        if (m_curScreen != screen || i >= m_btnPics.size()) return;
         const RBtn& b = buttons[i];
         if (!Holds(b, point)) continue;
-        RBtnPic& pic = BtnPics[i];
+        RBtnPic& pic = m_btnPics[i];
         if (!pic.Pressed) {
             Fade(pic.Effect.get(), pic.Dn, pic.Up, b.vx, b.vy);
             continue;
         }
         pic.Pressed = false;
         // The clip stays frozen on its frame while the reading screen is on view.
-        if (ICarClip* clip = Components.CarClip.get(); b.go.starts_with("screen2") && clip && clip->Shown() && clip->Playing())
+        if (ICarClip* clip = m_components.CarClip.get(); b.go.starts_with("screen2") && clip && clip->Shown() && clip->Playing())
             clip->PauseWithSnapshot();
         if (!b.go.starts_with("screen2") && b.go != "1" && !b.go.starts_with("exit"))
             Fade(pic.Effect.get(), pic.Dn, pic.Mv, b.vx, b.vy);
         ExecCommand(b.go, b.wav, false, kKindButton, static_cast<int>(i));
-        if (CurScreen != screen) return;
+        if (m_curScreen != screen) return;
     }
-    if (Desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
-        auto& groups = Desc.SwthGrpList[screen];
+    if (m_desc.SwthGrpList.size() > static_cast<std::size_t>(screen)) {
+        auto& groups = m_desc.SwthGrpList[screen];
         for (std::size_t i = 0; i < groups.size(); ++i) {
             if (!Holds(groups[i], point)) continue;
             groups[i].Hover = false;
@@ -228,11 +228,11 @@ void TMainForm::FormMouseUp(QPoint point, Qt::MouseButton)
 
 void TMainForm::SimulatePress(TElementKind kind, int index)
 {
-    if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesOne(CurScreen).size()) {
-        const RSwthOne& s = Desc.SwitchesOne(CurScreen)[index];
+    if (kind == kKindSwitchOne && index >= 0 && static_cast<std::size_t>(index) < m_desc.SwitchesOne(m_curScreen).size()) {
+        const RSwthOne& s = m_desc.SwitchesOne(m_curScreen)[index];
         FormMouseDown(QPoint(s.vx + 1, s.vy + 1), Qt::LeftButton, Qt::ShiftModifier);
-    } else if (kind == kKindSwitchGrp && index >= 0 && static_cast<std::size_t>(index) < Desc.SwitchesGrp(CurScreen).size()) {
-        const RSwthGrp& s = Desc.SwitchesGrp(CurScreen)[index];
+    } else if (kind == kKindSwitchGrp && index >= 0 && static_cast<std::size_t>(index) < m_desc.SwitchesGrp(m_curScreen).size()) {
+        const RSwthGrp& s = m_desc.SwitchesGrp(m_curScreen)[index];
         FormMouseDown(QPoint(s.vx + 1, s.vy + 1), Qt::LeftButton, Qt::ShiftModifier);
     }
 }
@@ -326,8 +326,8 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (m_closing || TransitionRunning()) return false;
     const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    auto& c = Components;
-    if (AuxMode) {
+    auto& c = m_components;
+    if (m_auxMode) {
         if (key == Qt::Key_Escape) close();
         return false;
     }
@@ -343,17 +343,17 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return false;
     }
     if (key == Qt::Key_F1) {
-        if (c.Standard && CurScreen == 0) c.Standard->ShowHelpTopic("Topic12");
-        if (c.Standard && CurScreen == 1) c.Standard->ShowHelpTopic("Topic13");
+        if (c.Standard && m_curScreen == 0) c.Standard->ShowHelpTopic("Topic12");
+        if (c.Standard && m_curScreen == 1) c.Standard->ShowHelpTopic("Topic13");
         return false;
     }
-    if (!c.HtmlFrame || CurScreen != 1) return false;
+    if (!c.HtmlFrame || m_curScreen != 1) return false;
     const bool shift = mods == Qt::ShiftModifier;
     const bool ctrl = mods == Qt::ControlModifier;
     if (shift && key == Qt::Key_T && c.Thesaurus) c.Thesaurus->OpenThesaurus({});
     else if ((shift || mods == (Qt::ShiftModifier | Qt::ControlModifier)) && key == Qt::Key_Z) {
         const char* word = shift ? "tree1" : "offtree";
-        const TDynamicSwthOneArray ones = Desc.SwitchesOne(CurScreen);
+        const TDynamicSwthOneArray ones = m_desc.SwitchesOne(m_curScreen);
         for (std::size_t i = 0; i < ones.size(); ++i)
             if (AsciiSameText(ones[i].goup, word) || AsciiSameText(ones[i].godown, word))
                 FormMouseDown(QPoint(ones[i].vx + 1, ones[i].vy + 1), Qt::LeftButton, Qt::NoModifier);

@@ -4,16 +4,16 @@
 
 #include "data/qt_text.h"
 
-QWidget* TMainForm::BackgroundPanel() { return PanelBkgrd; }
+QWidget* TMainForm::BackgroundPanel() { return m_panelBkgrd; }
 
-QSplitter* TMainForm::PanelSplitter() { return PanelBkgrd ? PanelBkgrd->Splitter() : nullptr; }
+QSplitter* TMainForm::PanelSplitter() { return m_panelBkgrd ? m_panelBkgrd->Splitter() : nullptr; }
 
 void TMainForm::SetButtonHint(int index, const std::string& hint)
 {
-    if (CurScreen < 0 || static_cast<std::size_t>(CurScreen) >= Desc.BtnList.size()) return;
-    auto& buttons = Desc.BtnList[CurScreen];
+    if (m_curScreen < 0 || static_cast<std::size_t>(m_curScreen) >= m_desc.BtnList.size()) return;
+    auto& buttons = m_desc.BtnList[m_curScreen];
     if (index < 0 || static_cast<std::size_t>(index) >= buttons.size()) return;
     buttons[index].hint = hint;
-    if (static_cast<std::size_t>(index) < BtnPics.size() && BtnPics[index].Control)
-        BtnPics[index].Control->setToolTip(ToQString(hint));
+    if (static_cast<std::size_t>(index) < m_btnPics.size() && m_btnPics[index].Control)
+        m_btnPics[index].Control->setToolTip(ToQString(hint));
 }

@@ -168,7 +168,7 @@ struct RecStartClip : IStartClip {};
 // Every component of the window a recording stand-in.
 void InstallRecorders(TMainForm& form)
 {
-    auto& k = form.Components;
+    auto& k = form.WindowComponents();
     k.HtmlFrame = std::make_unique<RecHtml>();
     k.Tree1 = std::make_unique<RecTree>("tree1");
     k.Tree2 = std::make_unique<RecTree>("tree2");
@@ -210,11 +210,11 @@ protected:
     // The index of the first button of the screen on view whose command is go.
     int ButtonWith(const std::string& go) const
     {
-        const auto& buttons = form->Desc.Buttons(form->CurScreen);
+        const auto& buttons = form->Description().Buttons(form->ScreenOnView());
         const auto found = std::find_if(buttons.begin(), buttons.end(), [&](const RBtn& b) { return b.go == go; });
         return found == buttons.end() ? -1 : static_cast<int>(found - buttons.begin());
     }
-    RecCarClip& Clip() { return *static_cast<RecCarClip*>(form->Components.CarClip.get()); }
+    RecCarClip& Clip() { return *static_cast<RecCarClip*>(form->WindowComponents().CarClip.get()); }
 
     std::unique_ptr<TMainForm> form;
 };
@@ -286,7 +286,7 @@ TEST_F(DispatcherTest, EveryCommandFormReachesItsRow)
         g_log.clear();
         form->ExecCommand(c.command, {}, true, c.kind, 0);
         EXPECT_TRUE(Logged(c.expected)) << c.command << " did not give: " << c.expected;
-        EXPECT_EQ(form->CurScreen, 0) << c.command;
+        EXPECT_EQ(form->ScreenOnView(), 0) << c.command;
     }
     // Rows that act only for buttons.
     for (const char* command : {"contextmenu3", "historyback", "bgsound"}) {
@@ -306,7 +306,7 @@ TEST_F(DispatcherTest, EveryCommandFormReachesItsRow)
 TEST_F(DispatcherTest, AScreenSwitchTellsTheComponentsInOrder)
 {
     form->ExecCommand("Screen2=html\\start.htm", {}, true, kKindButton, 0);
-    EXPECT_EQ(form->CurScreen, 1);
+    EXPECT_EQ(form->ScreenOnView(), 1);
     EXPECT_EQ(g_log.front(), "tree1.SetPendingPage " + ExeDir + "html\\start.htm");
     const std::vector<std::string> order = {"search.ScreenChanged", "media.ShowForScreen", "slides.ShowForScreen",
                                             "popups.ScreenChanged", "html.ScreenChanged", "tree2.ScreenChanged",
@@ -320,22 +320,22 @@ TEST_F(DispatcherTest, AScreenSwitchTellsTheComponentsInOrder)
 
 TEST_F(DispatcherTest, ANumberClosesARunningSearchDialogFirst)
 {
-    static_cast<RecDialog*>(form->Components.Dialog.get())->visible = true;
+    static_cast<RecDialog*>(form->WindowComponents().Dialog.get())->visible = true;
     form->ExecCommand("2", {}, true, kKindButton, 0);
-    EXPECT_EQ(form->CurScreen, 1);
+    EXPECT_EQ(form->ScreenOnView(), 1);
     ASSERT_GE(g_log.size(), 2u);
     EXPECT_EQ(g_log[0], "SetIdle 1");
     EXPECT_EQ(g_log[1], "CloseDialog");
     g_log.clear();
     form->ExecCommand("screen1=", {}, true, kKindButton, 0); // the screen form does not
-    EXPECT_EQ(form->CurScreen, 0);
+    EXPECT_EQ(form->ScreenOnView(), 0);
     EXPECT_FALSE(Logged("CloseDialog"));
 }
 
 TEST_F(DispatcherTest, BackOnTheFirstScreenTheCarClipResumesShortlyAfter)
 {
-    static_cast<RecCarClip*>(form->Components.CarClip.get())->shown = true;
-    auto& ones = form->Desc.SwthOneList[0];
+    static_cast<RecCarClip*>(form->WindowComponents().CarClip.get())->shown = true;
+    auto& ones = form->MutableDescription().SwthOneList[0];
     const auto threeD = std::find_if(ones.begin(), ones.end(), [](const RSwthOne& s) { return s.godown == "3d"; });
     ASSERT_NE(threeD, ones.end()) << "the demo's title screen has no 3D switch";
     threeD->state = true;
@@ -343,8 +343,8 @@ TEST_F(DispatcherTest, BackOnTheFirstScreenTheCarClipResumesShortlyAfter)
     EXPECT_TRUE(Logged("PauseWithSnapshot"));
     g_log.clear();
     form->ExecCommand("1", {}, true, kKindButton, 0);
-    ASSERT_NE(form->ClipTimer, nullptr);
-    EXPECT_TRUE(form->ClipTimer->isActive());
+    ASSERT_NE(form->ClipTimer(), nullptr);
+    EXPECT_TRUE(form->ClipTimer()->isActive());
     EXPECT_FALSE(Logged("ResumeUnlessUserPaused")); // not at once
     EXPECT_TRUE(QTest::qWaitFor([&] { return Logged("ResumeUnlessUserPaused"); }, 5000));
     EXPECT_FALSE(Logged("clip.SetShown 1")); // the switch's "3d" is not issued again
@@ -394,13 +394,13 @@ TEST(ExitSound, TheExitButtonsSoundPlaysAfterTheClosingEffect)
     OpenDemoManual(DEMO_RUN_DIR);
     TQuietForm form;
     ASSERT_TRUE(form.StartUp());
-    const auto& buttons = form.Desc.Buttons(0);
+    const auto& buttons = form.Description().Buttons(0);
     const auto exit = std::find_if(buttons.begin(), buttons.end(), [](const RBtn& b) { return b.go == "exit"; });
     ASSERT_NE(exit, buttons.end());
     ASSERT_FALSE(exit->wav.empty());
     const int index = static_cast<int>(exit - buttons.begin());
     form.ExecCommand("exit", exit->wav, false, kKindButton, index);
-    EXPECT_EQ(form.ExitButton, index);
+    EXPECT_EQ(form.ExitButton(), index);
     EXPECT_TRUE(form.sounds.empty()); // nothing plays when the command comes
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.sounds.empty(); }, 20000));
     EXPECT_EQ(form.sounds, std::vector<std::string>{ExeDir + exit->wav});
@@ -412,13 +412,13 @@ TEST_F(DispatcherTest, ASwitchToTheScreenOnViewKeepsItsFieldsShown)
 {
     form->show();
     form->ExecCommand("2", {}, true, kKindButton, 0);
-    ASSERT_NE(form->PathInput, nullptr);
-    ASSERT_GT(form->PathInput->FieldCount(), 0);
-    EXPECT_TRUE(form->PathInput->Field(0)->isVisible());
+    ASSERT_NE(form->PathInputBox(), nullptr);
+    ASSERT_GT(form->PathInputBox()->FieldCount(), 0);
+    EXPECT_TRUE(form->PathInputBox()->Field(0)->isVisible());
     form->ExecCommand("2", {}, true, kKindButton, 0);
-    EXPECT_TRUE(form->PathInput->Field(0)->isVisible());
+    EXPECT_TRUE(form->PathInputBox()->Field(0)->isVisible());
     form->ExecCommand("1", {}, true, kKindButton, 0);
-    EXPECT_FALSE(form->PathInput->Field(0)->isVisible());
+    EXPECT_FALSE(form->PathInputBox()->Field(0)->isVisible());
 }
 
 TEST_F(DispatcherTest, TheWindowSeesKeysBeforeAChildControlThatHasTheFocus)
@@ -453,9 +453,9 @@ TEST_F(DispatcherTest, ShiftWithACaretKeySelectsInTheFolderField)
 {
     form->show();
     form->ExecCommand("2", {}, true, kKindButton, 0);
-    ASSERT_NE(form->PathInput, nullptr);
-    ASSERT_GT(form->PathInput->FieldCount(), 0);
-    QLineEdit* field = form->PathInput->Field(0);
+    ASSERT_NE(form->PathInputBox(), nullptr);
+    ASSERT_GT(form->PathInputBox()->FieldCount(), 0);
+    QLineEdit* field = form->PathInputBox()->Field(0);
     field->setText(QStringLiteral("abcdef"));
     field->setFocus();
     QApplication::setActiveWindow(form.get());
@@ -474,7 +474,7 @@ TEST_F(DispatcherTest, ShiftWithACaretKeySelectsInTheFolderField)
         field->setCursorPosition(3);
         QTest::keyClick(field, c.key, Qt::ShiftModifier);
         EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.selected)) << c.key;
-        EXPECT_EQ(form->CurScreen, 1) << c.key;
+        EXPECT_EQ(form->ScreenOnView(), 1) << c.key;
     }
     EXPECT_TRUE(g_log.empty()) << g_log.front(); // neither a chapter nor a screen was asked for
 
@@ -486,7 +486,7 @@ TEST_F(DispatcherTest, ShiftWithACaretKeySelectsInTheFolderField)
 
 TEST_F(DispatcherTest, TheCarClipAndTheAboutBoxAreMadeOnFirstUse)
 {
-    auto& k = form->Components;
+    auto& k = form->WindowComponents();
     k.CarClip.reset();
     k.About.reset();
     int clips = 0;
@@ -522,7 +522,7 @@ TEST_F(DispatcherTest, ThePointerOverTheShownCarClipIsTheClips)
 {
     const int guide = ButtonWith("screen2=html\\start.htm");
     ASSERT_GE(guide, 0);
-    const RBtn b = form->Desc.Buttons(0)[guide];
+    const RBtn b = form->Description().Buttons(0)[guide];
     const QPoint inside(b.vx + 10, b.vy + 10);
     // A clip over the button takes movement, press and release.
     Clip().shown = true;
@@ -530,9 +530,9 @@ TEST_F(DispatcherTest, ThePointerOverTheShownCarClipIsTheClips)
     form->FormMouseMove(inside, Qt::NoModifier);
     form->FormMouseDown(inside, Qt::LeftButton, Qt::NoModifier);
     form->FormMouseUp(inside, Qt::LeftButton);
-    EXPECT_FALSE(form->BtnPics[guide].Hover);
-    EXPECT_FALSE(form->BtnPics[guide].Pressed);
-    EXPECT_EQ(form->CurScreen, 0);
+    EXPECT_FALSE(form->ButtonPictures()[guide].Hover);
+    EXPECT_FALSE(form->ButtonPictures()[guide].Pressed);
+    EXPECT_EQ(form->ScreenOnView(), 0);
     EXPECT_EQ(g_log, (std::vector<std::string>{"HidePopups", "HandleClick"}));
 
     // A playing clip beside the button freezes when the button leads to the reading screen.
@@ -542,7 +542,7 @@ TEST_F(DispatcherTest, ThePointerOverTheShownCarClipIsTheClips)
     form->FormMouseMove(inside, Qt::NoModifier);
     form->FormMouseDown(inside, Qt::LeftButton, Qt::NoModifier);
     form->FormMouseUp(inside, Qt::LeftButton);
-    EXPECT_EQ(form->CurScreen, 1);
+    EXPECT_EQ(form->ScreenOnView(), 1);
     // Frozen before the command's first step, not only by the switch to the second screen.
     const auto freeze = std::find(g_log.begin(), g_log.end(), "PauseWithSnapshot");
     const auto command = std::find(g_log.begin(), g_log.end(), "tree1.SetPendingPage " + ExeDir + "html\\start.htm");
@@ -556,11 +556,11 @@ TEST(ClosingWalk, TheBoxesCloseTheMusicFadesAndTheClipIsFreedWithSoundsOff)
     TQuietForm form;
     ASSERT_TRUE(form.StartUp());
     InstallRecorders(form);
-    auto& options = *static_cast<RecOptions*>(form.Components.Options.get());
+    auto& options = *static_cast<RecOptions*>(form.WindowComponents().Options.get());
     options.wav = false;
     options.bgSound = true;
-    static_cast<RecDialog*>(form.Components.Dialog.get())->visible = true;
-    const auto& buttons = form.Desc.Buttons(0);
+    static_cast<RecDialog*>(form.WindowComponents().Dialog.get())->visible = true;
+    const auto& buttons = form.Description().Buttons(0);
     const auto exit = std::find_if(buttons.begin(), buttons.end(), [](const RBtn& b) { return b.go == "exit"; });
     ASSERT_NE(exit, buttons.end());
     ASSERT_FALSE(exit->wav.empty());
@@ -569,7 +569,7 @@ TEST(ClosingWalk, TheBoxesCloseTheMusicFadesAndTheClipIsFreedWithSoundsOff)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("StopBGMusic"); }, 20000));
     EXPECT_EQ(LoggedOf({"CloseAbout", "CloseDialog", "ReleasePlayer", "clip freed", "StopBGMusic"}),
               (std::vector<std::string>{"CloseAbout", "CloseDialog", "ReleasePlayer", "clip freed", "StopBGMusic"}));
-    EXPECT_EQ(form.Components.CarClip, nullptr);
+    EXPECT_EQ(form.WindowComponents().CarClip, nullptr);
     EXPECT_TRUE(form.sounds.empty()); // button sounds off: the exit button is silent too
     ClosePackFile();
 }
@@ -624,23 +624,23 @@ TEST(StartUpSteps, CodecsStartClipAndOpeningFollowTheSettings)
     {
         // The start clip shows the window when it has ended.
         auto form = StartWithRig(true, true, true);
-        const std::string codecs = "InstallCodecs " + form->Desc.CodecList + " 1";
-        ASSERT_NE(form->Desc.CodecList.find("indeo5"), std::string::npos);
+        const std::string codecs = "InstallCodecs " + form->Description().CodecList + " 1";
+        ASSERT_NE(form->Description().CodecList.find("indeo5"), std::string::npos);
         EXPECT_EQ(g_log, (std::vector<std::string>{codecs, "start clip made"}));
-        EXPECT_NE(form->Components.StartClip, nullptr);
+        EXPECT_NE(form->WindowComponents().StartClip, nullptr);
         EXPECT_FALSE(form->isVisible());
         ASSERT_TRUE(g_rig.clipEnded);
         g_rig.clipEnded();
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(form->OutlineLog().empty());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Components.StartClip; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->WindowComponents().StartClip; }, 5000));
         g_rig.clipEnded(); // a second end opens nothing twice
         EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "SwitchAnimationOffForRun"), 1);
     }
     {
         // With the clip off the window opens at once, and the video codec is not wanted.
         auto form = StartWithRig(false, true, true);
-        EXPECT_EQ(g_log.front(), "InstallCodecs " + form->Desc.CodecList + " 0");
+        EXPECT_EQ(g_log.front(), "InstallCodecs " + form->Description().CodecList + " 0");
         EXPECT_FALSE(Logged("start clip made"));
         EXPECT_TRUE(form->isVisible());
     }

@@ -44,13 +44,13 @@ protected:
     // Waits until the button's cross-fade has ended.
     bool FadeEnded(int index) const
     {
-        return QTest::qWaitFor([&] { return !form->BtnPics[index].Effect->Running(); }, 5000);
+        return QTest::qWaitFor([&] { return !form->ButtonPictures()[index].Effect->Running(); }, 5000);
     }
 
     // The index of the first button of the screen whose command is go.
     int ButtonWith(const std::string& go) const
     {
-        const auto& buttons = form->Desc.Buttons(form->CurScreen);
+        const auto& buttons = form->Description().Buttons(form->ScreenOnView());
         for (std::size_t i = 0; i < buttons.size(); ++i)
             if (buttons[i].go == go) return static_cast<int>(i);
         return -1;
@@ -81,19 +81,19 @@ bool LooksLike(const QImage& face, const QImage& picture)
 
 TEST_F(MainFormTest, TheFirstScreenShowsItsBackgroundAndEveryUpPicture)
 {
-    EXPECT_EQ(form->windowTitle(), ToQString(form->AppTitle));
-    EXPECT_FALSE(form->AppTitle.empty());
-    EXPECT_EQ(form->size(), form->Background.size());
-    const auto& buttons = form->Desc.Buttons(0);
+    EXPECT_EQ(form->windowTitle(), ToQString(form->Title()));
+    EXPECT_FALSE(form->Title().empty());
+    EXPECT_EQ(form->size(), form->Background().size());
+    const auto& buttons = form->Description().Buttons(0);
     ASSERT_FALSE(buttons.empty());
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (form->BtnPics[i].Up.isNull()) continue;
-        EXPECT_EQ(Rgb(FaceAt(RectOf(buttons[i]))), Rgb(form->BtnPics[i].Up)) << "button " << i;
+        if (form->ButtonPictures()[i].Up.isNull()) continue;
+        EXPECT_EQ(Rgb(FaceAt(RectOf(buttons[i]))), Rgb(form->ButtonPictures()[i].Up)) << "button " << i;
     }
     // Captions are drawn into the pictures: the up picture differs from the blank plate.
     const int guide = ButtonWith("screen2=html\\start.htm");
     ASSERT_GE(guide, 0);
-    EXPECT_FALSE(form->Desc.Buttons(0)[guide].textcaption.empty());
+    EXPECT_FALSE(form->Description().Buttons(0)[guide].textcaption.empty());
     if (const std::string shots = ShotsFolder(); !shots.empty())
         form->Face().save(QString::fromStdString(shots + "/main-form-screen1.png"));
 }
@@ -102,71 +102,71 @@ TEST_F(MainFormTest, HoverPressAndReleaseIssueTheButtonsCommand)
 {
     const int guide = ButtonWith("screen2=html\\start.htm");
     ASSERT_GE(guide, 0);
-    const RBtn b = form->Desc.Buttons(0)[guide];
+    const RBtn b = form->Description().Buttons(0)[guide];
     const QPoint inside(b.vx + 10, b.vy + 10);
 
     form->FormMouseMove(inside, Qt::NoModifier);
     ASSERT_TRUE(FadeEnded(guide));
-    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->BtnPics[guide].Mv));
-    EXPECT_FALSE(LooksLike(form->BtnPics[guide].Up, form->BtnPics[guide].Mv));
+    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->ButtonPictures()[guide].Mv));
+    EXPECT_FALSE(LooksLike(form->ButtonPictures()[guide].Up, form->ButtonPictures()[guide].Mv));
 
     form->FormMouseDown(inside, Qt::LeftButton, Qt::NoModifier);
     ASSERT_TRUE(FadeEnded(guide));
-    EXPECT_TRUE(form->BtnPics[guide].Pressed);
-    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->BtnPics[guide].Dn));
+    EXPECT_TRUE(form->ButtonPictures()[guide].Pressed);
+    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->ButtonPictures()[guide].Dn));
 
     form->FormMouseUp(inside, Qt::LeftButton);
-    EXPECT_EQ(form->CurScreen, 1);
-    EXPECT_EQ(form->size(), form->Background.size());
+    EXPECT_EQ(form->ScreenOnView(), 1);
+    EXPECT_EQ(form->size(), form->Background().size());
     if (const std::string shots = ShotsFolder(); !shots.empty())
         form->grab().save(QString::fromStdString(shots + "/main-form-screen2.png"));
 
     form->ExecCommand("1", {}, true, kKindButton, 0);
-    EXPECT_EQ(form->CurScreen, 0);
+    EXPECT_EQ(form->ScreenOnView(), 0);
     for (const char* ignored : {"0", "-1", "99"}) {
         form->ExecCommand(ignored, {}, true, kKindButton, 0);
-        EXPECT_EQ(form->CurScreen, 0) << ignored;
+        EXPECT_EQ(form->ScreenOnView(), 0) << ignored;
     }
     form->ExecCommand("Screen3=", {}, true, kKindButton, 0);
-    EXPECT_EQ(form->CurScreen, 2);
+    EXPECT_EQ(form->ScreenOnView(), 2);
 }
 
 TEST_F(MainFormTest, ThePointerLeavingTheWindowLeavesNoButtonLit)
 {
     const int guide = ButtonWith("screen2=html\\start.htm");
     ASSERT_GE(guide, 0);
-    const RBtn b = form->Desc.Buttons(0)[guide];
+    const RBtn b = form->Description().Buttons(0)[guide];
     form->FormMouseMove(QPoint(b.vx + 10, b.vy + 10), Qt::NoModifier);
     ASSERT_TRUE(FadeEnded(guide));
-    ASSERT_TRUE(form->BtnPics[guide].Hover);
+    ASSERT_TRUE(form->ButtonPictures()[guide].Hover);
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(form.get(), &leave);
     ASSERT_TRUE(FadeEnded(guide));
-    EXPECT_FALSE(form->BtnPics[guide].Hover);
-    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->BtnPics[guide].Up));
+    EXPECT_FALSE(form->ButtonPictures()[guide].Hover);
+    EXPECT_TRUE(LooksLike(FaceAt(RectOf(b)), form->ButtonPictures()[guide].Up));
 }
 
 TEST_F(MainFormTest, APressOnTheEdgePixelMissesTheButton)
 {
     const int guide = ButtonWith("screen2=html\\start.htm");
-    const RBtn b = form->Desc.Buttons(0)[guide];
+    const RBtn b = form->Description().Buttons(0)[guide];
     form->FormMouseMove(QPoint(b.vx, b.vy + 5), Qt::NoModifier);
     form->FormMouseDown(QPoint(b.vx, b.vy + 5), Qt::LeftButton, Qt::NoModifier);
-    EXPECT_FALSE(form->BtnPics[guide].Pressed);
-    EXPECT_FALSE(form->BtnPics[guide].Hover);
+    EXPECT_FALSE(form->ButtonPictures()[guide].Pressed);
+    EXPECT_FALSE(form->ButtonPictures()[guide].Hover);
     form->FormMouseUp(QPoint(b.vx, b.vy + 5), Qt::LeftButton);
-    EXPECT_EQ(form->CurScreen, 0);
+    EXPECT_EQ(form->ScreenOnView(), 0);
 }
 
 TEST_F(MainFormTest, AShiftPressChangesASwitchWithoutItsCommand)
 {
-    const auto& ones = form->Desc.SwitchesOne(0);
+    const auto& ones = form->Description().SwitchesOne(0);
     ASSERT_FALSE(ones.empty());
     const bool before = ones[0].state;
     form->FormMouseDown(QPoint(ones[0].vx + 2, ones[0].vy + 2), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_NE(form->Desc.SwitchesOne(0)[0].state, before);
-    EXPECT_EQ(form->CurScreen, 0);
+    EXPECT_NE(form->Description().SwitchesOne(0)[0].state, before);
+    EXPECT_EQ(form->ScreenOnView(), 0);
 }
 
 TEST_F(MainFormTest, TheAnimatedPictureRestsWhileHiddenOnTheReadingScreen)
@@ -202,7 +202,7 @@ TEST_F(MainFormTest, ExitClosesThroughTheEffectAndStoresTheSwitches)
     int stored = -1;
     int storedScreen = -1;
     for (int screen = 0; screen < form->ScreenCount() && stored < 0; ++screen) {
-        const auto& ones = form->Desc.SwitchesOne(screen);
+        const auto& ones = form->Description().SwitchesOne(screen);
         for (std::size_t i = 0; i < ones.size(); ++i)
             if (ones[i].store) {
                 stored = static_cast<int>(i);
@@ -212,12 +212,12 @@ TEST_F(MainFormTest, ExitClosesThroughTheEffectAndStoresTheSwitches)
     }
     ASSERT_GE(stored, 0) << "the demo stores no one-way switch";
     if (storedScreen != 0) form->ExecCommand(std::to_string(storedScreen + 1), {}, true, kKindButton, 0);
-    const bool changed = !form->Desc.SwitchesOne(storedScreen)[stored].state;
+    const bool changed = !form->Description().SwitchesOne(storedScreen)[stored].state;
     form->SimulatePress(kKindSwitchOne, stored);
-    ASSERT_EQ(form->Desc.SwitchesOne(storedScreen)[stored].state, changed);
+    ASSERT_EQ(form->Description().SwitchesOne(storedScreen)[stored].state, changed);
 
     form->ExecCommand("exit", {}, true, kKindSwitchOne, 0);
-    EXPECT_EQ(form->ExitButton, -1); // only a button records itself
+    EXPECT_EQ(form->ExitButton(), -1); // only a button records itself
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Closing() && !form->isVisible(); }, 20000));
     const QRect last = form->OutlineLog().back();
     EXPECT_LE(last.width(), 2); // the vanishing ellipse at the middle
@@ -226,7 +226,7 @@ TEST_F(MainFormTest, ExitClosesThroughTheEffectAndStoresTheSwitches)
     form.reset();
     form = std::make_unique<TMainForm>();
     ASSERT_TRUE(form->StartUp());
-    EXPECT_EQ(form->Desc.SwitchesOne(storedScreen)[stored].state, changed);
+    EXPECT_EQ(form->Description().SwitchesOne(storedScreen)[stored].state, changed);
 }
 
 TEST(ViewerProcess, ASecondViewerEndsSilentlyWhileTheFirstStays)

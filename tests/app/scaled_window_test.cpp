@@ -76,7 +76,7 @@ TEST_F(ScaledWindowTest, TheWindowHasTheScreensPixelsItsCaptionsAreDrawnAtThatSi
     if (const std::string shots = ShotsFolder(); !shots.empty()) shot.save(QString::fromStdString(shots + "/scaled-1.5.png"));
 
     // The caption of the button that opens the guide, drawn by the program onto its picture.
-    const auto& buttons = form->Desc.Buttons(0);
+    const auto& buttons = form->Description().Buttons(0);
     int guide = -1;
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i].go == "screen2=html\\start.htm") guide = static_cast<int>(i);
@@ -89,7 +89,7 @@ TEST_F(ScaledWindowTest, TheWindowHasTheScreensPixelsItsCaptionsAreDrawnAtThatSi
     EXPECT_GT(Steepness(drawn), 0.7) << "the caption looks like a picture of design-size text made larger";
 
     // A popup's items are written onto their pictures the same way.
-    auto* popups = static_cast<TControlPopupWindow*>(form->Components.Popups.get());
+    auto* popups = static_cast<TControlPopupWindow*>(form->WindowComponents().Popups.get());
     ASSERT_NE(popups, nullptr);
     popups->ShowPopup(4, QPoint(50, 50));
     TPopupWindow* menu = popups->Popup(4);
@@ -100,11 +100,11 @@ TEST_F(ScaledWindowTest, TheWindowHasTheScreensPixelsItsCaptionsAreDrawnAtThatSi
     if (const std::string shots = ShotsFolder(); !shots.empty()) items.save(QString::fromStdString(shots + "/scaled-popup.png"));
     popups->HidePopups();
     // The button keeps its design rectangle; a press and release inside it opens the guide.
-    EXPECT_EQ(QSize(b.Right - b.vx, b.Bottom - b.vy), form->BtnPics[static_cast<std::size_t>(guide)].Up.deviceIndependentSize().toSize());
+    EXPECT_EQ(QSize(b.Right - b.vx, b.Bottom - b.vy), form->ButtonPictures()[static_cast<std::size_t>(guide)].Up.deviceIndependentSize().toSize());
     const QPoint inside(b.vx + 20, b.vy + 15);
     QTest::mouseMove(form->windowHandle(), inside);
     QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, inside);
     QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, inside);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->CurScreen == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ScreenOnView() == 1; }, 5000));
     EXPECT_EQ(form->size(), QSize(740, 560));
 }

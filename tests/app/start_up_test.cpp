@@ -98,7 +98,7 @@ protected:
     // Presses and releases the close button of the screen on view, as the reader does.
     static void ClickClose(TMainForm& form)
     {
-        const auto& buttons = form.Desc.Buttons(form.CurScreen);
+        const auto& buttons = form.Description().Buttons(form.ScreenOnView());
         const auto close = std::find_if(buttons.begin(), buttons.end(), [](const RBtn& b) { return b.go == "exit"; });
         ASSERT_NE(close, buttons.end());
         const QPoint inside(close->vx + 5, close->vy + 5);
@@ -159,7 +159,7 @@ TEST_F(StartUpTest, ExitInAManualWithoutATitleClosesTheWindow)
 {
     auto form = Start(NoTitle(), true);
     ASSERT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->AppTitle.empty());
+    EXPECT_TRUE(form->Title().empty());
     EXPECT_EQ(form->size(), QSize(760, 400));
     ClickClose(*form);
     EXPECT_TRUE(ClosesCompletely(*form));

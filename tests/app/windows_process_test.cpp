@@ -130,7 +130,7 @@ TEST_F(ViewerProcesses, TheMainViewerFindsItsOtherWindowsAndClosesThemAll)
     QTest::qWait(300);
     EXPECT_EQ(FindWindowsByTitle(ThesaurusTitle()).size(), 1u);
 
-    auto* frame = dynamic_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
+    auto* frame = dynamic_cast<THtmlFrame*>(form->WindowComponents().HtmlFrame.get());
     ASSERT_TRUE(frame);
     frame->OpenPage(ExeDir + "html\\Suspension\\suspension.htm");
     bool handled = false;

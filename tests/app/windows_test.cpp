@@ -356,7 +356,7 @@ protected:
         ASSERT_TRUE(form->StartUp());
     }
     void ToReadingScreen() { form->ExecCommand("2", {}, true, kKindButton, 0); }
-    std::string Document() const { return LocaleLower(form->Components.HtmlFrame->CurrentDocument()); }
+    std::string Document() const { return LocaleLower(form->WindowComponents().HtmlFrame->CurrentDocument()); }
     static void Shot(QWidget& widget, const std::string& name)
     {
         if (const std::string shots = ShotsFolder(); !shots.empty())
@@ -402,9 +402,9 @@ TEST_F(DemoWindowTest, AnOpenPageRequestGoesToTheReadingScreenAndIsAnsweredWithT
 {
     StartMainViewer();
     TRecordingPeer peer;
-    ASSERT_EQ(form->CurScreen, 0);
+    ASSERT_EQ(form->ScreenOnView(), 0);
     form->Messages().OnCopyData(peer.Handle(), EncodeInstanceRecord(PageRecord(kRecordOpenPage, "html\\brakes\\ABS.htm")));
-    EXPECT_EQ(form->CurScreen, 1);
+    EXPECT_EQ(form->ScreenOnView(), 1);
     EXPECT_EQ(Document(), LocaleLower(ExeDir + "html\\brakes\\ABS.htm"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.messages.empty(); }, 5000));
     EXPECT_EQ(peer.messages.front().msg, kWmPresenceNotice);
@@ -497,8 +497,8 @@ TEST_F(DemoWindowTest, OnlyTheFirstDroppedFileIsOpenedByItsKindItsNameWhole)
     ToReadingScreen();
     auto* media = new TRecordingMedia;
     auto* archive = new TRecordingArchive;
-    form->Components.Media.reset(media);
-    form->Components.Archive.reset(archive);
+    form->WindowComponents().Media.reset(media);
+    form->WindowComponents().Archive.reset(archive);
     const std::string run = DEMO_RUN_DIR;
 
     Drop(*form, {run + "/html/brakes/ABS.htm", run + "/html/brakes/bleeding.htm", run + "/html/body/body.htm"});
@@ -517,7 +517,7 @@ TEST_F(DemoWindowTest, OnlyTheFirstDroppedFileIsOpenedByItsKindItsNameWhole)
     EXPECT_EQ(media->clips.size(), 1u);
     ASSERT_EQ(archive->opened.size(), 1u);
     EXPECT_EQ(archive->opened[0], LocaleLower(NativeToWin(run + "/files/Pack.RAR")) + "|" +
-                                      form->Components.HtmlFrame->CurrentDocument());
+                                      form->WindowComponents().HtmlFrame->CurrentDocument());
 }
 
 TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
@@ -527,14 +527,14 @@ TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
     const QRegion skin = form->mask();
     const QSize skinSize = form->size();
     ASSERT_FALSE(skin.isEmpty());
-    QWidget* shown = form->Components.HtmlFrame->ActiveViewer();
+    QWidget* shown = form->WindowComponents().HtmlFrame->ActiveViewer();
     ASSERT_TRUE(shown);
     const QRect area(shown->mapTo(form.get(), QPoint(0, 0)), shown->size());
     form->ExecCommand("standartwin", {}, true, kKindButton, 0);
     form->ExecCommand("standartwin", {}, true, kKindButton, 0);
     ASSERT_TRUE(form->IsStandard());
     EXPECT_TRUE(form->mask().isEmpty());
-    EXPECT_EQ(form->windowTitle(), ToQString(form->AppTitle));
+    EXPECT_EQ(form->windowTitle(), ToQString(form->Title()));
     auto* bar = qobject_cast<QToolBar*>(form->ToolBar());
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->isVisible());
@@ -542,7 +542,7 @@ TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
     for (QAction* action : bar->actions()) captions << action->text();
     EXPECT_EQ(captions, (QStringList{ToQString("Печать"_w), ToQString("Свернуть"_w)}));
     // The page fills the room below the tool bar.
-    QWidget* viewer = form->Components.HtmlFrame->ActiveViewer();
+    QWidget* viewer = form->WindowComponents().HtmlFrame->ActiveViewer();
     ASSERT_TRUE(viewer);
     const QRect page(viewer->mapTo(form.get(), QPoint(0, 0)), viewer->size());
     EXPECT_EQ(page.top(), bar->height());
@@ -554,7 +554,7 @@ TEST_F(DemoWindowTest, TheStandardFormTakenTwiceStillGivesTheSkinBack)
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(form->mask(), skin);
     EXPECT_EQ(form->size(), skinSize);
-    EXPECT_EQ(form->windowTitle(), ToQString(form->AppTitle));
+    EXPECT_EQ(form->windowTitle(), ToQString(form->Title()));
     EXPECT_EQ(QRect(shown->mapTo(form.get(), QPoint(0, 0)), shown->size()), area);
     // Standard and back again, as often as the reader likes.
     form->ExecCommand("standartwin", {}, true, kKindButton, 0);
@@ -568,8 +568,8 @@ TEST_F(DemoWindowTest, BackFromTheStandardFormThePageOfAScreenWithoutThePanelIsI
 {
     StartMainViewer();
     form->ExecCommand("3", {}, true, kKindButton, 0);
-    ASSERT_EQ(form->CurScreen, 2);
-    QWidget* viewer = form->Components.HtmlFrame->ActiveViewer();
+    ASSERT_EQ(form->ScreenOnView(), 2);
+    QWidget* viewer = form->WindowComponents().HtmlFrame->ActiveViewer();
     ASSERT_TRUE(viewer && viewer->isVisible());
     ASSERT_EQ(viewer->parentWidget(), form.get());
     const QRect area(24, 340, 320, 206);
@@ -587,14 +587,14 @@ TEST_F(DemoWindowTest, BackFromTheStandardFormThePageOfAScreenWithoutThePanelIsI
 TEST_F(DemoWindowTest, HelpAndF1AskForTheTopicOfTheScreen)
 {
     StartMainViewer();
-    const std::string topic12 = HelpTopicPage(form->Desc.HelpFile, "Topic12");
+    const std::string topic12 = HelpTopicPage(form->Description().HelpFile, "Topic12");
     ASSERT_TRUE(LocaleLower(topic12).ends_with("help\\topic12.htm")) << topic12;
     form->ExecCommand("help", {}, true, kKindButton, 0);
     form->FormKeyDown(Qt::Key_F1, Qt::NoModifier);
     ToReadingScreen();
     form->FormKeyDown(Qt::Key_F1, Qt::NoModifier);
     const std::vector<std::vector<std::string>> expected = {
-        {topic12, "/h"}, {topic12, "/h"}, {HelpTopicPage(form->Desc.HelpFile, "Topic13"), "/h"}};
+        {topic12, "/h"}, {topic12, "/h"}, {HelpTopicPage(form->Description().HelpFile, "Topic13"), "/h"}};
     EXPECT_EQ(started, expected);
 }
 
@@ -648,7 +648,7 @@ TEST_F(DemoWindowTest, APictureWindowHasThePicturesSizeAndOnlyAPrintButton)
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartAuxWindow(c.arguments));
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->HelpMode, c.help);
+        EXPECT_EQ(form->IsHelpWindow(), c.help);
         EXPECT_EQ(form->Messages().ShownPage(), NativeToWin(c.arguments.front()));
         EXPECT_EQ(form->windowTitle(), ToQString(PictureWindowTitle()));
         if (c.size.isValid()) {
@@ -661,7 +661,7 @@ TEST_F(DemoWindowTest, APictureWindowHasThePicturesSizeAndOnlyAPrintButton)
         ASSERT_TRUE(bar);
         ASSERT_EQ(bar->actions().size(), 1);
         EXPECT_EQ(bar->actions().at(0)->text(), ToQString("Печать"_w));
-        EXPECT_FALSE(form->Components.Tree1);
+        EXPECT_FALSE(form->WindowComponents().Tree1);
         EXPECT_TRUE(asShown(form->windowIcon()) == (c.help ? programIcon : manualIcon)) << c.arguments.front();
         if (c.shot) Shot(*form, c.shot);
         // Esc ends a picture window.
@@ -677,12 +677,12 @@ TEST_F(DemoWindowTest, TheThesaurusWindowIsBuiltFromItsDescriptionOnce)
     EXPECT_TRUE(form->IsThesaurusWindow());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), ToQString(ThesaurusTitle()));
-    EXPECT_EQ(form->size(), form->Background.size());
-    ASSERT_TRUE(form->Components.HtmlFrame);
+    EXPECT_EQ(form->size(), form->Background().size());
+    ASSERT_TRUE(form->WindowComponents().HtmlFrame);
     EXPECT_EQ(Document(), LocaleLower(ExeDir + "tezaurus\\index.htm"));
-    EXPECT_FALSE(form->Components.Tree1);
+    EXPECT_FALSE(form->WindowComponents().Tree1);
     // The two window buttons and the screen's own.
-    const auto& buttons = form->Desc.Buttons(0);
+    const auto& buttons = form->Description().Buttons(0);
     EXPECT_EQ(buttons.size(), 7u);
     EXPECT_EQ(buttons.back().go, "exit");
     Shot(*form, "thesaurus-window.png");

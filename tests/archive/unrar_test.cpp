@@ -594,8 +594,8 @@ protected:
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
         form->show();
-        frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
-        unrar = static_cast<TUnRar*>(form->Components.Archive.get());
+        frame = static_cast<THtmlFrame*>(form->WindowComponents().HtmlFrame.get());
+        unrar = static_cast<TUnRar*>(form->WindowComponents().Archive.get());
         ASSERT_TRUE(frame && unrar);
     }
     void TearDown() override
@@ -645,9 +645,9 @@ TEST_F(UnRarMainWindowTest, TheReadingScreenShowsTheListingAndUnarcExtractsIt)
     Shot("archive-listing-folder.png");
 
     // "unarc" in archive mode: the whole archive into a new folder of the path field's folder.
-    ASSERT_TRUE(form->PathInput && form->PathInput->FieldCount() > 0);
+    ASSERT_TRUE(form->PathInputBox() && form->PathInputBox()->FieldCount() > 0);
     const std::string out = MakeTestFolder("unarc-out");
-    form->PathInput->Field(0)->setText(ToQString(NativeToWin(out)));
+    form->PathInputBox()->Field(0)->setText(ToQString(NativeToWin(out)));
     form->ExecCommand("unarc", {}, true, kKindButton, 0);
     EXPECT_TRUE(fs::exists(out + "/parts.rar/Двигатель/Ремень ГРМ.txt"));
     EXPECT_TRUE(fs::exists(out + "/parts.rar/Прочтите.txt"));

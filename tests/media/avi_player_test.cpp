@@ -51,7 +51,7 @@ protected:
         OpenDemoManual(DEMO_RUN_DIR);
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
-        form->Components.MakeCarClip = MakeCarClip;
+        form->WindowComponents().MakeCarClip = MakeCarClip;
         ASSERT_TRUE(form->isVisible());
         // The opening ellipse has run.
         Drain(800);
@@ -61,14 +61,14 @@ protected:
         form.reset();
         ClosePackFile();
     }
-    TMyAviPlayer* Clip() const { return dynamic_cast<TMyAviPlayer*>(form->Components.CarClip.get()); }
+    TMyAviPlayer* Clip() const { return dynamic_cast<TMyAviPlayer*>(form->WindowComponents().CarClip.get()); }
     void Click(QPoint at)
     {
         QTest::mousePress(form.get(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(form.get(), Qt::LeftButton, {}, at);
     }
     QImage OnWindow() const { return form->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(kClipRect); }
-    QImage InBackBuffer() const { return form->Background.convertToFormat(QImage::Format_RGB32).copy(kClipRect); }
+    QImage InBackBuffer() const { return form->Background().convertToFormat(QImage::Format_RGB32).copy(kClipRect); }
     bool FramesAdvance(TMyAviPlayer* clip, int count)
     {
         TVideoSurface* surface = clip->Player() ? clip->Player()->Surface() : nullptr;
@@ -172,9 +172,9 @@ TEST_F(CarClipTest, TheClipLoopsFreezesOnAClickPlaysOnAndTheTwoDViewComesBack)
     const QImage left = clip->Snapshot;
     form->ExecCommand("1", {}, true, kKindButton, 0);
     EXPECT_EQ(OnWindow(), left) << "the frame until the clip goes on";
-    ASSERT_TRUE(form->ClipTimer && form->ClipTimer->isActive());
+    ASSERT_TRUE(form->ClipTimer() && form->ClipTimer()->isActive());
     ASSERT_TRUE(AwaitTrue([&] { return clip->Player()->Mode() == mpPlaying; }, 2000));
-    EXPECT_FALSE(form->ClipTimer->isActive()) << "one tick";
+    EXPECT_FALSE(form->ClipTimer()->isActive()) << "one tick";
     EXPECT_TRUE(video->isVisible());
     ASSERT_TRUE(FramesAdvance(clip, 5));
 
@@ -262,7 +262,7 @@ TEST_F(CarClipTest, ClosingTheWindowReleasesThePlayer)
     EXPECT_FALSE(clip->HandleClick(kInClip) && clip->Playing());
     clip->PauseWithSnapshot();
     clip->ResumeUnlessUserPaused();
-    ASSERT_TRUE(AwaitTrue([&] { return !form->Components.CarClip; }, 20000)) << "the closing effect frees the clip";
+    ASSERT_TRUE(AwaitTrue([&] { return !form->WindowComponents().CarClip; }, 20000)) << "the closing effect frees the clip";
 }
 
 TEST_F(CarClipTest, AManualWithoutItsCarClipOrItsBackdrop)
@@ -314,7 +314,7 @@ TEST_F(CarClipTest, AThreeDViewStoredFromTheLastRunWaitsForItsSwitch)
     TMyAviPlayer* clip = Clip();
     ASSERT_TRUE(clip);
     EXPECT_FALSE(clip->Shown());
-    ASSERT_TRUE(form->Desc.SwitchesOne(0)[0].state);
+    ASSERT_TRUE(form->Description().SwitchesOne(0)[0].state);
     EXPECT_EQ(clip->Underlay, twoD);
     Drain(800);
     EXPECT_EQ(OnWindow(), twoD);
@@ -327,5 +327,5 @@ TEST_F(CarClipTest, AThreeDViewStoredFromTheLastRunWaitsForItsSwitch)
     ASSERT_TRUE(FramesAdvance(clip, 5));
     Click(kSwitch);
     EXPECT_EQ(OnWindow(), twoD);
-    EXPECT_FALSE(form->Desc.SwitchesOne(0)[0].state);
+    EXPECT_FALSE(form->Description().SwitchesOne(0)[0].state);
 }

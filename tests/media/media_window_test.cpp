@@ -38,7 +38,7 @@ protected:
         OpenDemoManual(DEMO_RUN_DIR);
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
-        media = dynamic_cast<TMediaWindow*>(form->Components.Media.get());
+        media = dynamic_cast<TMediaWindow*>(form->WindowComponents().Media.get());
         ASSERT_TRUE(media);
     }
     void TearDown() override
@@ -47,7 +47,7 @@ protected:
         ClosePackFile();
     }
     void Exec(const std::string& command) { form->ExecCommand(command, {}, true, kKindButton, 0); }
-    bool MusicOn() const { return form->Components.Options->BGSound(); }
+    bool MusicOn() const { return form->WindowComponents().Options->BGSound(); }
 
     std::unique_ptr<TMainForm> form;
     TMediaWindow* media = nullptr;
@@ -72,7 +72,7 @@ TEST_F(MediaWindowTest, TheDemoPlaysItsMusicAndItsClipsThroughTheCommands)
     EXPECT_EQ(music.Mode(), mpPlaying);
     const auto stored = [&] {
         TRegistry reg;
-        reg.OpenKey(ManualSettingsKey(form->AppTitle), false);
+        reg.OpenKey(ManualSettingsKey(form->Title()), false);
         return reg.ReadBool("BGSound");
     };
     EXPECT_EQ(stored(), true);

@@ -531,7 +531,7 @@ TEST(SlideImageDemo, TheMediaScreenShowsItsSlides)
     {
         TMainForm form;
         ASSERT_TRUE(form.StartUp());
-        auto* slides = dynamic_cast<TSlideImage*>(form.Components.Slides.get());
+        auto* slides = dynamic_cast<TSlideImage*>(form.WindowComponents().Slides.get());
         ASSERT_NE(slides, nullptr);
         int area = -1;
         for (int i = 0; i < slides->AreaCount(); ++i)
@@ -541,7 +541,7 @@ TEST(SlideImageDemo, TheMediaScreenShowsItsSlides)
         EXPECT_FALSE(slides->Image(area)->isVisible());
 
         form.ExecCommand(std::to_string(screen + 1), {}, true, kKindButton, 0);
-        ASSERT_EQ(form.CurScreen, screen);
+        ASSERT_EQ(form.ScreenOnView(), screen);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_TRUE(slides->Image(area)->isVisible());
         const auto& pictures = slides->Pictures(area);

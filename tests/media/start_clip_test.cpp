@@ -295,7 +295,7 @@ protected:
         reg.OpenKey(ManualSettingsKey("Автомобиль Демо: руководство по ремонту"_w), true);
         reg.WriteBool("Clip", on);
     }
-    TStartClip* StartClip() const { return dynamic_cast<TStartClip*>(form->Components.StartClip.get()); }
+    TStartClip* StartClip() const { return dynamic_cast<TStartClip*>(form->WindowComponents().StartClip.get()); }
 
     std::unique_ptr<TMainForm> form;
 };
@@ -316,13 +316,13 @@ TEST_F(StartUpWithClipTest, TheMainWindowOpensWhenTheClipIsOverOrSwitchedOff)
     QTest::keyClick(clip, Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible()) << "Escape goes on with the start-up at once";
     // The clip's window goes once its call has returned.
-    ASSERT_TRUE(AwaitTrue([&] { return !form->Components.StartClip; }, 2000));
+    ASSERT_TRUE(AwaitTrue([&] { return !form->WindowComponents().StartClip; }, 2000));
     form.reset();
 
     SetClipOption(false);
     form = std::make_unique<TMainForm>();
     ASSERT_TRUE(form->StartUp());
-    EXPECT_FALSE(form->Components.StartClip);
+    EXPECT_FALSE(form->WindowComponents().StartClip);
     EXPECT_TRUE(form->isVisible()) << "with the clip switched off the window opens at once";
 }
 
@@ -343,7 +343,7 @@ TEST_F(StartUpWithClipTest, AStartClipThatCannotBePlayedDoesNotKeepTheWindowShut
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
         ASSERT_TRUE(AwaitTrue([&] { return form->isVisible(); }, 8000));
-        ASSERT_TRUE(AwaitTrue([&] { return !form->Components.StartClip; }, 2000));
+        ASSERT_TRUE(AwaitTrue([&] { return !form->WindowComponents().StartClip; }, 2000));
         form.reset();
         ClosePackFile();
     }

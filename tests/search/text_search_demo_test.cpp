@@ -62,9 +62,9 @@ protected:
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
         form->ExecCommand("2", {}, true, kKindButton, 0);
-        ASSERT_EQ(form->CurScreen, 1);
-        frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
-        search = static_cast<TFindTxtHtml*>(form->Components.TextSearch.get());
+        ASSERT_EQ(form->ScreenOnView(), 1);
+        frame = static_cast<THtmlFrame*>(form->WindowComponents().HtmlFrame.get());
+        search = static_cast<TFindTxtHtml*>(form->WindowComponents().TextSearch.get());
         ASSERT_NE(frame, nullptr);
         ASSERT_NE(search, nullptr);
         g_dialog->Widget.show();

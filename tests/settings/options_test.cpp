@@ -299,7 +299,7 @@ TEST(OptionsOnTheDemo, TheStartUpOffersWhatTheManualHasAndTheCommandOpensTheWind
     {
         TMainForm form;
         ASSERT_TRUE(form.StartUp());
-        auto* options = dynamic_cast<TFormOptions*>(form.Components.Options.get());
+        auto* options = dynamic_cast<TFormOptions*>(form.WindowComponents().Options.get());
         ASSERT_NE(options, nullptr);
         EXPECT_FALSE(options->isVisible());
         form.ExecCommand("options", {}, true, kKindButton, 0);
@@ -312,7 +312,7 @@ TEST(OptionsOnTheDemo, TheStartUpOffersWhatTheManualHasAndTheCommandOpensTheWind
         SaveShot(*options, "options_demo.png");
         options->CheckBoxWav->click();
         options->ButtonOK->click();
-        EXPECT_FALSE(form.Components.Options->Wav());
+        EXPECT_FALSE(form.WindowComponents().Options->Wav());
     }
     ClosePackFile();
 }

@@ -125,7 +125,7 @@ protected:
 
     int ButtonWith(const std::string& go) const
     {
-        const auto& buttons = form->Desc.Buttons(form->CurScreen);
+        const auto& buttons = form->Description().Buttons(form->ScreenOnView());
         for (std::size_t i = 0; i < buttons.size(); ++i)
             if (buttons[i].go == go) return static_cast<int>(i);
         return -1;
@@ -134,7 +134,7 @@ protected:
     {
         const int index = ButtonWith(go);
         ASSERT_GE(index, 0) << go;
-        const RBtn b = form->Desc.Buttons(form->CurScreen)[static_cast<std::size_t>(index)];
+        const RBtn b = form->Description().Buttons(form->ScreenOnView())[static_cast<std::size_t>(index)];
         const QPoint inside(b.vx + 10, b.vy + 10);
         form->FormMouseMove(inside, Qt::NoModifier);
         form->FormMouseDown(inside, Qt::LeftButton, Qt::NoModifier);
@@ -143,8 +143,8 @@ protected:
     void OpenReadingScreen()
     {
         Click("screen2=html\\index.htm");
-        ASSERT_EQ(form->CurScreen, 1);
-        frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
+        ASSERT_EQ(form->ScreenOnView(), 1);
+        frame = static_cast<THtmlFrame*>(form->WindowComponents().HtmlFrame.get());
         ASSERT_NE(frame, nullptr);
     }
 
@@ -158,8 +158,8 @@ protected:
 
 TEST_F(MadeManualTest, TheTitleScreenShowsTheManualsTitle)
 {
-    EXPECT_EQ(form->CurScreen, 0);
-    EXPECT_EQ(form->AppTitle, W(kTitle));
+    EXPECT_EQ(form->ScreenOnView(), 0);
+    EXPECT_EQ(form->Title(), W(kTitle));
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8(kTitle));
     // The face is the skin's title screen, drawn for this title and no other.
     QImage drawn;
@@ -178,7 +178,7 @@ TEST_F(MadeManualTest, TheTitleScreenShowsTheManualsTitle)
 TEST_F(MadeManualTest, TheReadingScreenShowsTheTreeAsTheContentsPageNestsIt)
 {
     OpenReadingScreen();
-    auto* tree = dynamic_cast<TTreeViews*>(form->Components.Tree1.get());
+    auto* tree = dynamic_cast<TTreeViews*>(form->WindowComponents().Tree1.get());
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->Entries().size(), fixture.tree.size());
     for (std::size_t i = 0; i < fixture.tree.size(); ++i) {
@@ -216,8 +216,8 @@ TEST_F(MadeManualTest, EveryPageShowsWithItsPictures)
 TEST_F(MadeManualTest, TheSearchFindsEachWordOnItsPage)
 {
     OpenReadingScreen();
-    auto* search = dynamic_cast<TFindTxtHtml*>(form->Components.TextSearch.get());
-    auto* dialog = dynamic_cast<TCoolDialog*>(form->Components.Dialog.get());
+    auto* search = dynamic_cast<TFindTxtHtml*>(form->WindowComponents().TextSearch.get());
+    auto* dialog = dynamic_cast<TCoolDialog*>(form->WindowComponents().Dialog.get());
     ASSERT_NE(search, nullptr);
     ASSERT_NE(dialog, nullptr);
     Click("findnext");

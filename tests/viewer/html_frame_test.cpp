@@ -70,7 +70,7 @@ protected:
         form.reset();
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
-        frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
+        frame = static_cast<THtmlFrame*>(form->WindowComponents().HtmlFrame.get());
         ASSERT_NE(frame, nullptr);
     }
     // The reading screen on view, its viewer visible.
@@ -95,9 +95,9 @@ TEST_F(HtmlFrameTest, TheReadingScreenShowsItsStartPageInThePanel)
     THTMLViewer* viewer = frame->CurrentViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(viewer->parentWidget(), form->PanelBkgrd->Splitter());
-    EXPECT_EQ(form->PanelBkgrd->Splitter()->count(), 1) << form->PanelBkgrd->Splitter()->widget(0)->metaObject()->className();
-    EXPECT_EQ(viewer->geometry(), form->PanelBkgrd->rect()); // alone in the panel, it fills it
+    EXPECT_EQ(viewer->parentWidget(), form->PanelSplitter());
+    EXPECT_EQ(form->PanelSplitter()->count(), 1) << form->PanelSplitter()->widget(0)->metaObject()->className();
+    EXPECT_EQ(viewer->geometry(), form->BackgroundPanel()->rect()); // alone in the panel, it fills it
     EXPECT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("html\\start.htm"));
     EXPECT_FALSE(viewer->DocumentTitle().empty());
     if (const std::string shots = ShotsFolder(); !shots.empty())
@@ -142,8 +142,8 @@ TEST_F(HtmlFrameTest, TwoAreasOfOneScreenShareItsViewer)
     form->show();
     auto own = std::make_unique<THtmlFrame>(*form);
     own->SetupHtmlAreas(areas);
-    form->Components.HtmlFrame = std::move(own);
-    frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
+    form->WindowComponents().HtmlFrame = std::move(own);
+    frame = static_cast<THtmlFrame*>(form->WindowComponents().HtmlFrame.get());
     ASSERT_EQ(frame->Viewers().size(), 2u);
 
     form->ExecCommand("3", {}, true, kKindButton, 0);
@@ -176,7 +176,7 @@ TEST_F(HtmlFrameTest, SectionsFollowLinksAndBackPressesTheSwitchOfTheSection)
 {
     THTMLViewer* viewer = Reading();
     // The reading screen's two tabs made into section switches for this test.
-    auto& tabs = form->Desc.SwthGrpList[1];
+    auto& tabs = form->MutableDescription().SwthGrpList[1];
     ASSERT_GE(tabs.size(), 2u);
     // Paths of the description are expanded as they are read.
     tabs[0].go = ExpandPath("html2=html\\Engine\\engine.htm");
@@ -212,7 +212,7 @@ TEST_F(HtmlFrameTest, SectionsFollowLinksAndBackPressesTheSwitchOfTheSection)
 
 TEST_F(HtmlFrameTest, TheDefaultFontComesFromTheSettingsAndIsWrittenBack)
 {
-    const std::string title = form->AppTitle;
+    const std::string title = form->Title();
     struct RCase {
         const char* name;
         std::function<void(TRegistry&)> write;
@@ -286,7 +286,7 @@ TEST_F(HtmlFrameTest, TheDefaultFontComesFromTheSettingsAndIsWrittenBack)
 
 TEST_F(HtmlFrameTest, TheTextZoomReachesEveryViewerAndTheNextRun)
 {
-    const std::string title = form->AppTitle;
+    const std::string title = form->Title();
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(ManualSettingsKey(title), true));
@@ -332,11 +332,11 @@ TEST_F(HtmlFrameTest, TheTextZoomReachesEveryViewerAndTheNextRun)
 TEST_F(HtmlFrameTest, CopyPageCopiesThePageAndItsCompanionFolder)
 {
     THTMLViewer* viewer = Reading();
-    ASSERT_TRUE(form->PathInput && form->PathInput->FieldCount() > 0);
+    ASSERT_TRUE(form->PathInputBox() && form->PathInputBox()->FieldCount() > 0);
     const std::string target = MakeTestFolder("copy-page") + "/deep/er";
     const std::string winTarget = NativeToWin(target);
     ASSERT_FALSE(winTarget.empty());
-    form->PathInput->Field(0)->setText(ToQString(winTarget));
+    form->PathInputBox()->Field(0)->setText(ToQString(winTarget));
     form->ExecCommand("html2=html\\Maintenance\\oil.htm", {}, true, kKindButton, 0);
     ASSERT_TRUE(AsciiLower(viewer->CurrentFile()).ends_with("oil.htm"));
     WriteNativeFile(target + "/oil.htm", "old");
@@ -346,13 +346,13 @@ TEST_F(HtmlFrameTest, CopyPageCopiesThePageAndItsCompanionFolder)
     EXPECT_NE(page, "old"); // overwritten
     EXPECT_NE(page.find("<html"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(target + "/oil.files/dipstick.png"));
-    EXPECT_EQ(form->StatusLine->Message(), "Файл скопирован"_w);
+    EXPECT_EQ(form->StatusLineControl()->Message(), "Файл скопирован"_w);
 }
 
 TEST_F(HtmlFrameTest, ARightClickAloneOpensThePageMenu)
 {
     THTMLViewer* viewer = Reading();
-    form->Components.Popups = std::make_unique<RecPopups>();
+    form->WindowComponents().Popups = std::make_unique<RecPopups>();
     const QPoint at(50, 50);
     QTest::mouseClick(viewer->viewport(), Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseClick(viewer->viewport(), Qt::RightButton, Qt::ShiftModifier, at);
@@ -375,7 +375,7 @@ TEST_F(HtmlFrameTest, CtrlCCopiesTheSelectionOfThePage)
 TEST_F(HtmlFrameTest, APageLinkMakesTheTreesSelectItsPage)
 {
     THTMLViewer* viewer = Reading();
-    form->Components.Tree1 = std::make_unique<RecTree>();
+    form->WindowComponents().Tree1 = std::make_unique<RecTree>();
     form->ExecCommand("html2=html\\Engine\\engine.htm", {}, true, kKindButton, 0);
     viewer->HotSpotClick("Pistons.htm#rings", {});
     EXPECT_EQ(g_log, (std::vector<std::string>{"SyncToPage " + LocaleLower(ExeDir + "html\\Engine\\pistons.htm")}));
@@ -528,7 +528,7 @@ TEST_F(HtmlFrameTest, AGameLinkIsACommandOfTheWindowsOwnDispatcher)
     THTMLViewer* viewer = Reading();
     ASSERT_TRUE(viewer);
     frame->OpenPage(ExeDir + "html\\Info\\commands.htm");
-    ASSERT_EQ(form->CurScreen, 1);
+    ASSERT_EQ(form->ScreenOnView(), 1);
     viewer->HotSpotClick("rungame:1", {});
-    EXPECT_EQ(form->CurScreen, 0) << "back to the first screen";
+    EXPECT_EQ(form->ScreenOnView(), 0) << "back to the first screen";
 }

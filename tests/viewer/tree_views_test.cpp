@@ -263,9 +263,9 @@ protected:
         const bool started = form->StartUp();
         s_building = false;
         ASSERT_TRUE(started);
-        frame = static_cast<THtmlFrame*>(form->Components.HtmlFrame.get());
-        tree1 = dynamic_cast<TTreeViews*>(form->Components.Tree1.get());
-        tree2 = dynamic_cast<TTreeViews*>(form->Components.Tree2.get());
+        frame = static_cast<THtmlFrame*>(form->WindowComponents().HtmlFrame.get());
+        tree1 = dynamic_cast<TTreeViews*>(form->WindowComponents().Tree1.get());
+        tree2 = dynamic_cast<TTreeViews*>(form->WindowComponents().Tree2.get());
         ASSERT_NE(frame, nullptr);
         ASSERT_NE(tree1, nullptr);
         ASSERT_NE(tree2, nullptr);
@@ -298,10 +298,10 @@ protected:
     }
     std::string HintOf(const char* command) const
     {
-        const auto& buttons = form->Desc.Buttons(form->CurScreen);
+        const auto& buttons = form->Description().Buttons(form->ScreenOnView());
         for (std::size_t i = 0; i < buttons.size(); ++i)
             if (buttons[i].go == command) {
-                EXPECT_EQ(FromQString(form->BtnPics[i].Control->toolTip()), buttons[i].hint);
+                EXPECT_EQ(FromQString(form->ButtonPictures()[i].Control->toolTip()), buttons[i].hint);
                 return Cp1251ToUtf8(buttons[i].hint);
             }
         ADD_FAILURE() << "no button " << command;
@@ -336,7 +336,7 @@ TEST_F(DemoTreeTest, TheReadingScreenShowsTheChosenTreeLeftOfThePage)
     EXPECT_FALSE(tree1->Unchosen());
     EXPECT_TRUE(tree2->Unchosen());
     EXPECT_EQ(TreeToUse(*form), tree1);
-    QSplitter* splitter = form->PanelBkgrd->Splitter();
+    QSplitter* splitter = form->PanelSplitter();
     EXPECT_EQ(tree1->parentWidget(), splitter);
     EXPECT_LT(splitter->indexOf(tree1), splitter->indexOf(viewer));
     EXPECT_LT(tree1->geometry().right(), viewer->geometry().left());
@@ -387,7 +387,7 @@ TEST_F(DemoTreeTest, PointerEventsCloseThePopups)
     Reading();
     auto popups = std::make_unique<RRecordedPopups>();
     RRecordedPopups* recorded = popups.get();
-    form->Components.Popups = std::move(popups);
+    form->WindowComponents().Popups = std::move(popups);
     const QPoint inside = tree1->visualItemRect(tree1->GetFirstNode()).center();
     QTest::mousePress(tree1->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
     EXPECT_EQ(recorded->hides, 1);

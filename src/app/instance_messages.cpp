@@ -14,7 +14,6 @@
 #include <climits>
 #include <exception>
 
-
 namespace {
 
 std::uint32_t RawLe(std::string_view data, std::size_t offset, int bytes)

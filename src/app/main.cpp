@@ -1,7 +1,5 @@
 #include "app/main_form.h"
-#include "app/picture_windows.h"
 #include "app/program.h"
-#include "app/standard_window.h"
 #include "app/thesaurus.h"
 #include "archive/unrar.h"
 #include "components/components.h"

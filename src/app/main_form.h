@@ -41,6 +41,11 @@ class TSuperTimer;
 
 // A plain control over one button or switch of the screen on view: it carries the element's hint
 // and hands its pointer events to the main window in window coordinates.
+// The component factories that need the main window itself, beyond its interface: the standard
+// form of the window, and the picture windows asked through its messages.
+void BuildStandardWindow(IMainWindow& window, TComponents& components);
+void BuildPictureWindows(IMainWindow& window, TComponents& components);
+
 class TMyControl : public QWidget {
 public:
     TMyControl(TMainForm* form, const QRect& rect, const std::string& hint);

@@ -3,6 +3,7 @@
 // form that any window can take.
 
 #include "app/main_form.h"
+#include "app/picture_windows.h"
 #include "app/program_icon.h"
 #include "app/standard_window.h"
 #include "app/thesaurus.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <QToolBar>
-
 
 void TMainForm::TakeAuxDescription(const std::string& page)
 {
@@ -187,3 +187,15 @@ void TMainForm::SkinnedWindow()
 bool TMainForm::IsStandard() const { return m_standardForm && m_standardForm->IsOn(); }
 
 QWidget* TMainForm::ToolBar() const { return m_standardForm ? m_standardForm->ToolBar() : nullptr; }
+
+void BuildStandardWindow(IMainWindow& window, TComponents& components)
+{
+    if (auto* form = dynamic_cast<TMainForm*>(&window))
+        components.Standard = std::make_unique<TStandardWindowComponent>(window, [form] { form->StandardWindow(); });
+}
+
+void BuildPictureWindows(IMainWindow& window, TComponents& components)
+{
+    if (auto* form = dynamic_cast<TMainForm*>(&window))
+        components.PictureWindows = std::make_unique<TPictureWindows>(window, form->Messages());
+}

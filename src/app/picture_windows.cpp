@@ -1,7 +1,6 @@
 #include "app/picture_windows.h"
 
 #include "app/instance_messages.h"
-#include "app/main_form.h"
 #include "components/main_window.h"
 #include "app/standard_window.h"
 
@@ -14,9 +13,4 @@ bool TPictureWindows::BringPageToFront(const std::string& page)
         return true;
     }
     return false;
-}
-
-void BuildPictureWindows(IMainWindow& window, TComponents& components)
-{
-    if (auto* form = dynamic_cast<TMainForm*>(&window)) components.PictureWindows = std::make_unique<TPictureWindows>(window, form->Messages());
 }

@@ -20,6 +20,3 @@ private:
     IMainWindow& m_window;
     TWindowMessages& m_messages;
 };
-
-// The component factory: the picture windows of a TMainForm.
-void BuildPictureWindows(IMainWindow& window, TComponents& components);

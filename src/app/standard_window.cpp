@@ -1,11 +1,11 @@
 #include "app/standard_window.h"
 
-#include "app/main_form.h"
 #include "components/main_window.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
+#include "platform/instance_bus.h"
 #include "platform/html/html_names.h"
 #include "settings/small_controls.h"
 
@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <utility>
-
 
 namespace {
 
@@ -277,10 +276,4 @@ void TStandardWindowComponent::ShowHelpTopic(const std::string& topic)
     }
 }
 
-void TStandardWindowComponent::StandardWindow() { m_form.StandardWindow(); }
-
-
-void BuildStandardWindow(IMainWindow& window, TComponents& components)
-{
-    if (auto* form = dynamic_cast<TMainForm*>(&window)) components.Standard = std::make_unique<TStandardWindowComponent>(window, *form);
-}
+void TStandardWindowComponent::StandardWindow() { m_standardWindow(); }

@@ -15,12 +15,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IMainWindow;
 class QToolBar;
 class QWidget;
-class TMainForm;
 
 // The title by which the main viewer finds its picture and help windows.
 std::string PictureWindowTitle();
@@ -91,15 +91,16 @@ void DropMainViewerComponents(TComponents& components);
 // The component that gives the dispatcher the standard form and the help topics.
 class TStandardWindowComponent : public IStandardWindow {
 public:
-    TStandardWindowComponent(IMainWindow& window, TMainForm& form) : m_window(window), m_form(form) {}
+    // standardWindow gives the window its standard form.
+    TStandardWindowComponent(IMainWindow& window, std::function<void()> standardWindow)
+        : m_window(window), m_standardWindow(std::move(standardWindow))
+    {
+    }
     void StandardWindow() override;
     // Opens the help page of the topic in the help window.
     void ShowHelpTopic(const std::string& topic) override;
 
 private:
     IMainWindow& m_window;
-    TMainForm& m_form;
+    std::function<void()> m_standardWindow;
 };
-
-// The component factory: the standard form of a TMainForm.
-void BuildStandardWindow(IMainWindow& window, TComponents& components);

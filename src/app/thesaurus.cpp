@@ -10,7 +10,6 @@
 
 #include <QMessageBox>
 
-
 std::string ThesaurusTitle() { return "Тезаурус"_w; }
 
 void TThesaurusOpener::OpenThesaurus(const std::string& given)

@@ -1,10 +1,18 @@
 #include "data/file_routines.h"
 
+#include "data/pack_container.h"
 #include "data/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -13,6 +21,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+bool SameFile(const QFileInfo& a, const QFileInfo& b)
+{
+    return a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
+}
 
 struct RFolderEntry {
     std::string name; // Windows-1251
@@ -120,4 +133,56 @@ bool IndexOfInt(const TDynamicIntArray& list, int value, int& index)
 bool StrInArray(const TDynamicStringArray& list, std::string_view s)
 {
     return std::any_of(list.begin(), list.end(), [s](const std::string& e) { return AsciiSameText(e, s); });
+}
+
+bool CopyWinFile(const std::string& from, const std::string& to)
+{
+    const std::optional<std::string> target = WinToNative(to);
+    if (!target) return false;
+    const QString nativeTarget = QString::fromStdString(*target);
+    const std::optional<std::string> source = WinToNative(from);
+    const QFileInfo sourceInfo(source ? QString::fromStdString(*source) : QString());
+    if (source && sourceInfo.isDir()) return false;
+    if (source && SameFile(sourceInfo, QFileInfo(nativeTarget))) return false;
+    // What cannot be read changes nothing: the reader's file of that name stays, no folder is made.
+    QFile onDisk(sourceInfo.filePath());
+    const bool fromDisk = source && sourceInfo.exists();
+    if (fromDisk && !onDisk.open(QIODevice::ReadOnly)) return false;
+    std::optional<TComprStream> packed;
+    if (!fromDisk) {
+        if (!PackFileExists(from)) return false;
+        try {
+            packed.emplace(from, kFmOpenReadDenyWrite);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    const QFileInfo targetInfo(nativeTarget);
+    if (!QDir().mkpath(targetInfo.absolutePath())) return false;
+    // Written beside the target under a name of its own and renamed into place once whole, so a
+    // copy cut short leaves the target as it was.
+    QTemporaryFile partial(targetInfo.absoluteDir().filePath(QStringLiteral(".") + targetInfo.fileName() +
+                                                             QStringLiteral(".XXXXXX")));
+    if (!partial.open()) return false;
+    if (fromDisk) {
+        QByteArray chunk;
+        while (!(chunk = onDisk.read(1 << 20)).isEmpty())
+            if (partial.write(chunk) != chunk.size()) return false;
+        if (onDisk.error() != QFileDevice::NoError) return false;
+    } else {
+        const std::string_view bytes = packed->View();
+        if (partial.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+            return false;
+    }
+    // A file of the disk keeps its permissions, as a copy does; one of the container gets a plain file's.
+    const QFileDevice::Permissions plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!partial.flush() || !partial.setPermissions(fromDisk ? onDisk.permissions() : plain)) return false;
+    partial.close();
+    if (partial.error() != QFileDevice::NoError) return false;
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(partial.fileName()).toStdString(), *target, ec);
+    if (ec) return false;
+    partial.setAutoRemove(false);
+    return true;
 }

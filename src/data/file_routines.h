@@ -1,6 +1,7 @@
 #pragma once
 
-// Small routines many parts of the system share: the file listing by masks and two list searches.
+// Small routines many parts of the system share: the file listing by masks, the copy of a file
+// of the disk or the container, and two list searches.
 
 #include "data/text.h"
 
@@ -24,3 +25,9 @@ bool IndexOfInt(const TDynamicIntArray& list, int value, int& index);
 
 // Whether some element equals s without regard to ASCII letter case.
 bool StrInArray(const TDynamicStringArray& list, std::string_view s);
+
+// Copies a file of the disk, or of the container when the disk has none, replacing the target
+// and creating its folder. The target is replaced only by a whole copy: a source that cannot be
+// read, or a copy that fails, leaves it as it was. A target that is the source itself is left
+// alone (replacing it would destroy it); false then, and when nothing could be copied.
+bool CopyWinFile(const std::string& from, const std::string& to);

@@ -11,8 +11,6 @@
 #include "platform/html/html_viewer.h"
 #include "platform/registry.h"
 #include "settings/small_controls.h"
-#include "viewer/hyperlinks.h"
-#include "viewer/popup_win.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -72,6 +70,9 @@ THtmlFrame::TFontChooser& FontChooser()
     static THtmlFrame::TFontChooser chooser;
     return chooser;
 }
+
+// A history caption is cut to this many characters.
+constexpr std::size_t kHistoryCaptionLength = 80;
 
 } // namespace
 
@@ -763,6 +764,37 @@ void THtmlFrame::NextChapter()
 void THtmlFrame::PrevChapter()
 {
     if (ITreeView* tree = AnyTree()) tree->StepChapter(false);
+}
+
+void UpdateHistoryLists(IMainWindow& window)
+{
+    TComponents& components = window.WindowComponents();
+    const auto* frame = dynamic_cast<THtmlFrame*>(components.HtmlFrame.get());
+    const THTMLViewer* viewer = frame ? frame->CurrentViewer() : nullptr;
+    IPopupController* popups = components.Popups.get();
+    if (!viewer || !popups) return;
+    // The viewer keeps its history oldest first: the pages behind have the lower indexes.
+    const int current = viewer->HistoryIndex();
+    const int count = viewer->HistoryCount();
+    const auto caption = [&](int index) {
+        std::string title = TrimBlanks(viewer->HistoryTitle(index));
+        if (title.empty()) return "Без названия"_w;
+        return title.substr(0, kHistoryCaptionLength);
+    };
+    int item = 0;
+    for (int index = current - 1; index >= 0 && index >= current - kHistoryItems; --index, ++item) {
+        popups->SetItem(kPopupHistoryBack, item, caption(index), "history=" + std::to_string(index));
+        popups->SetItemShown(kPopupHistoryBack, item, true);
+    }
+    for (; item < kHistoryItems; ++item) popups->SetItemShown(kPopupHistoryBack, item, false);
+
+    item = kHistoryItems - 1;
+    const int farthest = std::min(count - 1, current + kHistoryItems);
+    for (int index = farthest; index > current && current >= 0; --index, --item) {
+        popups->SetItem(kPopupHistoryForward, item, caption(index), "history=" + std::to_string(index));
+        popups->SetItemShown(kPopupHistoryForward, item, true);
+    }
+    for (; item >= 0; --item) popups->SetItemShown(kPopupHistoryForward, item, false);
 }
 
 void BuildHtmlFrame(IMainWindow& window, TComponents& components)

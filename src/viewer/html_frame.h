@@ -149,5 +149,11 @@ private:
 // A page named relative to the run folder, made a full path, as the container and the disk name it.
 std::string FullPagePath(const std::string& page);
 
+// The history popups hold this many pages each way.
+inline constexpr int kHistoryItems = 8;
+// Fills the history popups from the current viewer's history: the pages behind nearest first from
+// the top, the pages ahead nearest first above the bottom.
+void UpdateHistoryLists(IMainWindow& window);
+
 // The component factory: the page viewers, when the screen description has HTML areas.
 void BuildHtmlFrame(IMainWindow& window, TComponents& components);

@@ -11,12 +11,6 @@
 
 class QWidget;
 
-// Copies a file of the disk, or of the container when the disk has none, replacing the target
-// and creating its folder. The target is replaced only by a whole copy: a source that cannot be
-// read, or a copy that fails, leaves it as it was. A target that is the source itself is left
-// alone (replacing it would destroy it); false then, and when nothing could be copied.
-bool CopyWinFile(const std::string& from, const std::string& to);
-
 // The save dialog of a ZIP link: starts in initialFolder (Windows form, empty: anywhere) with the
 // file name given; answers the chosen file's Windows path, empty when the reader cancels.
 using TZipSaveDialog =

@@ -1,20 +1,16 @@
 #include "viewer/popup_win.h"
 
-#include "platform/bundle_picture.h"
-#include "platform/face_window.h"
-#include "settings/skin_parts.h"
-
 #include "components/main_window.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
-#include "data/file_routines.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
+#include "platform/bundle_picture.h"
 #include "platform/color_ref.h"
+#include "platform/face_window.h"
 #include "platform/html/html_names.h"
 #include "platform/html/html_viewer.h"
-#include "screen/key_scanner.h"
 #include "settings/skin_parts.h"
 #include "viewer/favorites.h"
 #include "viewer/html_frame.h"
@@ -42,8 +38,6 @@ constexpr int kSlideScreen = 1;
 constexpr int kOutlineScreen = 0;
 constexpr std::int64_t kSlidePause = 250;
 constexpr int kSlideDuration = 100;
-constexpr int kHistoryItems = 8;
-constexpr std::size_t kHistoryCaptionLength = 80;
 constexpr int kCaptionLeft = 7;
 
 std::function<std::int64_t()>& Clock()
@@ -638,37 +632,6 @@ std::function<bool()> TControlPopupWindow::SetAnimationOffered(std::function<boo
 bool TControlPopupWindow::AnimationOffered()
 {
     return Offered() ? Offered()() : QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
-}
-
-void UpdateHistoryLists(IMainWindow& window)
-{
-    TComponents& components = window.WindowComponents();
-    const auto* frame = dynamic_cast<THtmlFrame*>(components.HtmlFrame.get());
-    const THTMLViewer* viewer = frame ? frame->CurrentViewer() : nullptr;
-    IPopupController* popups = components.Popups.get();
-    if (!viewer || !popups) return;
-    // The viewer keeps its history oldest first: the pages behind have the lower indexes.
-    const int current = viewer->HistoryIndex();
-    const int count = viewer->HistoryCount();
-    const auto caption = [&](int index) {
-        std::string title = TrimBlanks(viewer->HistoryTitle(index));
-        if (title.empty()) return "Без названия"_w;
-        return title.substr(0, kHistoryCaptionLength);
-    };
-    int item = 0;
-    for (int index = current - 1; index >= 0 && index >= current - kHistoryItems; --index, ++item) {
-        popups->SetItem(kPopupHistoryBack, item, caption(index), "history=" + std::to_string(index));
-        popups->SetItemShown(kPopupHistoryBack, item, true);
-    }
-    for (; item < kHistoryItems; ++item) popups->SetItemShown(kPopupHistoryBack, item, false);
-
-    item = kHistoryItems - 1;
-    const int farthest = std::min(count - 1, current + kHistoryItems);
-    for (int index = farthest; index > current && current >= 0; --index, --item) {
-        popups->SetItem(kPopupHistoryForward, item, caption(index), "history=" + std::to_string(index));
-        popups->SetItemShown(kPopupHistoryForward, item, true);
-    }
-    for (; item >= 0; --item) popups->SetItemShown(kPopupHistoryForward, item, false);
 }
 
 void BuildPopups(IMainWindow& window, TComponents& components, TCommandRunner runCommand)

@@ -152,10 +152,6 @@ bool WantsSlide(int screen, std::int64_t lastShown, std::int64_t now, bool offer
 // once nothing of the text is left, fitting or not.
 QString ShortenToWidth(const QString& text, int width, const std::function<int(const QString&)>& measure);
 
-// Fills the history popups from the current viewer's history: the pages behind nearest first from
-// the top, the pages ahead nearest first above the bottom.
-void UpdateHistoryLists(IMainWindow& window);
-
 // The component factory: the popups, when the screen description defines any; runCommand reaches
 // the window's dispatcher.
 void BuildPopups(IMainWindow& window, TComponents& components, TCommandRunner runCommand);

@@ -1,7 +1,6 @@
 #include "windows_helpers.h"
 
-#include "app/picture_windows.h"
-#include "app/standard_window.h"
+#include "app/main_form.h"
 #include "app/thesaurus.h"
 #include "data/qt_text.h"
 #include "viewer/html_frame.h"

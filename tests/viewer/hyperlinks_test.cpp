@@ -5,6 +5,7 @@
 #include "common/link_click.h"
 #include "common/scoped_hook.h"
 #include "common/test_env.h"
+#include "data/file_routines.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"

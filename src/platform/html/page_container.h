@@ -5,7 +5,7 @@
 // and list markers painted with QPainter. Only the page layout includes this header; nothing
 // above the page component sees the engine.
 
-#include "platform/html/page_layout.h"
+#include "platform/html/page_look.h"
 
 #include <litehtml.h>
 

@@ -3,40 +3,19 @@
 // One page laid out by the CSS engine and drawn with Qt: its boxes, its text as the reader sees it,
 // its links, pictures and anchors. The engine stays behind this header.
 
-#include <QColor>
+#include "platform/html/page_look.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QPainter;
-
-// Reads one file by its Windows path; nullopt when it exists nowhere or cannot be read.
-using TPageFileReader = std::function<std::optional<std::string>(const std::string& winPath)>;
-
-// The look the viewer's settings give a page where its own sheets say nothing.
-struct RPageLook {
-    QString FontName = QStringLiteral("Arial");
-    QString PreFontName = QStringLiteral("Courier New");
-    int FontPixels = 11;
-    QColor FontColor = Qt::black;
-    QColor LinkColor = QColor(0x66, 0x33, 0x00);
-    QColor VisitedColor = QColor(0x80, 0x00, 0x80);
-    QColor OverLinkColor;  // invalid: links keep their colour under the pointer
-    QColor Background = Qt::white;
-    bool NoLinkUnderline = false;
-    bool ViewImages = true;
-    // Backgrounds of tables and their cells; paper may leave them out.
-    bool TableBackgrounds = true;
-    // The size of every text of the page in percent of what its sheets give.
-    int TextZoom = 100;
-};
 
 // What lies under a point: the link around it (its raw href and target, Windows-1251) and the
 // picture (its full Windows path, title and alt text).

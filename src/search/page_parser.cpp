@@ -3,6 +3,7 @@
 // page's sheets give each element.
 
 #include "search/page_scan_parts.h"
+#include "search/page_scan_text.h"
 
 #include <QChar>
 

@@ -4,7 +4,7 @@
 // apart into and the parser that makes them. Only the reader's own files include it; the rest of
 // the viewer reads pages through page_scan_text.h.
 
-#include "search/page_scan_text.h"
+#include "search/white_space_rules.h"
 
 #include <QChar>
 

@@ -6,7 +6,8 @@
 // in this text finds what the viewer's own search finds in the laid-out page. No pictures or
 // widgets are involved; of the style attributes and sheets only the white-space property is read.
 
-#include <cstdint>
+#include "search/white_space_rules.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,22 +26,6 @@ std::size_t ReadCharacterReference(std::u16string_view text, std::size_t afterAm
 
 // The characters the named character references stand for.
 const std::vector<char16_t>& NamedReferenceCharacters();
-
-// A rule of a page's style sheets that sets white-space, with a selector of element names,
-// classes and ids joined by descendant and child combinators; the rules whose selectors say more
-// cannot be told and are left out.
-struct RWhiteSpaceRule {
-    struct RPart {
-        std::u16string Element; // empty for any element
-        std::vector<std::u16string> Classes;
-        std::u16string Id;
-        bool ChildOfPrevious = false;
-    };
-    std::vector<RPart> Parts; // left to right
-    std::uint8_t Value = 0;
-    int Weight = 0;
-};
-using TWhiteSpaceRules = std::vector<RWhiteSpaceRule>;
 
 // Adds a sheet's rules that set white-space, in the sheet's order; the sheets it imports for the
 // screen are named in imports.

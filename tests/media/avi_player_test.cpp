@@ -49,6 +49,9 @@ protected:
             registered = true;
         }
         OpenDemoManual(DEMO_RUN_DIR);
+        // Each test starts as a first run does, with the 3D switch up, whatever the test before it
+        // in this process left stored at its close.
+        StoreThreeDSwitch(false);
         form = std::make_unique<TMainForm>();
         ASSERT_TRUE(form->StartUp());
         form->WindowComponents().MakeCarClip = MakeCarClip;
@@ -60,6 +63,12 @@ protected:
     {
         form.reset();
         ClosePackFile();
+    }
+    static void StoreThreeDSwitch(bool down)
+    {
+        TRegistry reg;
+        reg.OpenKey("SOFTWARE\\Torvemsa\\"_w + "Автомобиль Демо: руководство по ремонту"_w, true);
+        reg.WriteBool("SwOne00", down);
     }
     TMyAviPlayer* Clip() const { return dynamic_cast<TMyAviPlayer*>(form->WindowComponents().CarClip.get()); }
     void Click(QPoint at)
@@ -299,11 +308,7 @@ TEST_F(CarClipTest, AThreeDViewStoredFromTheLastRunWaitsForItsSwitch)
 {
     const QImage twoD = OnWindow();
     form.reset();
-    {
-        TRegistry reg;
-        reg.OpenKey("SOFTWARE\\Torvemsa\\"_w + "Автомобиль Демо: руководство по ремонту"_w, true);
-        reg.WriteBool("SwOne00", true);
-    }
+    StoreThreeDSwitch(true);
     g_carClipAtStart = true;
     form = std::make_unique<TMainForm>();
     const bool started = form->StartUp();

@@ -9,6 +9,7 @@
 #include "screen/screen_description.h"
 
 #include "common/component_stubs.h"
+#include "common/manual_description.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,14 @@ struct RecFrame : TFrameStub {
     void ChooseFont() override { ++fontDialogs; }
 };
 
+// The settings outlive a test in the process's store; each fixture's run takes a title of its own,
+// so a test repeated in one process starts from nothing stored, as the first time.
+int g_run = 0;
+
 std::string TestTitle()
 {
-    return std::string("Options ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::string("Options ") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + " " +
+           std::to_string(g_run);
 }
 
 TRegistry OpenSettings(const std::string& title)
@@ -92,6 +98,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
+    // Before the window, whose title it numbers.
+    const int m_run = ++g_run;
     TOptionsWindow window{TestTitle()};
     std::vector<std::string> slideCalls;
 };
@@ -296,6 +304,8 @@ TEST(OptionsOnTheDemo, TheStartUpOffersWhatTheManualHasAndTheCommandOpensTheWind
     }();
     (void)registered;
     OpenDemoManual(DEMO_RUN_DIR);
+    // The button sounds on, as a first run has them, whatever a test before in this process stored.
+    OpenSettings(ManualTitle(ReadManualDescription())).WriteBool("Wav", true);
     {
         TMainForm form;
         ASSERT_TRUE(form.StartUp());

@@ -67,13 +67,15 @@ std::string AwaitReport(const std::string& reportPath)
     return fs::exists(reportPath) ? ReadNativeFile(reportPath) : std::string("no report");
 }
 
-void OpenDemoManual(const std::string& nativeRunDir)
+void OpenManual(const std::string& nativeRunDir)
 {
     FillValueTerminators();
     InitSharedPathsFrom(nativeRunDir);
     OpenPackFile(ExeDir + "interface.dat");
     SetPackBasePath(DataDir);
 }
+
+void OpenDemoManual(const std::string& nativeRunDir) { OpenManual(nativeRunDir); }
 
 std::string ShotsFolder()
 {

@@ -22,8 +22,10 @@ std::string WriteReportingProgram(const std::string& nativePath, const std::stri
 // The report of a program started without waiting, once it is there (or "no report").
 std::string AwaitReport(const std::string& reportPath);
 
-// Takes the generated demo manual as the running one: its paths, its container and the value
+// Takes the manual of a run folder as the running one: its paths, its container and the value
 // terminators of its description, as the program's start does.
+void OpenManual(const std::string& nativeRunDir);
+// OpenManual on the generated demo manual.
 void OpenDemoManual(const std::string& nativeRunDir);
 
 // The folder for pictures a person looks at, named by MANUAL_SHOTS_DIR (native, created); empty

@@ -1,14 +1,16 @@
 // The page viewer and the content trees built against a window of the tests' own, on the pages
-// and trees of the generated demo manual, offscreen.
+// and trees of a small manual written for them, offscreen.
 
 #include "common/page_probes.h"
 #include "common/scoped_hook.h"
 #include "common/test_env.h"
+#include "data/bundle_reader.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
 #include "data/text.h"
 #include "platform/html/html_viewer.h"
+#include "small_manual.h"
 #include "test_window.h"
 #include "viewer/html_frame.h"
 #include "viewer/tree_views.h"
@@ -32,12 +34,16 @@ struct RRecordedPopups : TPopupsStub {
     void ShowPopup(int number, QPoint) override { shown.push_back(number); }
 };
 
-// The reading screen's page area beside the trees, as the demo's description has it.
+// The reading screen's page area beside the trees, on a small manual of the tests' own.
 class FrameAndTreesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OpenDemoManual(DEMO_RUN_DIR);
+        OpenManual(WriteSmallManual());
+        // The process's bundle reader, as the start-up opens it: the trees read through it, and one
+        // left by an earlier test would give them that test's bundle.
+        ReadBin = std::make_unique<TReadBin>();
+        ReadBin->Open(ExeDir + "Mev.dhl");
         window = std::make_unique<TTestWindow>();
         window->Desc.HtmlList = {RHTML{33, 90, 706, 511, ExeDir + "html\\start.htm", 2, 1}};
         window->Window.show();
@@ -55,6 +61,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        ReadBin.reset();
         ClosePackFile();
     }
     // The dispatcher's "back": the history, then the tree follows the page on view.
@@ -169,19 +176,27 @@ TEST_F(FrameAndTreesTest, APageChosenInTheTreeIsKnownByItsFullPath)
 
 TEST_F(FrameAndTreesTest, AnEntryWithAnAnchorLandsOnIt)
 {
+    // One anchor the page scrolls up to the top, one too near the end, where the page stops at its last screen.
     struct RCase {
         const char* caption;
         const char* page;
         const char* anchor;
+        bool nearTheEnd;
     };
-    for (const RCase& c : {RCase{"Коленчатый вал", "pistons.htm", "crank"}, RCase{"Реле", "Fuses.htm", "relays"}}) {
+    const std::vector<RCase> cases = {
+        {"Коленчатый вал", "pistons.htm", "crank", false},
+        {"Реле", "Fuses.htm", "relays", true},
+    };
+    for (const RCase& c : cases) {
         SCOPED_TRACE(c.anchor);
         Entry(c.caption)->SetSelected(true);
         ASSERT_TRUE(Shows(c.page));
         QApplication::processEvents();
         const int top = AnchorTop(QString::fromLatin1(c.anchor));
         ASSERT_GT(top, 0);
-        EXPECT_EQ(viewer->VScrollPos(), std::min(top, viewer->verticalScrollBar()->maximum()));
+        const int last = viewer->verticalScrollBar()->maximum();
+        ASSERT_EQ(top > last, c.nearTheEnd) << "top " << top << ", last screen at " << last;
+        EXPECT_EQ(viewer->VScrollPos(), std::min(top, last));
         Shot((std::string("tree-anchor-") + c.anchor + ".png").c_str());
     }
 }

@@ -10,11 +10,11 @@
 #include "authoring/cfs_writer.h"
 #include "authoring/pack_writer.h"
 
+#include "common/pictures.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QProcess>
 #include <QTest>
 
@@ -22,17 +22,6 @@
 #include <filesystem>
 
 namespace {
-
-std::string Bmp(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes.toStdString();
-}
 
 // The window buttons and one button of the first screen, all with pictures in the bundle.
 const char* const kHeader = "close vx=700 vy=5\n"
@@ -48,9 +37,9 @@ const char* const kHeader = "close vx=700 vy=5\n"
 std::vector<RBundleMember> Pictures()
 {
     std::vector<RBundleMember> members;
-    for (const char* name : {"x_up.bmp", "x_mv.bmp", "x_dn.bmp"}) members.push_back({name, Bmp({20, 20}, Qt::red)});
-    for (const char* name : {"b_up.bmp", "b_mv.bmp", "b_dn.bmp"}) members.push_back({name, Bmp({60, 30}, Qt::blue)});
-    members.push_back({"bg.bmp", Bmp({760, 400}, Qt::darkGreen)});
+    for (const char* name : {"x_up.bmp", "x_mv.bmp", "x_dn.bmp"}) members.push_back({name, PictureBytes(Qt::red, 20, 20, "BMP")});
+    for (const char* name : {"b_up.bmp", "b_mv.bmp", "b_dn.bmp"}) members.push_back({name, PictureBytes(Qt::blue, 60, 30, "BMP")});
+    members.push_back({"bg.bmp", PictureBytes(Qt::darkGreen, 760, 400, "BMP")});
     return members;
 }
 

@@ -1,6 +1,7 @@
 #include "search/dialog_fixture.h"
 
 #include "authoring/cfs_writer.h"
+#include "common/pictures.h"
 #include "common/test_env.h"
 #include "data/cfs.h"
 #include "data/qt_text.h"
@@ -8,27 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
 
 #include <cstdlib>
 
-std::string BmpOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes.toStdString();
-}
-
 std::string Bmp(int width, int height, QRgb colour)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return BmpOf(image);
+    return PictureBytes(QColor(colour), width, height, "BMP");
 }
 
 TDynamicStringArray CfsLines(const std::string& utf8)

@@ -28,8 +28,6 @@ class TCoolDialog;
 
 // A picture of the bundle in one colour, as BMP bytes.
 std::string Bmp(int width, int height, QRgb colour);
-// A picture as BMP bytes.
-std::string BmpOf(const QImage& image);
 // The decoded, lower-cased lines of a layout file written in UTF-8 with "\n" line ends.
 TDynamicStringArray CfsLines(const std::string& utf8);
 // The window's pixels as they would reach the screen.

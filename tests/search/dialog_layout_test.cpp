@@ -15,6 +15,7 @@
 #include "settings/skin_parts.h"
 
 #include "authoring/bundle_writer.h"
+#include "common/pictures.h"
 #include "common/test_env.h"
 #include "search/dialog_fixture.h"
 
@@ -100,7 +101,7 @@ protected:
         const std::string folder = MakeTestFolder("dialog");
         InitSharedPathsFrom(folder);
         std::vector<RBundleMember> members = {
-            {"msg.bmp", BmpOf(MessageBackground())},
+            {"msg.bmp", ImageBytes(MessageBackground(), "BMP")},
             {"find.bmp", Bmp(kSearchWidth, kSearchHeight, kSearchBack)},
             {"left.bmp", Bmp(40, 20, kLeftButton)},
             {"middle.bmp", Bmp(40, 20, kMiddleButton)},

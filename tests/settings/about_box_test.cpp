@@ -15,12 +15,12 @@
 #include "authoring/bundle_writer.h"
 #include "common/component_stubs.h"
 #include "common/scoped_hook.h"
+#include "common/pictures.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -39,17 +39,6 @@ constexpr int kHeight = 200;
 const QRgb kBackdrop = qRgb(20, 40, 90);
 const QRgb kUp = qRgb(120, 120, 120);
 const QRgb kHover = qRgb(250, 220, 0);
-
-std::string Bmp(int width, int height, QRgb colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes.toStdString();
-}
 
 // The blend of the effects ends within a step of the exact colour.
 bool Near(QRgb a, QRgb b)
@@ -93,7 +82,7 @@ protected:
     void SetUp() override
     {
         const std::string folder = MakeTestFolder("about");
-        WriteBundle(folder, Bmp(kWidth, kHeight, kBackdrop));
+        WriteBundle(folder, PictureBytes(QColor(kBackdrop), kWidth, kHeight, "BMP"));
         urlOpener.emplace(SetUrlOpener, [this](const QUrl& url) {
             opened.push_back(url.toString().toStdString());
             return true;
@@ -106,7 +95,7 @@ protected:
     }
     void WriteBundle(const std::string& folder, const std::string& background)
     {
-        std::vector<RBundleMember> members = {{"Up.bmp", Bmp(60, 24, kUp)}, {"Mv.bmp", Bmp(60, 24, kHover)}};
+        std::vector<RBundleMember> members = {{"Up.bmp", PictureBytes(QColor(kUp), 60, 24, "BMP")}, {"Mv.bmp", PictureBytes(QColor(kHover), 60, 24, "BMP")}};
         if (!background.empty()) members.push_back({"Bg.bmp", background});
         WriteNativeFile(folder + "/test.dhl", BuildBundle(members));
         ReadBin = std::make_unique<TReadBin>();

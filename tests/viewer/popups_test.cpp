@@ -18,11 +18,11 @@
 #include "viewer/popup_win.h"
 #include "viewer/tree_views.h"
 #include "common/component_stubs.h"
+#include "common/pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -412,16 +412,6 @@ TEST(FavoriteValues, AreTakenApartWithinTheValue)
 // Popups made in code over a bundle of the test's own pictures.
 class MadePopupsTest : public ::testing::Test {
 protected:
-    static std::string Bmp(int width, int height, QColor color)
-    {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
-        return bytes.toStdString();
-    }
     void SetUp() override
     {
         const std::string folder = MakeTestFolder("popups");
@@ -430,15 +420,11 @@ protected:
         // The bottom strip of the margin's height is marked to follow the bottom.
         for (int y = 35; y < 40; ++y)
             for (int x = 0; x < 120; ++x) background.setPixelColor(x, y, Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        background.save(&buffer, "BMP");
-        WriteNativeFile(folder + "/test.dhl", BuildBundle({{"bg.bmp", bytes.toStdString()},
-                                                           {"thin.bmp", Bmp(120, 3, Qt::green)},
-                                                           {"up.bmp", Bmp(100, 20, Qt::gray)},
-                                                           {"mv.bmp", Bmp(100, 20, Qt::yellow)},
-                                                           {"dn.bmp", Bmp(100, 20, Qt::white)}}));
+        WriteNativeFile(folder + "/test.dhl", BuildBundle({{"bg.bmp", ImageBytes(background, "BMP")},
+                                                           {"thin.bmp", PictureBytes(Qt::green, 120, 3, "BMP")},
+                                                           {"up.bmp", PictureBytes(Qt::gray, 100, 20, "BMP")},
+                                                           {"mv.bmp", PictureBytes(Qt::yellow, 100, 20, "BMP")},
+                                                           {"dn.bmp", PictureBytes(Qt::white, 100, 20, "BMP")}}));
         ReadBin = std::make_unique<TReadBin>();
         ReadBin->Open(NativeToWin(folder + "/test.dhl"));
         data.xfon = -1;

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
@@ -290,11 +289,7 @@ std::string EdgedPicture(int w, int h)
     painter.fillRect(0, 0, 8, h, QColor(0, 0, 255));
     painter.fillRect(w - 8, 0, 8, h, QColor(255, 0, 0));
     painter.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data.toStdString();
+    return ImageBytes(image);
 }
 
 TEST_F(HtmlPagesTest, PictureUsedAgainIsReadOnce)

@@ -7,12 +7,11 @@
 
 #include "authoring/pack_writer.h"
 #include "common/page_probes.h"
+#include "common/pictures.h"
 #include "common/test_env.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -20,18 +19,6 @@
 #include <filesystem>
 #include <string>
 #include <utility>
-
-// A picture of one colour, encoded as format ("PNG", "BMP", "JPG").
-inline std::string PictureBytes(const QColor& color, int w, int h, const char* format = "PNG")
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return data.toStdString();
-}
 
 inline std::string Page(const std::string& title, const std::string& body, const std::string& head = {})
 {

@@ -3,12 +3,12 @@
 #include "platform/html/page_sheets.h"
 
 #include "common/page_probes.h"
+#include "common/pictures.h"
 
 #include "data/qt_text.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -41,20 +41,11 @@ struct RFiles {
     }
 };
 
-QByteArray PngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 std::string Picture(QSize size, QColor color)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    return PngOf(image).toStdString();
+    return ImageBytes(image);
 }
 
 QImage Render(TPageLayout& page, int width, int height)

@@ -1,6 +1,7 @@
 #include "platform/html/page_recorder.h"
 #include "platform/html/page_layout.h"
 
+#include "common/pictures.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QBuffer>
 
 #include <cmath>
 #include <vector>
@@ -39,13 +39,7 @@ QFont TestFont() {
 // A picture every page of these tests may show, read through the page's own file reader.
 std::optional<std::string> ReadTestFile(const std::string& winPath) {
     if (winPath != "d:\\manual\\run\\html\\pics\\green.png") return std::nullopt;
-    QImage image(50, 50, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return PictureBytes(Qt::green, 50, 50);
 }
 
 std::unique_ptr<TPageLayout> MakePage(const QString& body) {

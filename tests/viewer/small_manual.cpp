@@ -4,6 +4,7 @@
 #include "authoring/cfs_writer.h"
 #include "authoring/contents_tree.h"
 #include "authoring/pack_writer.h"
+#include "common/audio_daemon.h"
 #include "common/test_env.h"
 #include "data/text.h"
 
@@ -12,6 +13,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,14 +49,15 @@ std::string Paragraphs(int count, const std::string& topic)
     return text;
 }
 
-std::string PngBytes(const QColor& color, int width, int height)
+// A picture of one colour, encoded as format ("PNG", "JPG").
+std::string PictureBytes(const QColor& color, int width, int height, const char* format)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!image.save(&buffer, format)) throw std::runtime_error(std::string("no picture encoder for ") + format);
     return bytes.toStdString();
 }
 
@@ -170,6 +173,157 @@ std::vector<RTreeEntry> LetterTree()
     });
 }
 
+// Little-endian, as ZIP and WAV store their numbers.
+void PutLe(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+struct RZipFile {
+    std::string name; // ASCII, "/" between pieces
+    std::string bytes;
+};
+
+// A ZIP archive of stored files: any archiver opens it, and the links that save or copy it hand
+// its bytes on whole, so a copy cut short or altered shows.
+std::string ZipBytes(const std::vector<RZipFile>& files)
+{
+    constexpr std::uint32_t kDosTime = (23u << 25 | 4u << 21 | 17u << 16) | 10u << 11; // 17.04.2003 10:00
+    std::string archive;
+    std::string directory;
+    for (const RZipFile& file : files) {
+        // From the version needed to the extra field's length, the local and the central header agree.
+        std::string common;
+        PutLe(common, 20, 2);
+        PutLe(common, 0, 2); // no flags
+        PutLe(common, 0, 2); // stored
+        PutLe(common, kDosTime, 4);
+        PutLe(common, Crc32(file.bytes), 4);
+        PutLe(common, static_cast<std::uint32_t>(file.bytes.size()), 4);
+        PutLe(common, static_cast<std::uint32_t>(file.bytes.size()), 4);
+        PutLe(common, static_cast<std::uint32_t>(file.name.size()), 2);
+        PutLe(common, 0, 2);
+        const auto offset = static_cast<std::uint32_t>(archive.size());
+        PutLe(archive, 0x04034B50, 4);
+        archive += common + file.name + file.bytes;
+        PutLe(directory, 0x02014B50, 4);
+        PutLe(directory, 20, 2);
+        directory += common;
+        PutLe(directory, 0, 2); // no comment
+        PutLe(directory, 0, 2); // first disk
+        PutLe(directory, 1, 2); // text
+        PutLe(directory, 0x20, 4);
+        PutLe(directory, offset, 4);
+        directory += file.name;
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
+    archive += directory;
+    PutLe(archive, 0x06054B50, 4);
+    PutLe(archive, 0, 2);
+    PutLe(archive, 0, 2);
+    PutLe(archive, static_cast<std::uint32_t>(files.size()), 2);
+    PutLe(archive, static_cast<std::uint32_t>(files.size()), 2);
+    PutLe(archive, static_cast<std::uint32_t>(directory.size()), 4);
+    PutLe(archive, directoryOffset, 4);
+    PutLe(archive, 0, 2);
+    return archive;
+}
+
+// The pages of the links manual: one kind of link beside another, as the tests click them.
+std::vector<RSourcePage> LinkPages()
+{
+    return {
+        {"start.htm", Html("Содержание руководства", "css/manual.css",
+                           "<h1>Руководство по ремонту</h1>\n<ul>\n"
+                           "<li><a href=\"Engine/pistons.htm\">Кривошипно-шатунный механизм</a></li>\n"
+                           "<li><a href=\"Maintenance/torques.htm\">Моменты затяжки</a></li>\n"
+                           "<li><a href=\"Info/links.html\">Связь с редакцией</a></li>\n"
+                           "<li><a href=\"Info/downloads.htm\">Файлы и программы</a></li>\n</ul>\n")},
+        {"Info/links.html", Html("Связь с редакцией", "../css/manual.css",
+                                 "<h1>Адреса и связь с редакцией</h1>\n<table cellspacing=\"0\" cellpadding=\"4\">\n"
+                                 "<tr><td>Сайт</td><td><a href=\"http://www.example.com/demo/\">www.example.com</a>"
+                                 "</td></tr>\n"
+                                 "<tr><td>Письмо</td><td><a href=\"mailto:editor@example.com?subject=Demo\">"
+                                 "editor@example.com</a></td></tr>\n"
+                                 "<tr><td>Форум</td><td><a href=\"https://forum.example.com/demo/\">"
+                                 "forum.example.com</a></td></tr>\n</table>\n"
+                                 "<p><a href=\"../start.htm\">Содержание</a></p>\n")},
+        {"Maintenance/torques.htm", Html("Моменты затяжки", "../css/manual.css",
+                                         "<h1>Моменты затяжки резьбовых соединений</h1>\n"
+                                         "<p><img src=\"torques.png\" width=\"260\" height=\"180\" "
+                                         "alt=\"Таблица моментов затяжки\"></p>\n"
+                                         "<p>Таблицу можно взять с собой "
+                                         "(<a href=\"printhtml:torques.png\">напечатать памятку</a>).</p>\n")},
+        {"Info/downloads.htm",
+         Html("Файлы и программы", "../css/manual.css",
+              "<h1>Файлы и программы на диске</h1>\n<table cellspacing=\"0\" cellpadding=\"4\">\n"
+              "<tr><td>parts.rar</td><td><a href=\"../../files/parts.rar\">Просмотреть архив</a></td></tr>\n"
+              "<tr><td>catalog.zip</td><td><a href=\"../../files/catalog.zip\">Сохранить на диск</a> или "
+              "<a href=\"copy:../../files/catalog.zip\">скопировать в папку из поля пути</a></td></tr>\n"
+              "<tr><td>horn.wav</td><td><a href=\"../../files/horn.wav\">Прослушать</a></td></tr>\n"
+              // Written on the author's drive: the viewer looks it up on the drive it runs from.
+              "<tr><td>engine.wav</td><td><a href=\"e:\\Manual\\run\\media\\engine.wav\">Прослушать</a></td></tr>\n"
+              "<tr><td>song1.mp3</td><td><a href=\"../../music/song1.mp3\">Открыть в проигрывателе</a></td></tr>\n"
+              "<tr><td>Тетра</td><td><a href=\"games.htm\">Страница игры</a></td></tr>\n</table>\n"
+              "<p><a href=\"../start.htm\">Содержание</a></p>\n")},
+        // The serial chosen is not the list's first, so a copy of the wrong one shows.
+        {"Info/games.htm", Html("Игра «Тетра»", "../css/manual.css",
+                                "<h1>Игра &laquo;Тетра&raquo;</h1>\n"
+                                "<p><a href=\"rungame:=games\\Tetra\\tetra.exe=Tetra\">Играть</a> | "
+                                "<a href=\"delgame:=Tetra\">Удалить игру</a></p>\n"
+                                "<form action=\"#\" name=\"register\">\n<p><select name=\"serial\" size=\"1\">\n"
+                                "<option>TETRA-0417-2003-NET5</option>\n"
+                                "<option selected>TETRA-0417-2003-DEMO</option>\n</select>\n"
+                                "&nbsp;<a href=\"copylist:Serial\">Скопировать номер</a></p>\n</form>\n"
+                                "<p><a href=\"downloads.htm\">Файлы и программы</a></p>\n")},
+        {"Engine/pistons.htm", Html("Кривошипно-шатунный механизм", "../css/manual.css",
+                                    "<h1>Поршень с шатуном</h1>\n"
+                                    "<p><a href=\"piston.jpg\" target=\"_blank\"><img src=\"piston.jpg\" "
+                                    "width=\"240\" height=\"190\" alt=\"Поршень с шатуном\"></a></p>\n" +
+                                        Paragraphs(2, "Поршень"))},
+        {"css/manual.css", "body { font-family: sans-serif; font-size: 10pt; margin: 8px 14px; }\n"
+                           "a { color: #1d4f91; }\n"},
+    };
+}
+
+std::vector<RTreeEntry> LinksChapterTree()
+{
+    return Tree({
+        {0, "start.htm", "Содержание"},
+        {0, "Engine/pistons.htm", "Кривошипно-шатунный механизм"},
+        {0, "Maintenance/torques.htm", "Моменты затяжки"},
+        {0, "Info/links.html", "Связь с редакцией"},
+        {0, "Info/downloads.htm", "Файлы и программы"},
+        {1, "Info/games.htm", "Игра «Тетра»"},
+    });
+}
+
+std::vector<RTreeEntry> LinksLetterTree()
+{
+    return Tree({
+        {0, "Info/games.htm", "И"},
+        {1, "Info/games.htm", "Игра «Тетра»"},
+        {0, "Engine/pistons.htm", "К"},
+        {1, "Engine/pistons.htm", "Кривошипно-шатунный механизм"},
+        {0, "Maintenance/torques.htm", "М"},
+        {1, "Maintenance/torques.htm", "Моменты затяжки"},
+        {0, "Info/links.html", "С"},
+        {1, "Info/links.html", "Связь с редакцией"},
+        {0, "Info/downloads.htm", "Ф"},
+        {1, "Info/downloads.htm", "Файлы и программы"},
+    });
+}
+
 } // namespace
 
 std::string WriteSmallManual()
@@ -179,9 +333,32 @@ std::string WriteSmallManual()
     // The pages are packed from a folder outside the data root, so the viewer finds them only in the container.
     const std::string source = folder + "/pack";
     for (const RSourcePage& page : Pages()) WriteNativeFile(source + "/run/html/" + page.path, Cp1251(page.utf8));
-    WriteNativeFile(source + "/run/html/brakes/pads.png", PngBytes(QColor(40, 60, 210), 120, 80));
+    WriteNativeFile(source + "/run/html/brakes/pads.png", PictureBytes(QColor(40, 60, 210), 120, 80, "PNG"));
     WriteNativeFile(run + "/interface.dat", BuildPackFromFolder(source));
     WriteNativeFile(run + "/Mev.dhl", BuildBundle({{"tree1.cfs", EncodeCfsLines(TreeLines(ChapterTree()))},
                                                    {"tree2.cfs", EncodeCfsLines(TreeLines(LetterTree()))}}));
+    return run;
+}
+
+std::string WriteLinksManual()
+{
+    const std::string folder = MakeTestFolder("links-manual");
+    const std::string run = folder + "/manual/run";
+    const std::string source = folder + "/pack";
+    for (const RSourcePage& page : LinkPages()) WriteNativeFile(source + "/run/html/" + page.path, Cp1251(page.utf8));
+    WriteNativeFile(source + "/run/html/Maintenance/torques.png", PictureBytes(QColor(230, 230, 210), 260, 180, "PNG"));
+    WriteNativeFile(source + "/run/html/Engine/piston.jpg", PictureBytes(QColor(150, 150, 160), 240, 190, "JPG"));
+    WriteNativeFile(run + "/interface.dat", BuildPackFromFolder(source));
+    WriteNativeFile(run + "/Mev.dhl", BuildBundle({{"tree1.cfs", EncodeCfsLines(TreeLines(LinksChapterTree()))},
+                                                   {"tree2.cfs", EncodeCfsLines(TreeLines(LinksLetterTree()))}}));
+
+    // The files the links name lie on disk beside the container, as a manual's disc holds them.
+    WriteNativeFile(run + "/files/catalog.zip",
+                    ZipBytes({{"catalog.txt", Cp1251("Каталог инструмента\r\nКлюч динамометрический 10-60 Н·м\r\n")},
+                              {"tools/pullers.txt", Cp1251("Съёмник шаровых опор\r\nСъёмник подшипников\r\n")}}));
+    WriteNativeFile(run + "/files/horn.wav", ToneWav(200));
+    WriteNativeFile(run + "/media/engine.wav", ToneWav(300));
+    // Only the desktop's handler would read the song, and the tests put their own in its place.
+    WriteNativeFile(run + "/music/song1.mp3", "a song's stand-in");
     return run;
 }

@@ -1,10 +1,11 @@
-// Clicks on the links of the demo manual's pages, with the pointer on the page, against a window of
-// the tests' own whose components are recording stand-ins.
+// Clicks on the links of a manual's pages, with the pointer on the page, against a window of the
+// tests' own whose components are recording stand-ins.
 
 #include "common/component_stubs.h"
 #include "common/link_click.h"
 #include "common/scoped_hook.h"
 #include "common/test_env.h"
+#include "data/bundle_reader.h"
 #include "data/file_routines.h"
 #include "data/pack_container.h"
 #include "data/paths.h"
@@ -14,6 +15,7 @@
 #include "platform/html/html_viewer.h"
 #include "platform/shell.h"
 #include "settings/small_controls.h"
+#include "small_manual.h"
 #include "test_window.h"
 #include "viewer/html_frame.h"
 #include "viewer/hyperlinks.h"
@@ -83,12 +85,18 @@ public:
     int screen = 1;
 };
 
+// The links manual of small_manual.h in the reading screen's page area, beside its trees.
 class HyperlinksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         g_log.clear();
-        OpenDemoManual(DEMO_RUN_DIR);
+        run = WriteLinksManual();
+        OpenManual(run);
+        // The process's bundle reader, as the start-up opens it: the trees read through it, and one
+        // left by an earlier test would give them that test's bundle.
+        ReadBin = std::make_unique<TReadBin>();
+        ReadBin->Open(ExeDir + "Mev.dhl");
         window = std::make_unique<TTestWindow>();
         window->Desc.HtmlList = {RHTML{33, 90, 706, 511, ExeDir + "html\\start.htm", 2, 1}};
         window->Window.show();
@@ -118,6 +126,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        ReadBin.reset();
         ClosePackFile();
     }
 
@@ -131,6 +140,7 @@ protected:
     bool Logged(const std::string& line) const { return std::find(g_log.begin(), g_log.end(), line) != g_log.end(); }
     std::string Lower(const std::string& path) const { return LocaleLower(path); }
 
+    std::string run; // the manual's run folder, native
     std::unique_ptr<TTestWindow> window;
     THtmlFrame* frame = nullptr;
     THTMLViewer* viewer = nullptr;
@@ -180,7 +190,7 @@ TEST_F(HyperlinksTest, ACopyLinkCopiesIntoThePathFieldsFolderAndOverwritesOnTheN
     window->PathInput = &box;
 
     Open("html\\Info\\downloads.htm");
-    const std::string source = ReadNativeFile(std::string(DEMO_RUN_DIR) + "/files/catalog.zip");
+    const std::string source = ReadNativeFile(run + "/files/catalog.zip");
     ASSERT_FALSE(source.empty());
     const std::string copied = out + "/new/deeper/catalog.zip";
     Click("copy:../../files/catalog.zip");
@@ -264,7 +274,7 @@ TEST_F(HyperlinksTest, AZipLinkIsSavedWhereTheReaderSaysAndTheDialogStartsThereN
         return answer;
     });
     Open("html\\Info\\downloads.htm");
-    const std::string source = ReadNativeFile(std::string(DEMO_RUN_DIR) + "/files/catalog.zip");
+    const std::string source = ReadNativeFile(run + "/files/catalog.zip");
 
     answer = NativeToWin(first + "/catalog.zip");
     Click("../../files/catalog.zip");
@@ -286,18 +296,18 @@ TEST_F(HyperlinksTest, AZipLinkIsSavedWhereTheReaderSaysAndTheDialogStartsThereN
 TEST_F(HyperlinksTest, SoundArchiveAndOtherFileLinksReachTheirComponents)
 {
     Open("html\\Info\\downloads.htm");
-    const std::string run = Lower(ExeDir);
+    const std::string runDir = Lower(ExeDir);
     Click("../../files/horn.wav");
     Click("../../files/parts.rar");
     // Written with another drive: looked up on the manual's own.
-    Click("e:\\Demo\\run\\media\\engine.wav");
-    EXPECT_EQ(g_log, (std::vector<std::string>{"PlayClip " + run + "files\\horn.wav [] 3",
-                                               "OpenArchive " + run + "files\\parts.rar " + viewer->CurrentFile(),
-                                               "PlayClip " + run + "media\\engine.wav [] 3"}));
-    EXPECT_EQ(CdRoot + "demo\\run\\", run);
+    Click("e:\\Manual\\run\\media\\engine.wav");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"PlayClip " + runDir + "files\\horn.wav [] 3",
+                                               "OpenArchive " + runDir + "files\\parts.rar " + viewer->CurrentFile(),
+                                               "PlayClip " + runDir + "media\\engine.wav [] 3"}));
+    EXPECT_EQ(CdRoot + "manual\\run\\", runDir);
     // Any other file goes to the desktop's handler.
     Click("../../music/song1.mp3");
-    const QString song = QString::fromStdString(fs::canonical(std::string(DEMO_RUN_DIR) + "/music/song1.mp3").string());
+    const QString song = QString::fromStdString(fs::canonical(run + "/music/song1.mp3").string());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).canonicalFilePath(), song);
     if (const std::string shots = ShotsFolder(); !shots.empty())

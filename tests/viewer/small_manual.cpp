@@ -5,13 +5,11 @@
 #include "authoring/contents_tree.h"
 #include "authoring/pack_writer.h"
 #include "common/audio_daemon.h"
+#include "common/pictures.h"
 #include "common/test_env.h"
 #include "data/text.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QColor>
-#include <QImage>
 
 #include <cstdint>
 #include <optional>
@@ -47,18 +45,6 @@ std::string Paragraphs(int count, const std::string& topic)
                 ": осмотрите детали, очистите их от грязи и старой смазки, проверьте износ по таблице размеров "
                 "и замените изношенные детали новыми.</p>\n";
     return text;
-}
-
-// A picture of one colour, encoded as format ("PNG", "JPG").
-std::string PictureBytes(const QColor& color, int width, int height, const char* format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format)) throw std::runtime_error(std::string("no picture encoder for ") + format);
-    return bytes.toStdString();
 }
 
 struct RSourcePage {
@@ -173,7 +159,7 @@ std::vector<RTreeEntry> LetterTree()
     });
 }
 
-// Little-endian, as ZIP and WAV store their numbers.
+// Little-endian, as ZIP stores its numbers.
 void PutLe(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -333,7 +319,7 @@ std::string WriteSmallManual()
     // The pages are packed from a folder outside the data root, so the viewer finds them only in the container.
     const std::string source = folder + "/pack";
     for (const RSourcePage& page : Pages()) WriteNativeFile(source + "/run/html/" + page.path, Cp1251(page.utf8));
-    WriteNativeFile(source + "/run/html/brakes/pads.png", PictureBytes(QColor(40, 60, 210), 120, 80, "PNG"));
+    WriteNativeFile(source + "/run/html/brakes/pads.png", PictureBytes(QColor(40, 60, 210), 120, 80));
     WriteNativeFile(run + "/interface.dat", BuildPackFromFolder(source));
     WriteNativeFile(run + "/Mev.dhl", BuildBundle({{"tree1.cfs", EncodeCfsLines(TreeLines(ChapterTree()))},
                                                    {"tree2.cfs", EncodeCfsLines(TreeLines(LetterTree()))}}));
@@ -346,7 +332,7 @@ std::string WriteLinksManual()
     const std::string run = folder + "/manual/run";
     const std::string source = folder + "/pack";
     for (const RSourcePage& page : LinkPages()) WriteNativeFile(source + "/run/html/" + page.path, Cp1251(page.utf8));
-    WriteNativeFile(source + "/run/html/Maintenance/torques.png", PictureBytes(QColor(230, 230, 210), 260, 180, "PNG"));
+    WriteNativeFile(source + "/run/html/Maintenance/torques.png", PictureBytes(QColor(230, 230, 210), 260, 180));
     WriteNativeFile(source + "/run/html/Engine/piston.jpg", PictureBytes(QColor(150, 150, 160), 240, 190, "JPG"));
     WriteNativeFile(run + "/interface.dat", BuildPackFromFolder(source));
     WriteNativeFile(run + "/Mev.dhl", BuildBundle({{"tree1.cfs", EncodeCfsLines(TreeLines(LinksChapterTree()))},

@@ -111,6 +111,9 @@ TEST_F(FrameAndTreesTest, TheViewerAndTheTreesStandInTheWindowsPanel)
     EXPECT_TRUE(Shows("html\\start.htm"));
 
     // The pointer over the tree leaves nothing of the skin lit; chapter hints go to the buttons.
+    // It comes from the page, so it moves even where an earlier test left it over the tree.
+    QTest::mouseMove(viewer->viewport(), QPoint(40, 40));
+    window->Calls.clear();
     QTest::mouseMove(tree->viewport(), QPoint(20, 10));
     EXPECT_NE(std::find(window->Calls.begin(), window->Calls.end(), "move -1 -1"), window->Calls.end());
     window->Desc.BtnList = {{}, {RBtn{}, RBtn{}}};

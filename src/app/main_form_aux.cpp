@@ -12,7 +12,6 @@
 #include "data/memory_stream.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
-#include "platform/html/html_viewer.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -166,9 +165,7 @@ void TMainForm::StandardWindow()
         setWindowTitle(ToQString(m_appTitle));
     }
     if (m_auxMode) {
-        QSize lastPicture;
-        if (pageShown)
-            if (auto* viewer = dynamic_cast<THTMLViewer*>(m_components.HtmlFrame->ActiveViewer())) lastPicture = viewer->LastPictureSize();
+        const QSize lastPicture = pageShown ? m_components.HtmlFrame->LastPictureSize() : QSize();
         resize(AuxWindowSize(m_messages->ShownPage(), size(), lastPicture));
         const QScreen* screen = QGuiApplication::primaryScreen();
         move(AuxWindowPosition(size(), screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768)));

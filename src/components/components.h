@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -54,6 +55,8 @@ public:
     // The current viewer goes back to its area's rectangle (after the standard window form, once
     // the window is shown again: a hidden viewer stays where it is).
     virtual void FitArea() = 0;
+    // The drawn size of the last picture the current viewer showed; invalid while it showed none.
+    virtual QSize LastPictureSize() const = 0;
 };
 
 // One content tree.

@@ -521,6 +521,12 @@ void THtmlFrame::FillClient()
     viewer->setGeometry(viewer->parentWidget()->rect());
 }
 
+QSize THtmlFrame::LastPictureSize() const
+{
+    const THTMLViewer* viewer = CurrentViewer();
+    return viewer ? viewer->LastPictureSize() : QSize();
+}
+
 void THtmlFrame::FitArea()
 {
     THTMLViewer* viewer = CurrentViewer();

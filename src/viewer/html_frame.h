@@ -70,6 +70,7 @@ public:
     void SetArchiveShown(bool shown) override;
     void FillClient();
     void FitArea() override;
+    QSize LastPictureSize() const override;
     void CopyPage() override;
     void PrintPage() override;
     void PrintPage(const std::string& page) override;

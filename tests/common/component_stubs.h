@@ -39,6 +39,7 @@ public:
     void SetPrintRequest(bool, int, int) override {}
     void PrintPage(const std::string&) override {}
     void FitArea() override {}
+    QSize LastPictureSize() const override { return {}; }
 };
 
 // A content tree that shows nothing.

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #ifdef MANUAL_TEST_GUI
+#include "audio_daemon.h"
+
 #include <QApplication>
 #endif
 #include <QStandardPaths>
@@ -48,6 +50,9 @@ int main(int argc, char** argv)
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+#ifdef MANUAL_TEST_GUI
+    StopAudioDaemon();
+#endif
     std::error_code ignored;
     std::filesystem::remove_all(TestHome(), ignored);
     return result;

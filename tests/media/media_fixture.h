@@ -20,7 +20,6 @@
 class MediaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { StartAudioDaemon(); }
-    static void TearDownTestSuite() { StopAudioDaemon(); }
 
     void SetUp() override
     {

@@ -28,7 +28,6 @@ namespace {
 class SoundTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { StartAudioDaemon(); }
-    static void TearDownTestSuite() { StopAudioDaemon(); }
 
     void SetUp() override
     {

@@ -224,14 +224,7 @@ bool TMainForm::StartUp()
         if (state != Qt::ApplicationActive && m_components.Popups) m_components.Popups->HidePopups();
     });
 
-    if (!m_desc.IconName.empty()) {
-        TMemoryStream icon;
-        if (ReadBin->ReadToStream(m_desc.IconName, icon)) {
-            QPixmap pixmap;
-            if (pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
-                setWindowIcon(QIcon(pixmap));
-        }
-    }
+    if (const QIcon icon = ReadBundleIcon(*ReadBin, m_desc.IconName); !icon.isNull()) setWindowIcon(icon);
     setAcceptDrops(true);
 
     m_curScreen = 0;

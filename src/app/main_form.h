@@ -8,7 +8,6 @@
 #include "components/main_window.h"
 #include "screen/screen_description.h"
 #include "platform/face_window.h"
-#include "platform/instance_bus.h"
 #include "app/instance_messages.h"
 
 #include <QByteArray>

@@ -9,9 +9,9 @@
 #include "app/thesaurus.h"
 #include "data/bundle_reader.h"
 #include "data/cfs.h"
-#include "data/memory_stream.h"
 #include "data/paths.h"
 #include "data/qt_text.h"
+#include "platform/bundle_picture.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -50,18 +50,7 @@ bool TMainForm::StartAuxWindow(const std::vector<std::string>& arguments)
         TScreenDescription header;
         ReadHeader(lines, header);
         manualTitle = ManualTitle(header);
-        DecodeCfs(block, size, lines, false);
-        for (const std::string& line : lines) {
-            const std::size_t at = LocaleLower(line).find("icon");
-            if (at == std::string::npos) continue;
-            TMemoryStream icon;
-            QPixmap pixmap;
-            // The value's 1-based position, past the word and its "=".
-            if (bundle.ReadToStream(GetStrValue(line, static_cast<int>(at) + 6), icon) &&
-                pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
-                QApplication::setWindowIcon(QIcon(pixmap));
-            break;
-        }
+        if (const QIcon icon = ReadBundleIcon(bundle, header.IconName); !icon.isNull()) QApplication::setWindowIcon(icon);
     } catch (const std::exception&) {
     }
     if (m_helpMode) {
@@ -120,13 +109,7 @@ bool TMainForm::BuildThesaurusWindow(const std::vector<std::string>& arguments)
         ReadBin.reset();
         return StopStart(0, {});
     }
-    if (!m_desc.IconName.empty()) {
-        TMemoryStream icon;
-        QPixmap pixmap;
-        if (ReadBin->ReadToStream(m_desc.IconName, icon) &&
-            pixmap.loadFromData(reinterpret_cast<const uchar*>(icon.Memory()), static_cast<uint>(icon.Size())))
-            QApplication::setWindowIcon(QIcon(pixmap));
-    }
+    if (const QIcon icon = ReadBundleIcon(*ReadBin, m_desc.IconName); !icon.isNull()) QApplication::setWindowIcon(icon);
     setAcceptDrops(true);
     m_background = ReadPicture(m_desc.ScreenPic(0));
     BuildScreen(0);

@@ -6,6 +6,8 @@
 
 #include "media_fixture.h"
 
+#include "common/manual_description.h"
+
 #include "app/main_form.h"
 #include "data/bundle_reader.h"
 #include "data/pack_container.h"
@@ -67,7 +69,7 @@ protected:
     static void StoreThreeDSwitch(bool down)
     {
         TRegistry reg;
-        reg.OpenKey("SOFTWARE\\Torvemsa\\"_w + "Автомобиль Демо: руководство по ремонту"_w, true);
+        reg.OpenKey(ManualSettingsKey(ManualTitle(ReadManualDescription())), true);
         reg.WriteBool("SwOne00", down);
     }
     TMyAviPlayer* Clip() const { return dynamic_cast<TMyAviPlayer*>(form->WindowComponents().CarClip.get()); }

@@ -11,6 +11,8 @@
 
 #include <QColor>
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -165,16 +167,6 @@ void PutLe(std::string& out, std::uint32_t value, int bytes)
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-std::uint32_t Crc32(std::string_view bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 struct RZipFile {
     std::string name; // ASCII, "/" between pieces
     std::string bytes;
@@ -194,7 +186,8 @@ std::string ZipBytes(const std::vector<RZipFile>& files)
         PutLe(common, 0, 2); // no flags
         PutLe(common, 0, 2); // stored
         PutLe(common, kDosTime, 4);
-        PutLe(common, Crc32(file.bytes), 4);
+        const auto* data = reinterpret_cast<const Bytef*>(file.bytes.data());
+        PutLe(common, static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(file.bytes.size()))), 4);
         PutLe(common, static_cast<std::uint32_t>(file.bytes.size()), 4);
         PutLe(common, static_cast<std::uint32_t>(file.bytes.size()), 4);
         PutLe(common, static_cast<std::uint32_t>(file.name.size()), 2);
